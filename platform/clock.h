@@ -1,0 +1,42 @@
+// Virtual time and the scheduler of device events. In virtual time the clock jumps to the next
+// event whenever the program waits, so runs are reproducible byte for byte; in real time it also
+// follows the host's monotonic clock and a wait sleeps instead of spinning.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using Nanos = int64_t;
+constexpr Nanos kNanosPerSecond = 1'000'000'000;
+constexpr Nanos kPortAccessNanos = 1000;  // one ISA bus cycle, as a port access cost on a PC
+constexpr Nanos kNever = INT64_MAX;
+
+// a * b / c without overflow of the product, for event times counted from a fixed start.
+constexpr uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
+  __extension__ using Wide = unsigned __int128;
+  return uint64_t(Wide(a) * b / c);
+}
+
+enum class TimeMode : uint8_t { Virtual, RealTime };
+
+// A device that schedules its own events: next() tells when the next one falls, fire() runs every
+// event due up to now.
+struct EventSource {
+  Nanos (*next)();
+  void (*fire)(Nanos now);
+};
+
+void ClockSourcesReset(TimeMode mode);
+void AddEventSource(EventSource source);
+TimeMode CurrentTimeMode();
+
+Nanos Now();
+// Lets cost pass (a port access), running the events that fall into it.
+void Elapse(Nanos cost);
+// Moves time to the next event (or by one port access when none is scheduled) and runs it.
+void AdvanceToNextEvent();
+// Runs until the given time, event by event, delivering interrupts between them; for hosts and tests.
+void RunUntil(Nanos time);
+
+}  // namespace platform

@@ -1,0 +1,106 @@
+#include "platform/cpu.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/pic.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kCodeSegment = 0xF000;  // the ROM area, where no program data lives
+constexpr uint16_t kCodeStride = 16;
+
+struct CpuState {
+  bool interruptFlag = true;
+  int handlerDepth = 0;
+  bool v86 = false;
+};
+CpuState cpu;
+
+// Code addresses stay valid across resets so that a handler keeps its address for the process.
+std::vector<InterruptHandler>& CodeTable() {
+  static std::vector<InterruptHandler> table;
+  return table;
+}
+
+InterruptHandler HandlerAt(FarPtr code) {
+  const auto& table = CodeTable();
+  size_t index = code.offset / kCodeStride;
+  if (code.segment != kCodeSegment || code.offset % kCodeStride != 0 || index >= table.size()) {
+    throw MemoryFault("jump to " + std::to_string(code.segment) + ":" + std::to_string(code.offset) +
+                      ", where there is no code");
+  }
+  return table[index];
+}
+
+}  // namespace
+
+FarPtr CodeAddress(InterruptHandler handler) {
+  auto& table = CodeTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i] == handler) return {kCodeSegment, uint16_t(i * kCodeStride)};
+  }
+  table.push_back(handler);
+  return {kCodeSegment, uint16_t((table.size() - 1) * kCodeStride)};
+}
+
+FarPtr GetVector(uint8_t vector) {
+  FarPtr slot{0, uint16_t(vector * 4)};
+  return {PeekW(Offset(slot, 2)), PeekW(slot)};
+}
+
+void SetVector(uint8_t vector, FarPtr handler) {
+  FarPtr slot{0, uint16_t(vector * 4)};
+  PokeW(slot, handler.offset);
+  PokeW(Offset(slot, 2), handler.segment);
+}
+
+void CallInterruptCode(FarPtr handler, Registers& regs) {
+  InterruptHandler code = HandlerAt(handler);
+  bool savedFlag = cpu.interruptFlag;
+  cpu.interruptFlag = false;
+  ++cpu.handlerDepth;
+  try {
+    code(regs);
+  } catch (...) {
+    --cpu.handlerDepth;
+    cpu.interruptFlag = savedFlag;
+    throw;
+  }
+  --cpu.handlerDepth;
+  cpu.interruptFlag = savedFlag;  // IRET restores the flags
+}
+
+void Intr(uint8_t vector, Registers& regs) { CallInterruptCode(GetVector(vector), regs); }
+
+void Cli() { cpu.interruptFlag = false; }
+
+void Sti() {
+  cpu.interruptFlag = true;
+  DeliverInterrupts();
+}
+
+bool InterruptsEnabled() { return cpu.interruptFlag; }
+bool InsideInterrupt() { return cpu.handlerDepth > 0; }
+
+void Hlt() {
+  AdvanceToNextEvent();
+  DeliverInterrupts();
+}
+
+void DeliverInterrupts() {
+  while (cpu.interruptFlag && cpu.handlerDepth == 0) {
+    int vector = PicAcknowledge();
+    if (vector < 0) return;
+    Registers regs;
+    Intr(uint8_t(vector), regs);
+  }
+}
+
+bool VirtualMode() { return cpu.v86; }
+
+void CpuReset(bool v86) { cpu = CpuState{true, 0, v86}; }
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+#include "platform/keyboard.h"
+
+#include <map>
+
+#include "platform/ports.h"
+
+namespace platform {
+namespace {
+
+struct KeyboardState {
+  uint8_t lastScanCode = 0;
+  std::multimap<Nanos, uint8_t> scheduled;
+};
+KeyboardState keyboard;
+
+uint8_t ReadPort(uint16_t port) {
+  if (port == kKeyboardStatus) return 0x1C;  // output buffer empty, system flag, last write was a command
+  return keyboard.lastScanCode;
+}
+
+Nanos Next() { return keyboard.scheduled.empty() ? kNever : keyboard.scheduled.begin()->first; }
+
+void Fire(Nanos now) {
+  while (!keyboard.scheduled.empty() && keyboard.scheduled.begin()->first <= now) {
+    keyboard.lastScanCode = keyboard.scheduled.begin()->second;
+    keyboard.scheduled.erase(keyboard.scheduled.begin());
+  }
+}
+
+}  // namespace
+
+void KeyboardReset() {
+  keyboard = KeyboardState{};
+  ClaimPorts(kKeyboardData, 1, ReadPort, nullptr);
+  ClaimPorts(kKeyboardStatus, 1, ReadPort, nullptr);
+  AddEventSource({Next, Fire});
+}
+
+void KeyboardDeliver(uint8_t scanCode) { keyboard.lastScanCode = scanCode; }
+void KeyboardSchedule(Nanos at, uint8_t scanCode) { keyboard.scheduled.emplace(at, scanCode); }
+uint8_t KeyboardLastScanCode() { return keyboard.lastScanCode; }
+
+}  // namespace platform

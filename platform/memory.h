@@ -1,0 +1,57 @@
+// The virtual PC's memory: the real-mode address space (1 MiB + 64 KiB, reached by segment:offset)
+// and the extended memory above it, reached by 32-bit linear addresses once flat access is enabled.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace platform {
+
+struct FarPtr {
+  uint16_t segment = 0;
+  uint16_t offset = 0;
+  friend bool operator==(FarPtr, FarPtr) = default;
+};
+
+constexpr uint32_t Linear(FarPtr p) { return (uint32_t(p.segment) << 4) + p.offset; }
+// The far pointer with the smallest offset (0..15) for a real-mode linear address.
+constexpr FarPtr Normalize(uint32_t linear) { return {uint16_t(linear >> 4), uint16_t(linear & 15)}; }
+// Segment:offset arithmetic as the processor does it: the offset wraps within its 64 KiB segment.
+constexpr FarPtr Offset(FarPtr p, uint16_t delta) { return {p.segment, uint16_t(p.offset + delta)}; }
+
+constexpr uint32_t kRealMemoryBytes = 0x110000;  // what segment:offset can reach
+constexpr FarPtr kVideoMemory{0xA000, 0};
+constexpr FarPtr kTextMemory{0xB800, 0};
+constexpr FarPtr kEmsPageFrame{0xE000, 0};
+constexpr FarPtr kBiosData{0x0040, 0};
+
+// An access the processor would refuse (a general protection fault on a real machine).
+struct MemoryFault : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct MemoryState {
+  std::vector<uint8_t> bytes;  // real-mode memory followed by extended memory
+  bool flatAccess = false;     // segment limits of 4 GB are in force
+};
+extern MemoryState memory;
+
+void MemoryReset(uint32_t extendedBytes);
+
+// Host pointer to the byte at p; the bytes up to the end of its segment are contiguous.
+inline uint8_t* RealPtr(FarPtr p) { return memory.bytes.data() + Linear(p); }
+
+uint8_t PeekB(FarPtr p);
+uint16_t PeekW(FarPtr p);
+uint32_t PeekD(FarPtr p);
+void PokeB(FarPtr p, uint8_t v);
+void PokeW(FarPtr p, uint16_t v);
+void PokeD(FarPtr p, uint32_t v);
+
+// 32-bit linear access through a flat segment. Below 1 MiB + 64 KiB it always works; above, only
+// after EnableFlatAccess, and never past the end of installed memory.
+uint8_t* LinearPtr(uint32_t address, uint32_t count);
+void EnableFlatAccess();
+
+}  // namespace platform

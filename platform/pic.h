@@ -1,0 +1,25 @@
+// The two 8259 interrupt controllers, master at 0x20/0x21 (vectors 08h..0Fh after the BIOS set-up)
+// and slave at 0xA0/0xA1 (vectors 70h..77h) cascaded on IRQ 2: edge-triggered requests that are
+// remembered once, masks, fixed priorities and end-of-interrupt commands.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint16_t kPicMasterCommand = 0x20;
+constexpr uint16_t kPicMasterData = 0x21;
+constexpr uint16_t kPicSlaveCommand = 0xA0;
+constexpr uint16_t kPicSlaveData = 0xA1;
+constexpr uint8_t kPicNonSpecificEoi = 0x20;
+constexpr uint8_t kPicSpecificEoi = 0x60;  // plus the level
+
+void PicReset();
+void PicRaise(uint8_t irq);  // a rising edge on IRQ line 0..15; lost if one is already pending
+// Takes the highest-priority request that the masks and the levels in service let through and
+// returns its vector, or -1.
+int PicAcknowledge();
+uint16_t PicInService();  // IRQ lines in service, bit n for line n
+uint16_t PicPending();
+
+}  // namespace platform

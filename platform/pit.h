@@ -1,0 +1,27 @@
+// Channel 0 of the 8254 programmable interval timer: the control port 0x43 and the data port 0x40.
+// Its output raises IRQ 0 once per divisor input clocks (3579545 / 3 Hz); at power-on it runs in
+// square-wave mode with divisor 65536, 18.2 times a second.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+constexpr uint16_t kPitChannel0 = 0x40;
+constexpr uint16_t kPitCommand = 0x43;
+constexpr uint8_t kPitStandardControl = 0x36;  // channel 0, low then high byte, mode 3, binary
+constexpr uint64_t kPitClockTimes3Hz = 3579545;  // the input clock is a third of the NTSC burst
+
+struct PitChannelView {
+  uint8_t mode;
+  uint32_t divisor;  // 1..65536
+  bool counting;
+};
+
+void PitReset();
+PitChannelView PitChannel0();
+Nanos PitPeriod(uint32_t divisor);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// The I/O port space. Devices claim their ports; an unclaimed port reads 0xFF and ignores writes.
+// Every access costs one bus cycle of virtual time and is a point where interrupts are taken.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+using PortRead = uint8_t (*)(uint16_t port);
+using PortWrite = void (*)(uint16_t port, uint8_t value);
+
+void ClaimPorts(uint16_t first, uint16_t count, PortRead read, PortWrite write);
+void PortsReset();
+
+uint8_t inb(uint16_t port);
+void outb(uint16_t port, uint8_t value);
+uint16_t inw(uint16_t port);  // low byte from port, high byte from port + 1
+void outw(uint16_t port, uint16_t value);
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#include "platform/runtime.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace platform {
+namespace {
+
+std::vector<ExitProc> exitProcs;
+
+void RunExitProcs() {
+  while (!exitProcs.empty()) {
+    ExitProc proc = exitProcs.back();
+    exitProcs.pop_back();
+    proc();
+  }
+}
+
+const char* RunErrorName(int code) {
+  switch (code) {
+    case kHeapOverflow: return "heap overflow";
+    case kInvalidNumericFormat: return "invalid numeric format";
+    default: return "run-time error";
+  }
+}
+
+}  // namespace
+
+void Halt(int code) { throw ProgramExit{code}; }
+
+void RunError(int code) {
+  char line[80];
+  int n = std::snprintf(line, sizeof line, "Runtime error %d: %s.\r\n", code, RunErrorName(code));
+  ConsoleWrite(reinterpret_cast<const uint8_t*>(line), size_t(n));
+  Halt(code);
+}
+
+void AddExitProc(ExitProc proc) { exitProcs.push_back(proc); }
+
+int RunProgram(int (*programMain)()) {
+  int code;
+  try {
+    code = programMain();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  try {
+    RunExitProcs();
+  } catch (const ProgramExit&) {
+    RunExitProcs();  // an exit procedure that halts again does not stop the others
+  }
+  return code;
+}
+
+void RuntimeReset() { exitProcs.clear(); }
+
+}  // namespace platform

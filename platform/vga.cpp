@@ -1,0 +1,145 @@
+#include "platform/vga.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/ports.h"
+
+namespace platform {
+namespace {
+
+struct VgaState {
+  uint8_t mode = kTextMode;
+  Dac dac{};
+  uint8_t writeIndex = 0, writeComponent = 0;
+  uint8_t readIndex = 0, readComponent = 0;
+  uint64_t frames = 0;  // retraces begun
+  std::vector<RetraceListener> listeners;
+};
+VgaState vga;
+
+void SetRgb(Dac& dac, int index, uint8_t r, uint8_t g, uint8_t b) {
+  dac[index * 3] = r;
+  dac[index * 3 + 1] = g;
+  dac[index * 3 + 2] = b;
+}
+
+// The BIOS default colours: 16 EGA colours, 16 greys, then a 24-hue circle at three intensities
+// and three saturations, then black.
+Dac DefaultDac() {
+  static constexpr uint8_t kEga[16][3] = {
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  static constexpr uint8_t kGreys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+  static constexpr uint8_t kLevels[9][5] = {
+      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+      {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+      {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+  // Hue circle from blue over magenta, red, yellow, green and cyan, as level indices (r, g, b).
+  static constexpr uint8_t kHues[24][3] = {
+      {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+      {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+      {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+  Dac dac{};
+  for (int i = 0; i < 16; ++i) SetRgb(dac, i, kEga[i][0], kEga[i][1], kEga[i][2]);
+  for (int i = 0; i < 16; ++i) SetRgb(dac, 16 + i, kGreys[i], kGreys[i], kGreys[i]);
+  for (int group = 0; group < 9; ++group) {
+    for (int h = 0; h < 24; ++h) {
+      const uint8_t* v = kLevels[group];
+      SetRgb(dac, 32 + group * 24 + h, v[kHues[h][0]], v[kHues[h][1]], v[kHues[h][2]]);
+    }
+  }
+  return dac;
+}
+
+uint8_t InputStatus() {
+  Nanos intoFrame = Now() - FrameStart(vga.frames);
+  constexpr Nanos kLineNanos = kRetraceNanos / 2;
+  // From the sync: 2 lines sync, 35 back porch, 400 visible, 12 front porch.
+  int64_t line = intoFrame / kLineNanos;
+  bool verticalBlank = line < 37 || line >= 437;
+  bool horizontalBlank = (intoFrame % kLineNanos) * 800 / kLineNanos >= 640;
+  uint8_t status = 0;
+  if (intoFrame < kRetraceNanos) status |= kStatusRetrace;
+  if (verticalBlank || horizontalBlank) status |= kStatusDisplayOff;
+  return status;
+}
+
+uint8_t ReadPort(uint16_t port) {
+  switch (port) {
+    case kInputStatus1: return InputStatus();
+    case kDacData: {
+      uint8_t value = vga.dac[vga.readIndex * 3 + vga.readComponent];
+      if (++vga.readComponent == 3) {
+        vga.readComponent = 0;
+        ++vga.readIndex;
+      }
+      return value;
+    }
+    case kDacWriteIndex: return vga.writeIndex;
+    default: return 0xFF;
+  }
+}
+
+void WritePort(uint16_t port, uint8_t value) {
+  switch (port) {
+    case kDacReadIndex:
+      vga.readIndex = value;
+      vga.readComponent = 0;
+      break;
+    case kDacWriteIndex:
+      vga.writeIndex = value;
+      vga.writeComponent = 0;
+      break;
+    case kDacData:
+      vga.dac[vga.writeIndex * 3 + vga.writeComponent] = value & 0x3F;  // six bits per component
+      if (++vga.writeComponent == 3) {
+        vga.writeComponent = 0;
+        ++vga.writeIndex;
+      }
+      break;
+    default: break;
+  }
+}
+
+Nanos Next() { return FrameStart(vga.frames + 1); }
+
+void Fire(Nanos now) {
+  while (FrameStart(vga.frames + 1) <= now) {
+    ++vga.frames;
+    for (RetraceListener listener : vga.listeners) listener(FrameStart(vga.frames));
+  }
+}
+
+}  // namespace
+
+void VgaReset() {
+  vga = VgaState{};
+  vga.dac = DefaultDac();
+  ClaimPorts(kDacReadIndex, 3, ReadPort, WritePort);
+  ClaimPorts(kInputStatus1, 1, ReadPort, nullptr);
+  AddEventSource({Next, Fire});
+}
+
+void VgaSetMode(uint8_t mode) {
+  vga.mode = mode;
+  vga.dac = DefaultDac();
+  if (mode == kGraphicsMode) {
+    std::memset(RealPtr(kVideoMemory), 0, 0x10000);
+  } else {
+    for (uint32_t i = 0; i < 0x8000; i += 2) {  // blanks in light grey on black
+      RealPtr(kTextMemory)[i] = ' ';
+      RealPtr(kTextMemory)[i + 1] = 0x07;
+    }
+  }
+}
+
+uint8_t VgaMode() { return vga.mode; }
+const Dac& VgaDac() { return vga.dac; }
+uint64_t VgaFrameNumber() { return vga.frames; }
+void AddRetraceListener(RetraceListener listener) { vga.listeners.push_back(listener); }
+
+}  // namespace platform
