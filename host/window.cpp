@@ -1,0 +1,176 @@
+// The SDL2 window. Every retrace start pumps SDL's events and, in mode 0x13, converts video memory
+// through the DAC into a 320 x 200 texture drawn as a 4:3 picture with black bars around it.
+#include "host/window.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+
+#include "host/colour.h"
+#include "host/keys.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/vga.h"
+
+namespace host {
+namespace {
+
+constexpr uint64_t kNoFrame = UINT64_MAX;
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  bool videoStarted = false;
+  // A boot drops the retrace listeners and none can be removed, so each open adds one; the frame
+  // number makes sure a retrace is handled once however many were added.
+  uint64_t lastFrame = kNoFrame;
+  uint64_t presentedFrames = 0;
+  std::bitset<SDL_NUM_SCANCODES> swallowed;  // keys whose press the window kept, and so their release
+  std::array<uint32_t, platform::kScreenBytes> picture{};
+};
+WindowState state;
+
+bool IsOpen() { return state.window != nullptr; }
+
+bool FullScreen() { return SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+
+void ToggleFullScreen() {
+  SDL_SetWindowFullscreen(state.window, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void OnKey(const SDL_KeyboardEvent& key, bool pressed) {
+  SDL_Scancode code = key.keysym.scancode;
+  if (code < 0 || code >= SDL_NUM_SCANCODES) return;
+  if (state.swallowed[code]) {  // a key the window kept stays with it, repeats too, until released
+    if (!pressed) state.swallowed[code] = false;
+    return;
+  }
+  bool hostKey = code == SDL_SCANCODE_F11 || (code == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT));
+  if (pressed && hostKey) {
+    ToggleFullScreen();
+    state.swallowed[code] = true;
+    return;
+  }
+  KeyDeliver(code, pressed);  // a held key repeats its make code, as the keyboard's typematic does
+}
+
+void PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: platform::KeyboardDeliver(platform::kScanEsc); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) platform::KeyboardDeliver(platform::kScanEsc);
+        break;
+      case SDL_KEYDOWN: OnKey(e.key, true); break;
+      case SDL_KEYUP: OnKey(e.key, false); break;
+      default: break;
+    }
+  }
+}
+
+void Present() {
+  const platform::Dac& dac = platform::VgaDac();
+  std::array<uint32_t, 256> colours;
+  for (int i = 0; i < 256; ++i) {
+    colours[i] = 0xFF000000u | uint32_t(kDacTo8Bit[dac[i * 3]]) << 16 |
+                 uint32_t(kDacTo8Bit[dac[i * 3 + 1]]) << 8 | kDacTo8Bit[dac[i * 3 + 2]];
+  }
+  const uint8_t* pixels = platform::RealPtr(platform::kVideoMemory);
+  for (uint32_t i = 0; i < platform::kScreenBytes; ++i) state.picture[i] = colours[pixels[i]];
+  SDL_UpdateTexture(state.texture, nullptr, state.picture.data(), platform::kScreenWidth * 4);
+
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(state.renderer, &width, &height);
+  SDL_Rect target = PictureRect(width, height);
+  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(state.renderer);
+  SDL_RenderCopy(state.renderer, state.texture, nullptr, &target);
+  SDL_RenderPresent(state.renderer);
+  ++state.presentedFrames;
+}
+
+void OnRetrace(platform::Nanos) {
+  uint64_t frame = platform::VgaFrameNumber();
+  if (!IsOpen() || frame == state.lastFrame) return;
+  state.lastFrame = frame;
+  PumpEvents();
+  bool shown = SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN;
+  if (platform::VgaMode() != platform::kGraphicsMode) {
+    if (shown) SDL_HideWindow(state.window);
+    return;
+  }
+  if (!shown) SDL_ShowWindow(state.window);
+  Present();
+}
+
+}  // namespace
+
+SDL_Rect PictureRect(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  SDL_Rect r{0, 0, width, height};
+  if (int64_t(width) * 3 > int64_t(height) * 4) {
+    r.w = int((int64_t(height) * 4 + 1) / 3);
+    r.x = (width - r.w) / 2;
+  } else {
+    r.h = int((int64_t(width) * 3 + 2) / 4);
+    r.y = (height - r.h) / 2;
+  }
+  return r;
+}
+
+bool WindowOpen(std::string& error) {
+  if (!IsOpen()) {
+    // SDL would otherwise turn Ctrl+C into a quit event, which nobody reads while the menu waits.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    state.videoStarted = true;
+    state.window = SDL_CreateWindow("quorv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                                    kWindowHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
+                                                       SDL_WINDOW_ALLOW_HIGHDPI);
+    if (state.window) {
+      state.renderer = SDL_CreateRenderer(state.window, -1, 0);
+      if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (state.renderer) {
+      state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        platform::kScreenWidth, platform::kScreenHeight);
+    }
+    if (!state.texture) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      WindowClose();
+      return false;
+    }
+    SDL_SetTextureScaleMode(state.texture, SDL_ScaleModeNearest);
+    SDL_SetWindowMinimumSize(state.window, platform::kScreenWidth, platform::kScreenWidth * 3 / 4);
+    state.presentedFrames = 0;
+    state.swallowed.reset();
+  }
+  state.lastFrame = kNoFrame;
+  platform::AddRetraceListener(OnRetrace);
+  return true;
+}
+
+void WindowClose() {
+  if (state.texture) SDL_DestroyTexture(state.texture);
+  if (state.renderer) SDL_DestroyRenderer(state.renderer);
+  if (state.window) SDL_DestroyWindow(state.window);
+  if (state.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  state.videoStarted = false;
+  state.texture = nullptr;
+  state.renderer = nullptr;
+  state.window = nullptr;
+}
+
+WindowStatus WindowQuery() {
+  if (!IsOpen()) return {};
+  return {state.presentedFrames, bool(SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN), FullScreen(),
+          state.picture.data()};
+}
+
+}  // namespace host
