@@ -206,6 +206,7 @@ Registers Call(Registers r) {
 
 void SetConsoleHooks(ConsoleHooks hooks) { dos.console = hooks; }
 void ConsoleWrite(const uint8_t* bytes, size_t count) { dos.console.write(bytes, count); }
+bool ConsoleReadLine(std::string& line) { return dos.console.readLine(line); }
 void DosSetCurrentDirectory(const std::string& directory) { dos.directory = directory; }
 const std::string& DosCurrentDirectory() { return dos.directory; }
 

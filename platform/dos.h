@@ -30,6 +30,8 @@ struct ConsoleHooks {
 };
 void SetConsoleHooks(ConsoleHooks hooks);
 void ConsoleWrite(const uint8_t* bytes, size_t count);
+// The run time's line input from the standard input device; false at end of input.
+bool ConsoleReadLine(std::string& line);
 
 // The host directory that DOS names are relative to.
 void DosSetCurrentDirectory(const std::string& directory);
