@@ -4,15 +4,20 @@
 
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/dma.h"
 #include "platform/dos.h"
+#include "platform/ems.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
+#include "platform/mpu401.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
 #include "platform/ports.h"
 #include "platform/runtime.h"
+#include "platform/soundblaster.h"
 #include "platform/vga.h"
+#include "platform/xms.h"
 
 namespace platform {
 namespace {
@@ -31,9 +36,14 @@ void Boot(const Profile& profile, TimeMode mode) {
   PitReset();
   KeyboardReset();
   VgaReset();
+  DmaReset();
+  SoundBlasterReset(profile);
+  Mpu401Reset(profile);
   BiosReset();
   const char* blaster = std::getenv("BLASTER");
   DosReset(blaster ? "" : DefaultBlaster(profile));
+  EmsReset(profile.emsBytes);
+  XmsReset(profile.xmsBytes);
   HeapReset(profile.heapBytes);
   RuntimeReset();
 }

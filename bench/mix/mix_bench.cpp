@@ -1,0 +1,96 @@
+// Mixer throughput in voice-frames per second for each rendering kind, and the time to render each
+// corpus XM (and the show's song) to memory at 44.1 kHz, 16-bit stereo, interpolation on.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "platform/machine.h"
+#include "player/mix/mixer.h"
+#include "tests/replay/harness.h"
+
+namespace zrv {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kVoices = 16;
+
+// Sixteen looping voices of one kind on a flat (XMS) store; steps around 0.19 and 1.7 samples per
+// frame for the interpolated and the plain routines.
+void SetUpVoices(bool wide, bool interpolate, bool stereo) {
+  testing::BootSong(testing::Format::Xm, kVoices);
+  testing::UseXmsStore();
+  std::vector<int8_t> data(8192);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = int8_t((i * 37) ^ (i >> 3));
+  uint8_t s = testing::AddSample({data, 0, 8192});
+  song.samples[s].bits = wide ? 16 : 8;
+  testing::StartSong(44100, stereo ? 1 : 3, interpolate ? 1 : 0);
+  for (int c = 0; c < kVoices; ++c) {
+    Voice& v = mix.voice[c];
+    v.active = 1;
+    v.sampleIndex = s;
+    v.position = song.samples[s].address + 64 * c;
+    v.endAddress = song.samples[s].endAddress;
+    v.loopMode = 1;
+    if (wide) v.mode |= Mode16Bit;
+    SetVoiceStep(c, interpolate ? 8363 + 100 * c : 75000 + 100 * c);
+    SetVoiceMix(c, 64, (c % 5) * 16 - 32);
+  }
+}
+
+void BM_Mixer(benchmark::State& state) {
+  bool wide = state.range(0), interpolate = state.range(1), stereo = state.range(2);
+  SetUpVoices(wide, interpolate, stereo);
+  for (auto _ : state) {
+    RenderBlock();
+    benchmark::DoNotOptimize(mix.mixBlock[0]);
+  }
+  state.counters["voice_frames_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kVoices * kBlockFrames, benchmark::Counter::kIsRate);
+  state.SetLabel(std::string(wide ? "16-bit" : "8-bit") + (interpolate ? " interpolated" : " plain") +
+                 (stereo ? " stereo" : " mono"));
+}
+BENCHMARK(BM_Mixer)->ArgsProduct({{0, 1}, {0, 1}, {1, 0}});
+
+void BM_RenderSong(benchmark::State& state, fs::path file) {
+  uint32_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+    if (testing::LoadModule(file.parent_path().string(), file.filename().string()) != 0) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    testing::StartLoadedSong(44100, 1);
+    std::vector<int16_t> audio;
+    audio.reserve(44100 * 2 * 60 * 8);
+    state.ResumeTiming();
+    frames = testing::RenderSong(44100 * 60 * 20, audio);
+    benchmark::DoNotOptimize(audio.data());
+  }
+  state.counters["song_seconds"] = double(frames) / 44100;
+}
+
+void RegisterSongs() {
+  std::vector<fs::path> songs;
+  for (const auto& entry : fs::directory_iterator(QUORV_CORPUS_DIR)) {
+    if (entry.path().extension() == ".xm") songs.push_back(entry.path());
+  }
+  fs::path demo = fs::path(QUORV_DATA_DIR) / "demomus.xm";
+  if (fs::exists(demo)) songs.push_back(demo);
+  for (const fs::path& file : songs) {
+    benchmark::RegisterBenchmark(("BM_RenderSong/" + file.filename().string()).c_str(), BM_RenderSong, file)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  }
+}
+
+}  // namespace
+}  // namespace zrv
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  zrv::RegisterSongs();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

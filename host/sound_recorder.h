@@ -1,0 +1,26 @@
+// Records what the Sound Blaster plays to a WAV or FLAC file (chosen by the extension) through
+// libsndfile: 16-bit stereo at the rate of the first frames played.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Starts recording to path (.wav or .flac, any case); call it after platform::Boot, since a boot
+// forgets the card's sinks. False with a one-line error for another extension or a file that
+// cannot be created.
+bool SoundRecorderStart(const std::string& path, std::string& error);
+// Writes what is left and closes the file. False with a one-line error when a write failed. A
+// recording that never received a frame still leaves a valid, empty file at 44100 Hz.
+bool SoundRecorderStop(std::string& error);
+
+struct SoundRecorderStatus {
+  bool recording = false;
+  uint64_t frames = 0;  // frames written
+  uint32_t rate = 0;    // the file's rate, 0 before the first frames
+  bool rateChanged = false;  // the card changed its rate later; the frames were written as they came
+};
+SoundRecorderStatus SoundRecorderQuery();
+
+}  // namespace host

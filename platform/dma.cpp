@@ -1,0 +1,177 @@
+#include "platform/dma.h"
+
+#include "platform/memory.h"
+#include "platform/ports.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kDma8First = 0x00;
+constexpr uint16_t kDma16First = 0xC0;
+constexpr uint16_t kPageFirst = 0x81;
+constexpr uint16_t kPageCount = 0x0F;
+
+// Controller registers after the four address/count pairs, by index 8..15.
+enum Register : uint8_t {
+  kCommandStatus = 8, kRequest, kSingleMask, kMode, kClearFlipFlop, kMasterClear, kClearMasks, kAllMasks
+};
+
+struct Channel {
+  uint8_t mode = 0;
+  bool masked = true;
+  uint16_t baseAddress = 0, baseCount = 0;
+  uint16_t currentAddress = 0, currentCount = 0;
+  uint8_t page = 0;
+};
+
+struct Controller {
+  Channel channels[4];
+  bool highByte = false;  // the byte pointer flip-flop: the next address/count byte is the high one
+  uint8_t command = 0;
+  uint8_t terminalCounts = 0;  // status bits 0..3, cleared when the status is read
+};
+
+struct DmaState {
+  Controller controllers[2];  // bytes (channels 0..3), words (channels 4..7)
+};
+DmaState dma;
+
+Channel& ChannelAt(uint8_t channel) { return dma.controllers[channel >> 2].channels[channel & 3]; }
+
+// Index 0..15 of a controller register from its port: consecutive ports on the first controller,
+// even ports on the second.
+uint8_t RegisterIndex(uint16_t port) {
+  return port < kDma16First ? uint8_t(port - kDma8First) : uint8_t((port - kDma16First) >> 1);
+}
+
+Controller& ControllerAt(uint16_t port) { return dma.controllers[port < kDma16First ? 0 : 1]; }
+
+uint8_t FlipFlopByte(Controller& c, uint16_t value) {
+  uint8_t byte = c.highByte ? uint8_t(value >> 8) : uint8_t(value);
+  c.highByte = !c.highByte;
+  return byte;
+}
+
+void FlipFlopWrite(Controller& c, uint16_t& base, uint16_t& current, uint8_t value) {
+  base = c.highByte ? uint16_t((base & 0x00FF) | value << 8) : uint16_t((base & 0xFF00) | value);
+  current = base;
+  c.highByte = !c.highByte;
+}
+
+uint8_t ReadController(uint16_t port) {
+  Controller& c = ControllerAt(port);
+  uint8_t reg = RegisterIndex(port);
+  if (reg < 8) {
+    Channel& ch = c.channels[reg >> 1];
+    return FlipFlopByte(c, (reg & 1) ? ch.currentCount : ch.currentAddress);
+  }
+  if (reg == kCommandStatus) {
+    uint8_t status = c.terminalCounts;
+    c.terminalCounts = 0;
+    return status;
+  }
+  if (reg == kAllMasks) {
+    uint8_t masks = 0xF0;
+    for (int i = 0; i < 4; ++i) masks |= uint8_t(c.channels[i].masked << i);
+    return masks;
+  }
+  return 0xFF;
+}
+
+void WriteController(uint16_t port, uint8_t value) {
+  Controller& c = ControllerAt(port);
+  uint8_t reg = RegisterIndex(port);
+  if (reg < 8) {
+    Channel& ch = c.channels[reg >> 1];
+    if (reg & 1) FlipFlopWrite(c, ch.baseCount, ch.currentCount, value);
+    else FlipFlopWrite(c, ch.baseAddress, ch.currentAddress, value);
+    return;
+  }
+  switch (reg) {
+    case kCommandStatus: c.command = value; break;
+    case kSingleMask: c.channels[value & 3].masked = value & 4; break;
+    case kMode: c.channels[value & 3].mode = value & 0xFC; break;
+    case kClearFlipFlop: c.highByte = false; break;
+    case kMasterClear: {
+      Controller cleared;
+      for (int i = 0; i < 4; ++i) cleared.channels[i].page = c.channels[i].page;  // pages are outside the chip
+      c = cleared;
+      break;
+    }
+    case kClearMasks:
+      for (Channel& ch : c.channels) ch.masked = false;
+      break;
+    case kAllMasks:
+      for (int i = 0; i < 4; ++i) c.channels[i].masked = value & (1 << i);
+      break;
+    default: break;  // software requests start nothing here: only devices drive transfers
+  }
+}
+
+int PageChannel(uint16_t port) {
+  for (int ch = 0; ch < 8; ++ch) {
+    if (kDmaPagePort[ch] == port) return ch;
+  }
+  return -1;
+}
+
+uint8_t ReadPage(uint16_t port) {
+  int ch = PageChannel(port);
+  return ch < 0 ? 0xFF : ChannelAt(uint8_t(ch)).page;
+}
+
+void WritePage(uint16_t port, uint8_t value) {
+  int ch = PageChannel(port);
+  if (ch >= 0) ChannelAt(uint8_t(ch)).page = value;
+}
+
+// The 16-bit controller shifts its word address left by one and ignores bit 0 of the page, so
+// both kinds of channel wrap inside their page (64 KiB or 128 KiB) rather than crossing it.
+uint32_t Physical(uint8_t channel, const Channel& ch) {
+  if (channel < 4) return uint32_t(ch.page) << 16 | ch.currentAddress;
+  return uint32_t(ch.page & 0xFE) << 16 | uint32_t(ch.currentAddress) << 1;
+}
+
+uint8_t MemoryByte(uint32_t address) {
+  return address < memory.bytes.size() ? memory.bytes[address] : 0xFF;  // nothing decodes it: open bus
+}
+
+}  // namespace
+
+void DmaReset() {
+  dma = DmaState{};
+  ClaimPorts(kDma8First, 16, ReadController, WriteController);
+  for (uint16_t reg = 0; reg < 16; ++reg) {
+    ClaimPorts(uint16_t(kDma16First + 2 * reg), 1, ReadController, WriteController);
+  }
+  ClaimPorts(kPageFirst, kPageCount, ReadPage, WritePage);
+}
+
+bool DmaReadUnit(uint8_t channel, uint16_t& unit, bool& terminalCount) {
+  terminalCount = false;
+  if (channel >= 8 || channel == 4) return false;
+  Controller& c = dma.controllers[channel >> 2];
+  Channel& ch = c.channels[channel & 3];
+  if (ch.masked || (ch.mode & kDmaModeTransferMask) != kDmaModeRead || (c.command & 0x04)) return false;
+  uint32_t address = Physical(channel, ch);
+  unit = channel < 4 ? MemoryByte(address) : uint16_t(MemoryByte(address) | MemoryByte(address + 1) << 8);
+  ch.currentAddress = uint16_t(ch.mode & kDmaModeDecrement ? ch.currentAddress - 1 : ch.currentAddress + 1);
+  if (ch.currentCount-- != 0) return true;
+  terminalCount = true;  // the count has wrapped from 0 to 0xFFFF
+  c.terminalCounts |= uint8_t(1 << (channel & 3));
+  if (ch.mode & kDmaModeAutoInit) {
+    ch.currentAddress = ch.baseAddress;
+    ch.currentCount = ch.baseCount;
+  } else {
+    ch.masked = true;
+  }
+  return true;
+}
+
+DmaChannelView DmaChannel(uint8_t channel) {
+  const Channel& ch = ChannelAt(channel & 7);
+  return {ch.mode, ch.masked, ch.baseAddress, ch.baseCount, ch.currentAddress, ch.currentCount, ch.page,
+          Physical(channel & 7, ch)};
+}
+
+}  // namespace platform

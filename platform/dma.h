@@ -1,0 +1,46 @@
+// The two 8237 DMA controllers of an AT: channels 0..3 move bytes (ports 0x00..0x0F), channels
+// 4..7 move words (ports 0xC0..0xDE, channel 4 is the cascade), each with its page register.
+// Devices take their data from memory through DmaReadUnit, one DREQ/DACK cycle at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint16_t kDma8Command = 0x08;
+constexpr uint16_t kDma8Mask = 0x0A;
+constexpr uint16_t kDma8Mode = 0x0B;
+constexpr uint16_t kDma8FlipFlop = 0x0C;
+constexpr uint16_t kDma16Command = 0xD0;
+constexpr uint16_t kDma16Mask = 0xD4;
+constexpr uint16_t kDma16Mode = 0xD6;
+constexpr uint16_t kDma16FlipFlop = 0xD8;
+
+constexpr uint8_t kDmaModeAutoInit = 0x10;
+constexpr uint8_t kDmaModeDecrement = 0x20;
+constexpr uint8_t kDmaModeTransferMask = 0x0C;
+constexpr uint8_t kDmaModeRead = 0x08;  // memory to device
+
+// The page register of each channel (0x8F for the cascade channel 4 is never used for transfers).
+constexpr uint16_t kDmaPagePort[8] = {0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A};
+
+struct DmaChannelView {
+  uint8_t mode;
+  bool masked;
+  uint16_t baseAddress, baseCount;        // as programmed (a word address on channels 5..7)
+  uint16_t currentAddress, currentCount;  // where the next transfer goes, units left minus one
+  uint8_t page;
+  uint32_t physical;  // the memory address of the next unit
+};
+
+void DmaReset();
+
+// One transfer cycle for a device on channel 0..7: the next byte (channels 0..3) or word (5..7)
+// from memory, with the address and count stepped. False when the channel is masked or not set to
+// read memory: the device gets nothing and must wait. terminalCount tells that the count ran out;
+// an auto-initialised channel then starts again from its base values, any other one is masked.
+bool DmaReadUnit(uint8_t channel, uint16_t& unit, bool& terminalCount);
+
+DmaChannelView DmaChannel(uint8_t channel);
+
+}  // namespace platform

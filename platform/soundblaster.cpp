@@ -1,0 +1,430 @@
+#include "platform/soundblaster.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dma.h"
+#include "platform/mpu401.h"
+#include "platform/pic.h"
+#include "platform/ports.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t kNoLine = 0xFF;
+constexpr uint32_t kMinRate = 5000;             // the lowest rate command 0x41 produces
+constexpr uint32_t kDefaultBlockSamples = 0x800;
+constexpr size_t kSinkBatchFrames = 128;        // about 3 ms at 44.1 kHz: small enough for live output
+
+enum Command : uint8_t {
+  kTimeConstant = 0x40, kOutputRate = 0x41, kInputRate = 0x42, kBlockSize = 0x48,
+  kHighSpeedAuto8 = 0x90, kSpeakerOn = 0xD1, kSpeakerOff = 0xD3, kExitAuto16 = 0xD9,
+  kVersion = 0xE1,
+};
+
+struct Playback {
+  bool running = false;
+  bool sixteenBit = false;
+  bool stereo = false;
+  bool signedData = false;
+  bool autoInit = false;
+  bool exitAtBlockEnd = false;
+  uint32_t blockSamples = 0;
+  uint32_t samplesLeft = 0;
+  Nanos anchor = 0;     // the time from which frames are counted
+  uint64_t frames = 0;  // frames played since anchor
+};
+
+struct CardState {
+  CardKind kind = CardKind::None;
+  uint16_t base = 0;
+  uint8_t major = 0, minor = 0;
+  uint8_t jumperIrq = kNoLine, jumperDma = kNoLine;  // Pro and 2.0: set on the board
+  bool irqLevel = false;
+  uint8_t interruptStatus = 0;
+
+  bool inReset = false;
+  std::deque<uint8_t> readQueue;
+  uint8_t lastRead = 0;
+  uint8_t command = 0;
+  uint8_t params[3] = {};
+  uint8_t paramsNeeded = 0, paramsHave = 0;
+  bool highSpeed = false;  // before DSP 4 the high-speed mode takes no commands until a reset
+
+  bool speakerOn = false;
+  bool useRate = false;  // the last timing came from 0x41 (rate) rather than 0x40 (time constant)
+  uint8_t timeConstant = 0;
+  uint16_t rate = 0;
+  uint32_t blockSize = kDefaultBlockSamples;
+
+  uint8_t mixerIndex = 0;
+  std::array<uint8_t, 256> mixer{};
+
+  Playback play;
+  uint64_t blocksPlayed = 0;
+  uint64_t framesPlayed = 0;
+  std::vector<int16_t> pending;  // frames not yet handed to the sinks
+  std::vector<SoundSink> sinks;
+};
+CardState sb;
+
+bool HasMixer() { return sb.kind == CardKind::Sb16 || sb.kind == CardKind::SbPro; }
+bool IsSb16() { return sb.kind == CardKind::Sb16; }
+
+uint8_t IrqLine() {
+  if (!IsSb16()) return sb.jumperIrq;
+  switch (sb.mixer[kSbMixerIrqSelect] & 0x0F) {
+    case 0x1: return 2;
+    case 0x2: return 5;
+    case 0x4: return 7;
+    case 0x8: return 10;
+    default: return kNoLine;
+  }
+}
+
+uint8_t Dma8Channel() {
+  if (!IsSb16()) return sb.jumperDma;
+  uint8_t v = sb.mixer[kSbMixerDmaSelect];
+  return v & 0x08 ? 3 : v & 0x02 ? 1 : v & 0x01 ? 0 : kNoLine;
+}
+
+uint8_t Dma16Channel() {
+  uint8_t v = IsSb16() ? sb.mixer[kSbMixerDmaSelect] : 0;
+  return v & 0x80 ? 7 : v & 0x40 ? 6 : v & 0x20 ? 5 : kNoLine;
+}
+
+uint8_t IrqSelectBits(uint8_t irq) {
+  switch (irq) {
+    case 2: return 0x1;
+    case 5: return 0x2;
+    case 7: return 0x4;
+    case 10: return 0x8;
+    default: return 0;
+  }
+}
+
+uint8_t DmaSelectBits(uint8_t dma, uint8_t hdma) {
+  uint8_t bits = dma == 0 ? 0x01 : dma == 1 ? 0x02 : dma == 3 ? 0x08 : 0;
+  if (hdma >= 5 && hdma <= 7) bits |= uint8_t(0x20 << (hdma - 5));
+  return bits;
+}
+
+bool Stereo8() { return sb.kind == CardKind::SbPro && (sb.mixer[kSbMixerOutput] & 0x02); }
+uint32_t Channels() { return sb.play.stereo ? 2 : 1; }
+
+// Frame k of the current timing falls at anchor + k * num / den nanoseconds. The time constant is a
+// whole number of microseconds per sample; the rate command gives frames per second.
+void FramePeriod(uint64_t& num, uint64_t& den) {
+  if (sb.useRate) {
+    num = kNanosPerSecond;
+    den = std::max<uint32_t>(sb.rate, kMinRate);
+  } else {
+    num = uint64_t(256 - sb.timeConstant) * 1000 * Channels();
+    den = 1;
+  }
+}
+
+uint32_t FrameRate() {
+  uint64_t num, den;
+  FramePeriod(num, den);
+  return uint32_t(den * kNanosPerSecond / num);
+}
+
+Nanos FrameTime(uint64_t k) {
+  uint64_t num, den;
+  FramePeriod(num, den);
+  return sb.play.anchor + Nanos(MulDiv(k, num, den));
+}
+
+void FlushSinks() {
+  if (sb.pending.empty()) return;
+  uint32_t count = uint32_t(sb.pending.size() / 2);
+  uint32_t rate = FrameRate();
+  for (SoundSink sink : sb.sinks) sink(sb.pending.data(), count, rate);
+  sb.pending.clear();
+}
+
+// A new timing starts from now: change is called after what was played under the old one has
+// gone out.
+template <typename Change>
+void Retime(Change change) {
+  FlushSinks();
+  change();
+  sb.play.anchor = Now();
+  sb.play.frames = 0;
+}
+
+void UpdateIrqLine() {
+  bool level = (sb.interruptStatus & (kSbStatus8Bit | kSbStatus16Bit)) || (IsSb16() && MpuInputPending());
+  uint8_t irq = IrqLine();
+  if (level && !sb.irqLevel && irq != kNoLine) PicRaise(irq);  // the ISA line is edge-triggered
+  sb.irqLevel = level;
+}
+
+void StopPlayback() {
+  FlushSinks();
+  sb.play.running = false;
+}
+
+void StartPlayback(bool sixteenBit, bool stereo, bool signedData, bool autoInit, uint32_t blockSamples) {
+  sb.play = Playback{};
+  sb.play.running = true;
+  sb.play.sixteenBit = sixteenBit;
+  sb.play.stereo = stereo;
+  sb.play.signedData = signedData;
+  sb.play.autoInit = autoInit;
+  sb.play.blockSamples = blockSamples;
+  sb.play.samplesLeft = blockSamples;
+  sb.play.anchor = Now();
+}
+
+// One sample from the DMA controller: a byte (8-bit), or a word from the 16-bit channel or, when
+// the card has none, as two bytes from the 8-bit one. False when the channel gives nothing.
+bool FetchSample(int16_t& sample) {
+  uint16_t unit = 0, high = 0;
+  bool tc = false;
+  if (!sb.play.sixteenBit) {
+    if (Dma8Channel() == kNoLine || !DmaReadUnit(Dma8Channel(), unit, tc)) return false;
+    sample = int16_t((unit ^ (sb.play.signedData ? 0 : 0x80)) << 8);
+    return true;
+  }
+  if (Dma16Channel() != kNoLine) {
+    if (!DmaReadUnit(Dma16Channel(), unit, tc)) return false;
+  } else {
+    if (Dma8Channel() == kNoLine || !DmaReadUnit(Dma8Channel(), unit, tc)) return false;
+    if (!DmaReadUnit(Dma8Channel(), high, tc)) return false;
+    unit = uint16_t(unit | high << 8);
+  }
+  sample = int16_t(unit ^ (sb.play.signedData ? 0 : 0x8000));
+  return true;
+}
+
+void BlockEnd() {
+  ++sb.blocksPlayed;
+  sb.interruptStatus |= sb.play.sixteenBit ? kSbStatus16Bit : kSbStatus8Bit;
+  UpdateIrqLine();
+  FlushSinks();
+  if (sb.play.exitAtBlockEnd || !sb.play.autoInit) StopPlayback();
+}
+
+void PlayFrame() {
+  int16_t samples[2] = {0, 0};
+  bool blockEnded = false;
+  for (uint32_t c = 0; c < Channels(); ++c) {
+    if (!FetchSample(samples[c])) continue;  // the DSP waits for data and the block does not advance
+    if (--sb.play.samplesLeft == 0) {
+      sb.play.samplesLeft = sb.play.blockSamples;
+      blockEnded = true;
+    }
+  }
+  if (!sb.play.stereo) samples[1] = samples[0];
+  ++sb.framesPlayed;
+  if (!sb.sinks.empty()) {
+    bool muted = !sb.play.sixteenBit && !sb.speakerOn && !IsSb16();  // before DSP 4 the speaker gates 8-bit output
+    sb.pending.push_back(muted ? 0 : samples[0]);
+    sb.pending.push_back(muted ? 0 : samples[1]);
+    if (sb.pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
+  }
+  if (blockEnded) BlockEnd();
+}
+
+Nanos Next() { return sb.play.running ? FrameTime(sb.play.frames + 1) : kNever; }
+
+void Fire(Nanos now) {
+  while (sb.play.running && FrameTime(sb.play.frames + 1) <= now) {
+    ++sb.play.frames;
+    PlayFrame();
+  }
+}
+
+void DspResetDone() {
+  StopPlayback();
+  sb.readQueue.assign(1, kSbResetAnswer);
+  sb.paramsNeeded = sb.paramsHave = 0;
+  sb.highSpeed = false;
+  sb.speakerOn = false;
+  sb.blockSize = kDefaultBlockSamples;
+  sb.interruptStatus = 0;
+  UpdateIrqLine();
+}
+
+uint8_t ParamCount(uint8_t command) {
+  switch (command) {
+    case kTimeConstant: return 1;
+    case kBlockSize: return 2;
+    case kOutputRate:
+    case kInputRate: return sb.major >= 4 ? 2 : 0;
+    default: return sb.major >= 4 && command >= 0xB0 && command <= 0xCF ? 3 : 0;
+  }
+}
+
+void Execute() {
+  const uint8_t* p = sb.params;
+  switch (sb.command) {
+    case kTimeConstant:
+      Retime([&] {
+        sb.timeConstant = p[0];
+        sb.useRate = false;
+      });
+      return;
+    case kOutputRate:
+      Retime([&] {
+        sb.rate = uint16_t(p[0] << 8 | p[1]);
+        sb.useRate = true;
+      });
+      return;
+    case kBlockSize: sb.blockSize = uint32_t(p[0] | p[1] << 8) + 1; return;
+    case kHighSpeedAuto8:
+      sb.highSpeed = sb.major < 4;
+      StartPlayback(false, Stereo8(), false, true, sb.blockSize);
+      return;
+    case kSpeakerOn: sb.speakerOn = true; return;
+    case kSpeakerOff: sb.speakerOn = false; return;
+    case kExitAuto16:
+      if (sb.play.running && sb.play.sixteenBit) sb.play.exitAtBlockEnd = true;
+      return;
+    case kVersion:
+      sb.readQueue.push_back(sb.major);
+      sb.readQueue.push_back(sb.minor);
+      return;
+    default: break;
+  }
+  // 0xB0..0xBF: 16-bit transfers; bit 3 = input, bit 2 = auto-initialise. 0xC0..0xCF (8-bit on
+  // DSP 4) are taken with their parameters but not played.
+  if (sb.command >= 0xB0 && sb.command <= 0xBF && !(sb.command & 0x08)) {
+    StartPlayback(true, p[0] & 0x20, p[0] & 0x10, sb.command & 0x04, uint32_t(p[1] | p[2] << 8) + 1);
+  }
+}
+
+void WriteDsp(uint8_t value) {
+  if (sb.inReset) return;
+  if (sb.paramsNeeded > 0) {
+    sb.params[sb.paramsHave++] = value;
+    if (sb.paramsHave == sb.paramsNeeded) {
+      sb.paramsNeeded = 0;
+      Execute();
+    }
+    return;
+  }
+  if (sb.highSpeed) return;
+  sb.command = value;
+  sb.paramsHave = 0;
+  sb.paramsNeeded = ParamCount(value);
+  if (sb.paramsNeeded == 0) Execute();
+}
+
+void MixerReset() {
+  uint8_t irqSelect = sb.mixer[kSbMixerIrqSelect], dmaSelect = sb.mixer[kSbMixerDmaSelect];
+  sb.mixer.fill(0);
+  sb.mixer[kSbMixerIrqSelect] = irqSelect;  // resources survive a mixer reset
+  sb.mixer[kSbMixerDmaSelect] = dmaSelect;
+}
+
+void WriteMixer(uint8_t value) {
+  switch (sb.mixerIndex) {
+    case 0x00: MixerReset(); break;
+    case kSbMixerIrqStatus: break;  // read-only
+    default: sb.mixer[sb.mixerIndex] = value; break;
+  }
+  if (sb.mixerIndex == kSbMixerOutput && sb.play.running && !sb.play.sixteenBit && sb.play.stereo != Stereo8()) {
+    Retime([] { sb.play.stereo = Stereo8(); });
+  }
+}
+
+uint8_t ReadPort(uint16_t port) {
+  switch (port - sb.base) {
+    case kSbMixerIndex: return sb.mixerIndex;
+    case kSbMixerData:
+      if (IsSb16() && sb.mixerIndex == kSbMixerIrqStatus) {
+        return uint8_t((sb.interruptStatus & 3) | (MpuInputPending() ? kSbStatusMpu : 0));
+      }
+      return sb.mixer[sb.mixerIndex];
+    case kSbReadData:
+      if (!sb.readQueue.empty()) {
+        sb.lastRead = sb.readQueue.front();
+        sb.readQueue.pop_front();
+      }
+      return sb.lastRead;
+    case kSbWrite: return 0x7F;  // bit 7 clear: ready for a command
+    case kSbReadStatus:
+      sb.interruptStatus &= ~kSbStatus8Bit;
+      UpdateIrqLine();
+      return sb.readQueue.empty() || sb.inReset ? 0x7F : 0xFF;
+    case kSbAck16:
+      sb.interruptStatus &= ~kSbStatus16Bit;
+      UpdateIrqLine();
+      return 0xFF;
+    default: return 0xFF;
+  }
+}
+
+void WritePort(uint16_t port, uint8_t value) {
+  switch (port - sb.base) {
+    case kSbMixerIndex: sb.mixerIndex = value; break;
+    case kSbMixerData: WriteMixer(value); break;
+    case kSbReset:
+      if (value & 1) {
+        sb.inReset = true;
+        StopPlayback();
+      } else if (sb.inReset) {
+        sb.inReset = false;
+        DspResetDone();
+      }
+      break;
+    case kSbWrite: WriteDsp(value); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void SoundBlasterReset(const Profile& profile) {
+  sb = CardState{};
+  sb.kind = profile.card;
+  sb.base = profile.base;
+  switch (profile.card) {
+    case CardKind::Sb16: sb.major = 4, sb.minor = 5; break;
+    case CardKind::SbPro: sb.major = 3, sb.minor = 2; break;
+    case CardKind::Sb2: sb.major = 2, sb.minor = 1; break;
+    case CardKind::None: return;
+  }
+  if (IsSb16()) {
+    sb.mixer[kSbMixerIrqSelect] = IrqSelectBits(profile.irq);
+    sb.mixer[kSbMixerDmaSelect] = DmaSelectBits(profile.dma, profile.hdma);
+  } else {
+    sb.jumperIrq = profile.irq;
+    sb.jumperDma = profile.dma <= 3 ? profile.dma : kNoLine;
+  }
+  if (HasMixer()) ClaimPorts(uint16_t(sb.base + kSbMixerIndex), 2, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb.base + kSbReset), 1, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb.base + kSbReadData), 1, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb.base + kSbWrite), 1, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb.base + kSbReadStatus), 1, ReadPort, WritePort);
+  if (IsSb16()) ClaimPorts(uint16_t(sb.base + kSbAck16), 1, ReadPort, WritePort);
+  AddEventSource({Next, Fire});
+}
+
+void AddSoundSink(SoundSink sink) {
+  if (std::find(sb.sinks.begin(), sb.sinks.end(), sink) == sb.sinks.end()) sb.sinks.push_back(sink);
+}
+
+void RemoveSoundSink(SoundSink sink) {
+  FlushSinks();
+  std::erase(sb.sinks, sink);
+}
+void SoundBlasterFlush() { FlushSinks(); }
+void SoundBlasterIrqUpdate(bool retrigger) {
+  if (retrigger) sb.irqLevel = false;
+  UpdateIrqLine();
+}
+
+SoundBlasterView SoundBlasterState() {
+  return {sb.kind != CardKind::None, sb.play.running, sb.play.sixteenBit, sb.play.stereo, sb.speakerOn,
+          FrameRate(), sb.play.blockSamples, sb.blocksPlayed, sb.framesPlayed,
+          uint8_t((sb.interruptStatus & 3) | (IsSb16() && MpuInputPending() ? kSbStatusMpu : 0))};
+}
+
+}  // namespace platform

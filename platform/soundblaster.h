@@ -1,0 +1,57 @@
+// The Sound Blaster at its profile's base port: the DSP (reset, version, rates, 8-bit high-speed and
+// 16-bit auto-initialised output read through the DMA controller, interrupt acknowledge), the mixer
+// registers the driver uses, and the IRQ it raises at each block end. DSP 4.05 (Sound Blaster 16),
+// 3.02 (Pro) or 2.01 by profile; with card=none nothing answers at the card's ports.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/profile.h"
+
+namespace platform {
+
+constexpr uint16_t kSbMixerIndex = 0x04;  // offsets from the base port
+constexpr uint16_t kSbMixerData = 0x05;
+constexpr uint16_t kSbReset = 0x06;
+constexpr uint16_t kSbReadData = 0x0A;
+constexpr uint16_t kSbWrite = 0x0C;
+constexpr uint16_t kSbReadStatus = 0x0E;
+constexpr uint16_t kSbAck16 = 0x0F;
+
+constexpr uint8_t kSbResetAnswer = 0xAA;
+constexpr uint8_t kSbMixerOutput = 0x0E;     // Pro: bit 1 stereo, bit 5 output filter off
+constexpr uint8_t kSbMixerIrqSelect = 0x80;  // 16: bit 0..3 = IRQ 2, 5, 7, 10
+constexpr uint8_t kSbMixerDmaSelect = 0x81;  // 16: bit 0, 1, 3 = DMA 0, 1, 3; bit 5, 6, 7 = DMA 5, 6, 7
+constexpr uint8_t kSbMixerIrqStatus = 0x82;  // 16: which source raised the IRQ
+constexpr uint8_t kSbStatus8Bit = 0x01;
+constexpr uint8_t kSbStatus16Bit = 0x02;
+constexpr uint8_t kSbStatusMpu = 0x04;
+
+// Every frame the card plays, as 16-bit signed stereo (left, right) at the rate it plays them.
+using SoundSink = void (*)(const int16_t* frames, uint32_t count, uint32_t rate);
+
+void SoundBlasterReset(const Profile& profile);
+// A boot forgets every sink; adding one twice keeps one.
+void AddSoundSink(SoundSink sink);
+void RemoveSoundSink(SoundSink sink);
+// Hands the frames played so far to the sinks at once (they are otherwise passed on in small batches).
+void SoundBlasterFlush();
+// The line the card drives may have changed (its MPU-401 shares it). retrigger: the MPU-401 has
+// given a byte and asks again for the next one, a new edge even though the line stays up.
+void SoundBlasterIrqUpdate(bool retrigger = false);
+
+struct SoundBlasterView {
+  bool present;
+  bool playing;
+  bool sixteenBit;
+  bool stereo;
+  bool speakerOn;
+  uint32_t frameRate;     // whole frames per second of the current setting
+  uint32_t blockSamples;  // samples between two interrupts
+  uint64_t blocksPlayed;
+  uint64_t framesPlayed;
+  uint8_t interruptStatus;  // kSbStatus8Bit | kSbStatus16Bit | kSbStatusMpu
+};
+SoundBlasterView SoundBlasterState();
+
+}  // namespace platform

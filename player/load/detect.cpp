@@ -1,0 +1,57 @@
+#include "player/load/detect.h"
+
+namespace zrv {
+
+namespace {
+
+// A test that needs bytes beyond the end of a shorter file fails.
+bool Has(const HeaderProbe& p, uint16_t at, std::string_view text) {
+  if (uint32_t(at) + text.size() > p.count) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (p.bytes[at + i] != uint8_t(text[i])) return false;
+  }
+  return true;
+}
+
+bool HasModTag(const HeaderProbe& p) {
+  constexpr std::string_view kTags4[] = {"M.K.", "M!K!", "N.T.", "OCTA"};
+  constexpr std::string_view kTags3[] = {"FLT", "TDZ", "EXO"};
+  for (auto tag : kTags4) {
+    if (Has(p, 1080, tag)) return true;
+  }
+  for (auto tag : kTags3) {
+    if (Has(p, 1080, tag)) return true;
+  }
+  return Has(p, 1081, "CHN") || Has(p, 1082, "CH");
+}
+
+bool Matches(int step, const HeaderProbe& p, std::string_view upperName) {
+  switch (step) {
+    case 1: return Has(p, 44, "SCRM");
+    case 2: return Has(p, 0, "MTM");
+    case 3: return Has(p, 0, "Extended Module:");
+    case 4: return Has(p, 0, "Extended Instrument:");
+    case 5: return HasModTag(p);
+    case 6: return Has(p, 0, "if");
+    case 7: return upperName.find(".MOD") != std::string_view::npos ||
+                   upperName.find(".NST") != std::string_view::npos;
+    case 8: return Has(p, 0, "RIFF") && Has(p, 8, "WAVE");
+    default: return false;
+  }
+}
+
+constexpr ModuleKind kKindOfStep[] = {ModuleKind::Unknown, ModuleKind::S3m, ModuleKind::Mtm,
+                                      ModuleKind::Xm,      ModuleKind::Xi,  ModuleKind::Mod,
+                                      ModuleKind::Six69,   ModuleKind::Mod, ModuleKind::Wav};
+constexpr int kLastStep = 8;
+
+}  // namespace
+
+Detection DetectModuleKind(const HeaderProbe& probe, std::string_view upperName, int firstStep) {
+  for (int step = firstStep; step <= kLastStep; ++step) {
+    if (Matches(step, probe, upperName)) return {kKindOfStep[step], step};
+  }
+  return {ModuleKind::Unknown, kLastStep + 1};
+}
+
+}  // namespace zrv

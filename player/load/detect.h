@@ -1,0 +1,32 @@
+// Recognising a module file from its first 1084 bytes and its name, in the fixed order of the
+// detection table; the load driver hands the file to the loader of the kind found.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace zrv {
+
+constexpr uint16_t kProbeBytes = 1084;
+
+struct HeaderProbe {
+  std::array<uint8_t, kProbeBytes> bytes{};
+  uint16_t count = 0;  // bytes the file actually gave
+};
+
+enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, Six69, Wav, Unknown };
+
+// Steps of the detection table; a failed 669 load resumes at kStepModName.
+constexpr int kStepFirst = 1;
+constexpr int kStepModName = 7;
+
+struct Detection {
+  ModuleKind kind;
+  int step;  // the table step that matched (9 for Unknown)
+};
+
+// upperName is the file name in capitals.
+Detection DetectModuleKind(const HeaderProbe& probe, std::string_view upperName, int firstStep);
+
+}  // namespace zrv

@@ -1,0 +1,147 @@
+#include "player/load/loader.h"
+
+#include <cstring>
+
+#include "platform/heap.h"
+#include "player/card/card.h"
+#include "player/load/detect.h"
+#include "player/load/errors.h"
+#include "player/load/patterns.h"
+#include "player/load/samples.h"
+#include "player/load/song.h"
+#include "player/load/song_heap.h"
+#include "player/load/xm.h"
+#include "player/mem/dos_services.h"
+#include "player/mem/ems.h"
+#include "player/mem/files.h"
+#include "player/mem/store.h"
+#include "player/mix/mixer.h"
+#include "player/replay/replay.h"
+
+namespace zrv {
+
+LoadState loadState;
+
+namespace {
+
+void ResetSong() {
+  song = Song{};
+  std::memset(song.name, ' ', kNameChars);
+  linearTable = {};
+  sampleStore = SampleStore{};
+  SongHeapBegin();
+  replay.midiInputActive = 0;
+}
+
+void ClearFormatFlags() {
+  song.isXm = song.isWav = song.isXi = song.isMod = song.isS3m = song.isMtm = song.is669 = false;
+  song.isSampleFile = song.hasInstruments = false;
+  song.amigaLimits = song.patternsDamaged = song.linearFrequencies = false;
+  song.extraPatterns = 0;
+}
+
+HeaderProbe ReadProbe() {
+  HeaderProbe probe;
+  PlayerFile file;
+  FileOpen(file, loadState.moduleFileName);
+  if (PlayerError) return probe;
+  FarPtr buffer = SongGetMem(kProbeBytes);
+  probe.count = FileReadThrough(file, buffer, probe.bytes.data(), kProbeBytes);
+  FileClose(file);
+  SongFreeMem(buffer, kProbeBytes);
+  return probe;
+}
+
+void RunLoader(ModuleKind kind) {
+  switch (kind) {
+    case ModuleKind::Xm: LoadXm(); break;
+    // The loaders of these formats take their place here, one line each, as they are written.
+    case ModuleKind::S3m:
+    case ModuleKind::Mtm:
+    case ModuleKind::Xi:
+    case ModuleKind::Mod:
+    case ModuleKind::Six69:
+    case ModuleKind::Wav:
+    case ModuleKind::Unknown: PlayerError = kErrorUnknownFileType; break;
+  }
+}
+
+void LoadSongSamples() {
+  PrepareSamples();
+  LoadSamples();
+  if (PlayerError) return;
+  if (sampleStore.xms) MovePatternsToXms();
+  FreeSongTables();
+  // Formats without instruments keep nothing above the tables, so one release frees the copies.
+  if (sampleStore.xms && !song.hasInstruments) platform::Release(song.tablesMark);
+}
+
+void FinishSetUp() {
+  if (song.lastChannel == 0) song.lastChannel = 1;
+  if (song.isS3m) {
+    song.lastChannel2 = uint16_t(song.lastChannel * 2);
+    song.lastChannel4 = uint16_t(song.lastChannel * 4);
+  }
+  mix.filterPasses = 1;
+  mix.interpolationEnabled = 0;
+  mix.amplification = kLoadAmplification;
+  if (song.all16Bit) return;
+  if (platform::MaxAvail() < kVolumeTableHeadroom) {
+    PlayerError = kErrorNoDosMemory;
+    return;
+  }
+  loadState.volumeTableBlock = SongGetMem(kVolumeTableBytes);
+  if (!song.isSampleFile) BuildVolumeTable();
+}
+
+}  // namespace
+
+void DetectAndLoad() {
+  const std::string upperName = UpperCaseText(loadState.moduleFileName);
+  const HeaderProbe probe = ReadProbe();
+  if (PlayerError) return;
+  for (int step = kStepFirst;;) {
+    ClearFormatFlags();
+    Detection found = DetectModuleKind(probe, upperName, step);
+    RunLoader(found.kind);
+    if (found.kind != ModuleKind::Six69 || PlayerError == 0) return;
+    PlayerError = 0;  // a file that starts with "if" may still be a MOD by its name
+    step = kStepModName;
+  }
+}
+
+void PlayerLoadModule(const std::string& fileName) {
+  PlayerError = 0;
+  loadState = LoadState{};
+  loadState.moduleFileName = fileName;
+  ResetSong();
+  if (platform::MaxAvail() < uint32_t(dmaBufferSize) + kLoadHeadroomBytes) {
+    PlayerError = kErrorNoDosMemory;
+    return;
+  }
+  loadState.mixWorkBlock = SongGetMem(kMixWorkBytes);
+  AllocateDmaBuffer();
+  if (PlayerError) return PlayerFreeModule();
+  SetUpSongTables();
+  DetectAndLoad();
+  if (!PlayerError && !song.isSampleFile) LoadPatterns();
+  if (!PlayerError) SelectSampleStore();
+  if (!PlayerError) LoadSongSamples();
+  if (PlayerError) return PlayerFreeModule();
+  loadState.songLoaded = true;
+  if (sampleStore.conventional || sampleStore.ems) SetUpSampleAddresses();
+  FinishSetUp();
+}
+
+void PlayerFreeModule() {
+  if (ems.present) EmsReleaseAll();
+  ems = EmsState{};
+  SongHeapRelease();
+  ReleaseXmsBlock();
+  song = Song{};
+  linearTable = {};
+  loadState.songLoaded = false;
+  loadState.mixWorkBlock = loadState.volumeTableBlock = {};
+}
+
+}  // namespace zrv

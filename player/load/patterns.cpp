@@ -1,0 +1,136 @@
+#include "player/load/patterns.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/heap.h"
+#include "player/load/errors.h"
+#include "player/load/loader.h"
+#include "player/load/song.h"
+#include "player/load/song_heap.h"
+#include "player/mem/files.h"
+
+namespace zrv {
+
+using platform::FarPtr;
+
+namespace {
+
+constexpr uint32_t kReadSlackBytes = 64;
+constexpr uint32_t kBlockHeaderBytes = 4;  // what the heap spends on each packed block
+
+struct PatternBuffers {
+  FarPtr read;
+  uint32_t readBytes;
+  FarPtr pack;
+  uint32_t packBytes;
+};
+
+// Room for the packed output of the largest pattern of the song's format.
+uint32_t PackBytes() {
+  // The S3M, MOD, MTM and 669 converters size their buffers here as they arrive.
+  return XmPackedBytes(kMaxRows, loadState.fileChannels);
+}
+
+int HighestOrderPattern() {
+  int highest = -1;
+  for (int o = 0; o <= song.lastOrder; ++o) highest = std::max<int>(highest, song.orders[o]);
+  return highest;
+}
+
+// Rows of an empty pattern: 64, or as many as an order entry naming it plays.
+int EmptyPatternRows(int p) {
+  int rows = kEmptyPatternRows;
+  if (song.isXm) {
+    song.patternLastRow[p] = kEmptyPatternRows - 1;
+    for (int o = 0; o <= song.lastOrder; ++o) {
+      if (song.orders[o] == p) rows = std::max(rows, song.orderLastRow[o] + 1);
+    }
+  }
+  return rows;
+}
+
+// Converts the pattern's file data in the read buffer; the result ends up in the read buffer.
+uint32_t ConvertPattern(int p, const PatternBuffers& b) {
+  uint8_t* read = platform::RealPtr(b.read);
+  uint8_t* pack = platform::RealPtr(b.pack);
+  // The S3M, MOD and 669 converters join here, one case each.
+  uint32_t packed =
+      ConvertXmPattern(read, PatternState(p), pack, song.patternLastRow[p] + 1, loadState.fileChannels);
+  std::memcpy(read, pack, packed);
+  return packed;
+}
+
+// Reads, converts and stores one pattern slot; false with PlayerError set on failure.
+bool LoadPattern(PlayerFile& file, int p, const PatternBuffers& b) {
+  ++song.loadedPatternCount;
+  uint32_t packed;
+  if (PatternState(p) == kPatternNamed) {
+    packed = uint32_t(EmptyPatternRows(p));
+    std::memset(platform::RealPtr(b.read), 0, packed);
+  } else {
+    FileSeek(file, PatternFileOffset(p));
+    uint16_t want = PatternState(p);
+    uint16_t got = PlayerError ? 0 : FileRead(file, b.read, want);
+    if (PlayerError) return false;
+    if (got < want) {
+      PlayerError = kErrorReadingPattern;
+      return false;
+    }
+    packed = ConvertPattern(p, b);
+  }
+  if (platform::MaxAvail() < packed + kBlockHeaderBytes) {
+    PlayerError = kErrorPatternMemory;
+    return false;
+  }
+  FarPtr block = SongGetMem(packed);
+  std::memcpy(platform::RealPtr(block), platform::RealPtr(b.read), packed);
+  SetPatternData(p, FarAddress(block));
+  SetPatternSize(p, uint16_t(packed));
+  song.patternMemory += int32_t(packed + kBlockHeaderBytes);
+  return true;
+}
+
+void LoadAllPatterns(PlayerFile& file) {
+  PatternBuffers b{};
+  b.packBytes = PackBytes();
+  b.readBytes = std::max(uint32_t(song.maxPatternSize) + kReadSlackBytes, b.packBytes);
+  if (platform::MaxAvail() < b.readBytes + b.packBytes + 2 * kBlockHeaderBytes) {
+    PlayerError = kErrorPatternMemory;
+    return;
+  }
+  b.read = SongGetMem(b.readBytes);
+  b.pack = SongGetMem(b.packBytes);
+  song.patternMemory = 0;
+  song.loadedPatternCount = 0;
+  const int slots = PatternSlotsVisited();
+  for (int p = 0; p < slots && !PlayerError; ++p) {
+    if (PatternState(p) != kPatternNotNamed) LoadPattern(file, p, b);
+  }
+  SongFreeMem(b.pack, b.packBytes);
+  SongFreeMem(b.read, b.readBytes);
+  if (PlayerError) return;
+  for (int o = 0; o <= song.lastOrder; ++o) {
+    uint8_t p = song.orders[o];
+    song.orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);
+  }
+}
+
+}  // namespace
+
+int PatternSlotsVisited() {
+  int slots = std::max(song.patternCount + song.extraPatterns, HighestOrderPattern() + 1);
+  return std::min(slots, kMaxPatterns);
+}
+
+void LoadPatterns() {
+  PlayerFile file;
+  FileOpen(file, loadState.moduleFileName);
+  if (PlayerError) return;
+  if (!song.linearFrequencies && !song.isS3m) SetUpAmigaNoteTable();
+  for (Instrument& ins : song.instruments) ins.used = 0;
+  LoadAllPatterns(file);
+  FileClose(file);
+}
+
+}  // namespace zrv

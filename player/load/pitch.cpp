@@ -1,0 +1,34 @@
+// The pitch tables a load leaves for the replayer: note pitches and the linear frequency table.
+#include <cmath>
+
+#include "platform/memory.h"
+#include "player/load/errors.h"
+#include "player/load/song.h"
+#include "player/load/song_heap.h"
+
+namespace zrv {
+
+namespace {
+constexpr uint32_t kLinearTableBytes = 4 * kLinearTableEntries;
+constexpr uint16_t kLinearPitchPerNote = 64;
+}  // namespace
+
+void SetUpLinearFrequencies() {
+  linearTable = SongTryGetMem(kLinearTableBytes);
+  if (PlayerError) return;
+  song.linearFrequencies = true;
+  for (int i = 0; i < kLinearTableEntries; ++i) {
+    // entry i = Trunc(8363 x 2^((4608 - i) / 768)); 4608 / 768 = 6 octaves above the base
+    double frequency = kLinearC4Speed * std::exp2((4608.0 - i) / 768.0);
+    platform::PokeD(platform::Offset(linearTable, uint16_t(4 * i)), uint32_t(frequency));
+  }
+  for (int note = 0; note < kNoteCount; ++note) noteTable[note] = uint16_t(kLinearPitchPerNote * note);
+}
+
+void SetUpAmigaNoteTable() {
+  for (int note = 0; note < kNoteCount; ++note) {
+    noteTable[note] = uint16_t(kAmigaPitchBase - periodTable[size_t(note)]);
+  }
+}
+
+}  // namespace zrv

@@ -1,0 +1,281 @@
+#include "player/load/samples.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/heap.h"
+#include "player/load/errors.h"
+#include "player/load/loader.h"
+#include "player/load/song.h"
+#include "player/load/song_heap.h"
+#include "player/mem/ems.h"
+#include "player/mem/files.h"
+#include "player/mem/xms.h"
+
+namespace zrv {
+
+using platform::FarPtr;
+
+namespace {
+
+constexpr uint32_t kPieceBytes = 64000;  // no piece through the temporary buffer exceeds a segment
+constexpr uint32_t kTempSlackBytes = 513;
+constexpr uint32_t kTempCapBytes = 64513;
+constexpr uint32_t kTempHeadroom = 4;
+constexpr int32_t kSlotMinBytes = 4;  // samples of 4 bytes or fewer are not loaded (no-instrument formats)
+
+struct SampleLoad {
+  PlayerFile file;
+  FarPtr temp{};
+  uint32_t tempBytes = 0;
+  bool truncated = false;  // once the file ran out, every later sample is silence
+};
+
+bool IsLoaded(int s) {
+  if (song.hasInstruments) return true;
+  if (!song.instruments[s].used) return false;
+  return song.isS3m || song.samples[s].storedLength > kSlotMinBytes;
+}
+
+uint32_t StoredBytes(const SampleHeader& s) { return uint32_t(std::max(s.storedLength, 0)); }
+
+// Reads up to count bytes of the sample at the file's current position; what the file does not
+// give is zero, and after the first short read nothing more is read.
+uint32_t ReadPiece(SampleLoad& l, FarPtr buffer, uint32_t count) {
+  uint16_t got = l.truncated ? 0 : FileRead(l.file, buffer, uint16_t(count));
+  if (got < count) {
+    l.truncated = true;
+    std::memset(platform::RealPtr(buffer) + got, 0, count - got);
+  }
+  return got;
+}
+
+// Positions the file at the sample's data; data beyond the end of the file is missing.
+void SeekSample(SampleLoad& l, int s, uint32_t n) {
+  uint32_t offset = SampleFileOffset(s);
+  if (l.truncated || n == 0) return;
+  if (offset >= uint32_t(song.fileSize)) {
+    l.truncated = true;
+    return;
+  }
+  FileSeek(l.file, offset);
+}
+
+// Decoding or sign conversion of n bytes of which r were read, the unread part left silent in the
+// converted form (for a 16-bit sample reduced to 8 bits the read part also halves).
+void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool keep16Bit) {
+  uint32_t silentFrom = r, silentTo = n;
+  if (song.deltaSamples) {
+    if (s.bits == 16 && keep16Bit) {
+      DecodeDelta16(data, n);
+      silentFrom = r & ~1u;
+    } else if (s.bits == 16) {
+      DecodeDelta16To8(data, n);
+      s.storedLength >>= 1;
+      s.loopStart >>= 1;
+      s.loopLength >>= 1;
+      s.bits = 8;
+      silentFrom = r / 2;
+      silentTo = n / 2;
+    } else {
+      DecodeDelta8(data, n);
+    }
+  } else if (!song.signedSamples) {
+    ConvertUnsigned(data, n);
+  }
+  if (silentFrom < silentTo) std::memset(data + silentFrom, 0, silentTo - silentFrom);
+}
+
+// The 512 bytes the mixer may read past the end: the loop's start again, or silence.
+void WriteTail(const SampleHeader& s, uint8_t* data) {
+  if (s.loopMode == 0) {
+    std::memset(data + StoredBytes(s), 0, kSampleTailBytes);
+    return;
+  }
+  // Word by word and forwards on purpose: a loop shorter than the tail repeats itself through it.
+  uint8_t* from = data + s.loopStart;
+  uint8_t* to = data + s.loopStart + s.loopLength;
+  for (uint32_t i = 0; i < kSampleTailBytes; i += 2) {
+    uint8_t low = from[i], high = from[i + 1];
+    to[i] = low;
+    to[i + 1] = high;
+  }
+}
+
+void ReleaseEmsBlocks(int upTo) {
+  for (int t = 0; t <= upTo; ++t) {
+    if (song.samples[t].emsBlock != FarPtr{}) EmsRelease(song.samples[t].emsBlock);
+    song.samples[t].emsBlock = {};
+  }
+}
+
+// Conventional memory or EMS: the sample goes through its own block or the temporary buffer.
+bool LoadSegmented(SampleLoad& l, int s) {
+  SampleHeader& sample = song.samples[s];
+  const uint32_t n = StoredBytes(sample);
+  FarPtr buffer;
+  if (sampleStore.conventional) {
+    // The store's estimate leaves out the tails; a heap shortage here is an error, not a halt.
+    if (platform::MaxAvail() < n + kSampleTailBytes) {
+      PlayerError = kErrorNoDosMemory;
+      return false;
+    }
+    buffer = SongGetMem(n + kSampleTailBytes);
+    sample.address = FarAddress(buffer);
+  } else {
+    sample.emsBlock = EmsAllocate(n + kSampleTailBytes);
+    if (sample.emsBlock == FarPtr{}) {
+      ReleaseEmsBlocks(s - 1);
+      PlayerError = kErrorEmsHandles;
+      return false;
+    }
+    buffer = l.temp;
+  }
+  SeekSample(l, s, n);
+  uint32_t r = PlayerError ? 0 : ReadPiece(l, buffer, n);
+  if (PlayerError) return false;
+  ConvertSample(sample, platform::RealPtr(buffer), n, r, false);
+  WriteTail(sample, platform::RealPtr(buffer));
+  if (sampleStore.ems) {
+    FarPtr frame = EmsMap(sample.emsBlock);
+    if (frame == FarPtr{}) {
+      ReleaseEmsBlocks(s);
+      PlayerError = kErrorEmsPageSwitch;
+      return false;
+    }
+    std::memcpy(platform::RealPtr(frame), platform::RealPtr(l.temp), n + kSampleTailBytes);
+    sample.address = FarAddress(frame);
+    sample.emsHandle = emsrec::Handle(emsrec::SubOwner(sample.emsBlock));
+    sample.emsPages[0] = EmsFirstPage(sample.emsBlock);
+    sample.emsPages[1] = EmsLastPage(sample.emsBlock);
+  }
+  return true;
+}
+
+// XMS: the data goes to the running linear address in pieces, then is converted where it lies.
+bool LoadFlat(SampleLoad& l, int s) {
+  SampleHeader& sample = song.samples[s];
+  const uint32_t n = StoredBytes(sample);
+  const uint32_t a = xms.cursor;
+  sample.address = a;
+  const int32_t end = sample.loopMode == 1 ? sample.loopStart + sample.loopLength : sample.storedLength;
+  sample.endAddress = a + uint32_t(end);
+  sample.loopAddress = a + uint32_t(sample.loopStart);
+  SeekSample(l, s, n);
+  if (PlayerError) return false;
+  uint32_t r = 0;
+  for (uint32_t done = 0; done < n;) {
+    uint32_t piece = std::min(n - done, kPieceBytes);
+    r += ReadPiece(l, l.temp, piece);
+    if (PlayerError) return false;
+    CopyToLinear(l.temp, xms.cursor, piece);
+    xms.cursor += piece;
+    done += piece;
+  }
+  xms.cursor += kSampleTailBytes;
+  uint8_t* data = platform::LinearPtr(a, n + kSampleTailBytes);
+  ConvertSample(sample, data, n, r, true);
+  WriteTail(sample, data);
+  return true;
+}
+
+void CountSlots() {
+  song.usedInstrumentCount = 0;
+  uint16_t slots = 0;
+  for (int i = 0; i < song.instrumentCount; ++i) {
+    if (!song.instruments[i].used) continue;
+    ++song.usedInstrumentCount;
+    if (song.samples[i].storedLength > kSlotMinBytes) ++slots;
+  }
+  song.sampleSlotCount = song.hasInstruments ? song.usedInstrumentCount : slots;
+}
+
+}  // namespace
+
+void PrepareSamples() {
+  const uint32_t limit = sampleStore.xms ? kXmsSampleLimit : kConventionalSampleLimit;
+  song.maxStoredLength = 0;
+  song.all16Bit = sampleStore.xms;
+  for (int i = 0; i < song.sampleCount; ++i) {
+    SampleHeader& s = song.samples[i];
+    const uint32_t length = uint32_t(std::max(s.length, 0));
+    uint32_t stored = std::min(length, limit);
+    // Loop values are dwords of the file: summed without wrapping.
+    const uint64_t loopStart = uint32_t(s.loopStart), loopLength = uint32_t(s.loopLength);
+    const uint64_t loopEnd = loopStart + loopLength;
+    s.loopMode = 0;
+    if (loopLength > 2 && loopStart < stored) {
+      s.loopMode = 1;
+      if (loopEnd > stored) s.loopLength = int32_t(stored - loopStart);
+    }
+    if (loopStart > 0 && s.loopLength != 0 && loopEnd < limit) {
+      stored = uint32_t(std::min<uint64_t>(loopEnd, length));  // data after the loop is never played
+    }
+    s.storedLength = int32_t(stored);
+    song.maxStoredLength = std::max(song.maxStoredLength, s.storedLength);
+    if (s.bits == 8) song.all16Bit = false;
+  }
+}
+
+void LoadSamples() {
+  SampleLoad l;
+  FileOpen(l.file, loadState.moduleFileName);
+  if (PlayerError) return;
+  if (sampleStore.ems || sampleStore.xms) {
+    l.tempBytes = uint32_t(song.maxStoredLength) > kConventionalSampleLimit
+                      ? kTempCapBytes
+                      : uint32_t(song.maxStoredLength) + kTempSlackBytes;
+    if (platform::MaxAvail() < l.tempBytes + kTempHeadroom) {
+      PlayerError = kErrorTemporaryBuffers;
+      FileClose(l.file);
+      return;
+    }
+    l.temp = SongGetMem(l.tempBytes);
+  }
+  CountSlots();
+  for (int s = 0; s < song.sampleCount; ++s) {
+    if (!IsLoaded(s)) continue;
+    bool ok = sampleStore.xms ? LoadFlat(l, s) : LoadSegmented(l, s);
+    if (!ok) break;
+  }
+  // Freed, not released to a mark: the EMS records taken after it must stay.
+  if (l.tempBytes) SongFreeMem(l.temp, l.tempBytes);
+  FileClose(l.file);
+}
+
+void SetUpSampleAddresses() {
+  for (int i = 0; i < song.sampleCount; ++i) {
+    SampleHeader& s = song.samples[i];
+    uint32_t offset = s.address & 0xFFFF;
+    s.endAddress = offset + uint32_t(s.loopMode == 1 ? s.loopStart + s.loopLength : s.storedLength);
+    s.loopAddress = offset + uint32_t(s.loopStart);
+  }
+}
+
+void ConvertUnsigned(uint8_t* data, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) data[i] = uint8_t(data[i] + 0x80);
+}
+
+void DecodeDelta8(uint8_t* data, uint32_t n) {
+  uint8_t sum = 0;
+  for (uint32_t i = 0; i < n; ++i) data[i] = sum = uint8_t(sum + data[i]);
+}
+
+void DecodeDelta16To8(uint8_t* data, uint32_t n) {
+  uint16_t sum = 0;
+  for (uint32_t k = 0; k < n / 2; ++k) {
+    sum = uint16_t(sum + (data[2 * k] | data[2 * k + 1] << 8));
+    data[k] = uint8_t(sum >> 8);
+  }
+}
+
+void DecodeDelta16(uint8_t* data, uint32_t n) {
+  uint16_t sum = 0;
+  for (uint32_t k = 0; k < n / 2; ++k) {
+    sum = uint16_t(sum + (data[2 * k] | data[2 * k + 1] << 8));
+    data[2 * k] = uint8_t(sum);
+    data[2 * k + 1] = uint8_t(sum >> 8);
+  }
+}
+
+}  // namespace zrv

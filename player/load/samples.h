@@ -1,0 +1,24 @@
+// Sample data: lengths and loops normalised for the chosen store, the data read, converted to
+// signed form and given its 512-byte tail in conventional memory, EMS or XMS, and the addresses
+// the mixer reads.
+#pragma once
+
+#include <cstdint>
+
+namespace zrv {
+
+// Stored lengths, loop modes and the 16-bit flag for the store just chosen.
+void PrepareSamples();
+// Reads every playable sample into the store; PlayerError on failure.
+void LoadSamples();
+// Conventional memory and EMS: end and loop addresses as offsets within the sample's segment.
+void SetUpSampleAddresses();
+
+// The conversions, on n bytes in place.
+void ConvertUnsigned(uint8_t* data, uint32_t n);
+void DecodeDelta8(uint8_t* data, uint32_t n);
+// n / 2 little-endian delta words become n / 2 bytes (high bytes of the sums) from the start.
+void DecodeDelta16To8(uint8_t* data, uint32_t n);
+void DecodeDelta16(uint8_t* data, uint32_t n);
+
+}  // namespace zrv

@@ -1,0 +1,256 @@
+// The one loaded module that every loader writes and the replayer and mixer read: header values, the
+// order list, packed patterns, the 128 sample and 128 instrument records, and the load-time tables
+// (note pitches, linear frequencies) that the replayer reads from interrupt time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/memory.h"
+
+namespace zrv {
+
+using platform::FarPtr;
+
+// Sizes and limits of the model.
+constexpr int kMaxInstruments = 128;
+constexpr int kMaxSamples = 128;
+constexpr int kMaxPatterns = 256;
+constexpr int kMaxOrders = 256;
+constexpr int kMaxChannels = 32;
+constexpr int kMaxRows = 256;
+constexpr int kNoteCount = 120;             // notes 0..119, note 48 = C-4
+constexpr int kSampleMapNotes = 96;         // an instrument maps notes 0..95 to samples
+constexpr int kNameChars = 28;              // song name and instrument names, blank-padded
+constexpr int kEnvelopePoints = 12;
+constexpr int kEnvelopeBytes = 48;          // 12 points of (x word, y word)
+constexpr uint32_t kMaxXmPatternBytes = 40960;   // 256 rows x 32 channels x 5 bytes
+constexpr uint32_t kMaxS3mPatternBytes = 10304;  // 64 rows x (32 x 5 + 1)
+constexpr uint32_t kSampleTailBytes = 512;  // read past the end or loop end by the mixer without a test
+constexpr uint32_t kConventionalSampleLimit = 64000;
+constexpr uint32_t kXmsSampleLimit = (1u << 28) - 1;
+
+// Packed pattern: rows of entries, each row ended by a 0 byte.
+constexpr uint8_t kPackedChannelMask = 0x1F;  // flag bits 0..4: channel number
+constexpr uint8_t kPackedNote = 0x20;         // note byte and instrument byte follow
+constexpr uint8_t kPackedVolume = 0x40;       // volume byte follows
+constexpr uint8_t kPackedEffect = 0x80;       // effect byte and parameter byte follow
+constexpr uint8_t kKeyOff = 0xFE;             // note byte: key off
+constexpr uint8_t kNoNote = 0xFF;             // note byte: no note
+constexpr uint8_t kNoInstrument = 0xFF;       // instrument byte: none
+constexpr uint8_t kNoSample = 0xFF;           // Instrument::firstSample: the instrument has no sample
+constexpr uint8_t kSkipOrder = 254;           // order entry: skip (S3M)
+constexpr uint8_t kEndOrder = 255;            // order entry: end of song
+constexpr uint32_t kNoPattern = 0xFFFFFFFF;   // orderPattern of entries 254 and 255
+
+// Internal effect numbers shared by the pattern converters and the replayer. 0x00..0x0F are the
+// MOD/XM effects 0..F with their parameters.
+constexpr uint8_t kFxArpeggio = 0x00;
+constexpr uint8_t kFxPortaUp = 0x01;
+constexpr uint8_t kFxPortaDown = 0x02;
+constexpr uint8_t kFxTonePorta = 0x03;
+constexpr uint8_t kFxVibrato = 0x04;
+constexpr uint8_t kFxTonePortaVolumeSlide = 0x05;
+constexpr uint8_t kFxVibratoVolumeSlide = 0x06;
+constexpr uint8_t kFxTremolo = 0x07;
+constexpr uint8_t kFxSetPanning = 0x08;
+constexpr uint8_t kFxSampleOffset = 0x09;
+constexpr uint8_t kFxVolumeSlide = 0x0A;
+constexpr uint8_t kFxPositionJump = 0x0B;
+constexpr uint8_t kFxSetVolume = 0x0C;
+constexpr uint8_t kFxPatternBreak = 0x0D;
+constexpr uint8_t kFxExtended = 0x0E;
+constexpr uint8_t kFxSpeedTempo = 0x0F;
+constexpr uint8_t kFxExtraFinePortaDown = 0x10;  // XM X2y, S3M EEy
+constexpr uint8_t kFxExtraFinePortaUp = 0x11;    // XM X1y, S3M FEy
+constexpr uint8_t kFxTremor = 0x12;              // XM T, S3M I
+constexpr uint8_t kFxSetSpeed = 0x13;            // S3M A
+constexpr uint8_t kFxSetTempo = 0x14;            // S3M T above 0x20
+constexpr uint8_t kFxMultiRetrig = 0x15;         // XM R (interval lowered by one), S3M Q
+constexpr uint8_t kFxSetGlobalVolume = 0x16;     // XM G, S3M V
+constexpr uint8_t kFxSetPanning4Bit = 0x17;      // S3M S8x
+constexpr uint8_t kFxFineVibrato = 0x18;         // S3M U
+constexpr uint8_t kFxKeyOffAtTick = 0x19;        // XM K
+constexpr uint8_t kFxGlobalVolumeSlide = 0x22;   // XM H
+constexpr uint8_t kFxPanningSlide = 0x23;        // XM P
+constexpr uint8_t kFxSetEnvelopePosition = 0x24; // XM L
+constexpr uint8_t kFxArpeggioMemory = 0x25;      // S3M J
+constexpr uint8_t kFxNone = 0xFF;                // ignored commands
+
+// C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
+constexpr uint16_t xmC4SpeedTable[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,
+                                         7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
+// C4 speed by a MOD finetune nibble 0..15.
+constexpr uint16_t modC4SpeedTable[16] = {8287, 8326, 8405, 8485, 8526, 8609, 8651, 8693,
+                                          7847, 7882, 7953, 7989, 8061, 8098, 8173, 8210};
+constexpr uint16_t kLinearC4Speed = 8363;
+constexpr uint16_t k669C4Speed = 8740;
+
+constexpr uint16_t XmC4Speed(int8_t finetune, bool linearFrequencies) {
+  return linearFrequencies ? kLinearC4Speed : xmC4SpeedTable[(finetune >> 4) & 15];
+}
+
+// Period of each note in quarter units of the Amiga period: entry 12k + n = floor(base[n] / 2^k)
+// for octave k = 0..9 and semitone n = 0..11; entry 48 is 1712 (MOD period 428), entry 119 is 28.
+constexpr uint16_t kPeriodBase[12] = {27392, 25856, 24384, 23040, 21696, 20480,
+                                      19328, 18240, 17216, 16256, 15360, 14512};
+constexpr std::array<uint16_t, kNoteCount> MakePeriodTable() {
+  std::array<uint16_t, kNoteCount> t{};
+  for (int i = 0; i < kNoteCount; ++i) t[size_t(i)] = uint16_t(kPeriodBase[i % 12] >> (i / 12));
+  return t;
+}
+constexpr std::array<uint16_t, kNoteCount> periodTable = MakePeriodTable();
+static_assert(periodTable[48] == 1712 && periodTable[119] == 28);
+constexpr uint16_t kAmigaPitchBase = 27392;  // pitch = 27392 - period
+
+// Far pointers travel in dwords with the segment in the high word, as in memory (offset first).
+constexpr uint32_t FarAddress(FarPtr p) { return uint32_t(p.segment) << 16 | p.offset; }
+constexpr FarPtr FarFromAddress(uint32_t a) { return {uint16_t(a >> 16), uint16_t(a)}; }
+constexpr FarPtr kNoSampleMap{0xFFFF, 0xFFFF};  // sampleMap -1: every note plays firstSample
+
+struct SampleHeader {
+  int32_t length = 0;        // bytes in the file (S3M: -1 for an empty slot)
+  int32_t storedLength = 0;  // bytes kept in memory
+  int32_t loopStart = 0;     // bytes
+  int32_t loopLength = 0;    // bytes; 0 = no loop
+  uint16_t loopMode = 0;     // 0 none, 1 forward
+  uint16_t c4Speed = 0;      // Hz of the middle note
+  uint16_t volume = 0;       // 0..64
+  uint8_t bits = 8;          // 8 or 16
+  int8_t finetune = 0;       // XM
+  int8_t relativeNote = 0;   // XM
+  uint8_t panning = 0;       // XM 0..255
+  // Conventional: far pointer (FarAddress); EMS: page frame segment : sub-block offset; XMS: linear.
+  uint32_t address = 0;
+  // Conventional and EMS: offsets within the sample's segment; XMS: linear addresses.
+  uint32_t endAddress = 0;
+  uint32_t loopAddress = 0;
+  FarPtr emsBlock{};          // EMS: the sample's sub-block record
+  uint8_t emsPages[2] = {};   // EMS: first and last 16 KB page of the handle the sample occupies
+  uint16_t emsHandle = 0;     // EMS: handle holding the sample
+};
+
+struct Instrument {
+  uint8_t used = 0;                 // a pattern cell names this instrument
+  uint8_t firstSample = kNoSample;  // 2 x sample number of the first sample
+  FarPtr sampleMap = kNoSampleMap;  // 96 bytes: 2 x sample number per note 0..95
+  uint16_t fadeout = 0;
+  FarPtr volumeEnvelope{};          // 48 bytes, only when volumeFlags bit 0
+  uint8_t volumeFlags = 0;          // bit 0 on, bit 1 sustain, bit 2 loop
+  uint8_t volumePoints = 0;
+  uint8_t volumeSustain = 0;
+  uint8_t volumeLoopStart = 0;
+  uint8_t volumeLoopEnd = 0;
+  FarPtr panningEnvelope{};
+  uint8_t panningFlags = 0;
+  uint8_t panningPoints = 0;
+  uint8_t panningSustain = 0;
+  uint8_t panningLoopStart = 0;
+  uint8_t panningLoopEnd = 0;
+};
+
+constexpr uint8_t kEnvelopeOn = 1;
+constexpr uint8_t kEnvelopeSustain = 2;
+constexpr uint8_t kEnvelopeLoop = 4;
+
+// A length-prefixed text of up to 20 characters.
+struct FormatTag {
+  uint8_t length = 0;
+  char chars[20] = {};
+  std::string_view view() const { return {chars, length}; }
+};
+
+struct Song {
+  char name[kNameChars] = {};  // blank-padded
+  FormatTag formatTag;
+  uint8_t lastOrder = 0;
+  uint8_t orders[kMaxOrders] = {};
+  uint16_t extraPatterns = 0;
+  uint8_t instrumentCount = 0;
+  uint8_t sampleCount = 0;
+  uint8_t globalVolume = 64;
+  FarPtr instrumentNames{};  // 128 x 28 chars, blank-filled
+  int32_t patternCount = 0;
+  int32_t sampleBytes = 0;
+  int32_t patternMemory = 0;
+  int32_t fileSize = 0;
+  int32_t fileEnd = 0;
+  uint16_t maxPatternSize = 0;
+  int32_t maxStoredLength = 0;
+  uint8_t initialSpeed = 6;
+  uint8_t initialTempo = 125;
+  uint16_t usedInstrumentCount = 0;
+  uint16_t loadedPatternCount = 0;
+  uint16_t sampleSlotCount = 0;
+  bool samplesTruncated = false;
+  uint16_t lastChannel = 0;
+  uint16_t lastChannel2 = 0;
+  uint16_t lastChannel4 = 0;
+  int32_t channelPan[kMaxChannels] = {};
+  bool linearFrequencies = false;
+  bool amigaLimits = false;
+  bool patternsDamaged = false;
+  uint8_t s3mChannelsEnabled = 0;
+  bool signedSamples = false;
+  bool deltaSamples = false;
+  bool all16Bit = false;
+
+  // Format flags: exactly one of isXm .. is669 after a successful detection.
+  bool isXm = false;
+  bool isWav = false;
+  bool isXi = false;
+  bool isMod = false;
+  bool isS3m = false;
+  bool isMtm = false;
+  bool is669 = false;
+  bool isSampleFile = false;    // WAV, XI: no patterns, no order list
+  bool hasInstruments = false;  // XM, XI: envelopes and note-to-sample maps
+
+  uint8_t patternLastRow[kMaxPatterns] = {};  // rows - 1 (669: speed per order position)
+  uint8_t orderLastRow[kMaxOrders] = {};      // rows - 1 per order position (669: break row)
+  // PackedPattern played at order o: a far pointer (FarAddress) in conventional memory, a linear
+  // address when the patterns were moved to XMS, kNoPattern for entries 254 and 255.
+  uint32_t orderPattern[kMaxOrders] = {};
+
+  // Heap tables that exist only during a load (accessors in song_heap.h).
+  FarPtr patternState{};       // 256 words
+  FarPtr patternSize{};        // 256 words
+  FarPtr patternData{};        // 256 far pointers
+  FarPtr patternFileOffset{};  // 256 dwords
+  FarPtr fileOffset{};         // 128 dwords, per sample
+
+  SampleHeader samples[kMaxSamples];
+  Instrument instruments[kMaxInstruments];
+
+  FarPtr heapMark{};    // the heap before the first allocation of this load
+  FarPtr tablesMark{};  // the heap after the instrument names
+};
+
+extern Song song;
+
+// Where the samples of the loaded song live; at most one flag is set.
+struct SampleStore {
+  bool conventional = false;
+  bool ems = false;
+  bool xms = false;
+};
+extern SampleStore sampleStore;
+
+// Pitch tables filled at load time and read by the replayer.
+// noteTable: the pitch of each note before any sample correction: 64 x note with linear
+// frequencies, 27392 - periodTable[note] otherwise (not filled for S3M).
+extern uint16_t noteTable[kNoteCount];
+// linearTable: a song heap block of 768 dwords, entry i = Trunc(8363 x 2^((4608 - i) / 768));
+// {0, 0} unless the song uses linear frequencies.
+extern FarPtr linearTable;
+constexpr int kLinearTableEntries = 768;
+
+// Linear frequencies (XM flag bit 0): builds linearTable on the song heap, fills noteTable with
+// 64 x note and sets song.linearFrequencies.
+void SetUpLinearFrequencies();
+// Amiga periods: noteTable[i] = 27392 - periodTable[i].
+void SetUpAmigaNoteTable();
+
+}  // namespace zrv

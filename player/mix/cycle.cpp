@@ -1,0 +1,98 @@
+// The refill cycle that the sound interrupt runs for every half the card has played.
+#include "player/mix/cycle.h"
+
+#include "player/mix/mixer.h"
+#include "player/replay/replay.h"
+
+namespace zrv {
+
+CycleState cycle;
+
+namespace {
+
+// A tempo of 0 from a file would divide by zero; it plays as the slowest tempo that exists.
+uint8_t UsableTempo(uint8_t tempo) { return tempo == 0 ? 1 : tempo; }
+
+uint16_t FrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2); }
+
+}  // namespace
+
+void ReplayTick() {
+  if (replay.replayHalted) {
+    VoiceUpdate();
+  } else if (replay.tickInRow == song.initialSpeed) {
+    replay.tickInRow = 1;
+    RowTick();
+  } else {
+    EffectTick();
+    ++replay.tickInRow;  // a speed of 0 wraps through 255 to 0: rows of 256 ticks
+  }
+}
+
+void CycleReset() { cycle = CycleState{}; }
+
+uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
+  return uint16_t(rate * 5 / (uint32_t(UsableTempo(tempo)) * 4));
+}
+
+void SetTickThreshold(uint32_t rate) {
+  mix.rate = rate;
+  cycle.tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(song.initialTempo)) * 4.0));
+  cycle.tickCounter = 1;
+  cycle.blockPass = 1;
+}
+
+void SetHalfPointers() {
+  cycle.dmaHalf ^= 1;
+  uint16_t start = cycle.dmaBuffer.offset;
+  uint16_t d = cycle.dmaBytes;
+  uint16_t h = uint16_t(d / 2);
+  bool first = cycle.dmaHalf == 1;
+  cycle.halfStart = first ? start : uint16_t(start + h);
+  if (WideOutput()) {
+    cycle.mixPointer = cycle.halfStart;
+    cycle.mixEnd = first ? uint16_t(start + h) : uint16_t(start + d);
+  } else {
+    uint16_t staging = cycle.mixBuffer.offset;
+    cycle.mixPointer = first ? staging : uint16_t(staging + d);
+    cycle.mixEnd = uint16_t(cycle.mixPointer + d);
+  }
+}
+
+void MixHalf() {
+  platform::FarPtr target = WideOutput() ? cycle.dmaBuffer : cycle.mixBuffer;
+  uint16_t blockBytes = uint16_t(kBlockFrames * FrameBytes());
+  uint16_t from = cycle.mixPointer;
+  while (cycle.mixPointer < cycle.mixEnd) {
+    if (uint32_t(cycle.tickCounter) + kPassesPerBlock <= cycle.tickThreshold) {
+      // No tick falls into this block's passes.
+      cycle.tickCounter = uint16_t(cycle.tickCounter + kPassesPerBlock);
+      cycle.blockPass = kPassesPerBlock + 1;
+    } else {
+      for (cycle.blockPass = 1; cycle.blockPass <= kPassesPerBlock; ++cycle.blockPass) {
+        if (cycle.tickCounter >= cycle.tickThreshold) {
+          cycle.tickCounter = 1;
+          ReplayTick();
+        } else {
+          ++cycle.tickCounter;
+        }
+      }
+    }
+    RenderBlock();
+    StoreBlock({target.segment, cycle.mixPointer});
+    cycle.mixPointer = uint16_t(cycle.mixPointer + blockBytes);
+  }
+  uint16_t frames = uint16_t((cycle.mixPointer - from) / FrameBytes());
+  platform::FarPtr half{cycle.dmaBuffer.segment, cycle.halfStart};
+  if (!WideOutput()) {
+    NarrowHalf({target.segment, from}, half, frames);
+  } else if (mix.filterEnabled == 1 && mix.filterPasses >= 1) {
+    // The sample before the half, in the circular buffer: the first half follows the second.
+    uint16_t before = cycle.halfStart == cycle.dmaBuffer.offset
+                          ? uint16_t(cycle.dmaBuffer.offset + cycle.dmaBytes - FrameBytes())
+                          : uint16_t(cycle.halfStart - FrameBytes());
+    SmoothHalf(half, frames, {cycle.dmaBuffer.segment, before});
+  }
+}
+
+}  // namespace zrv

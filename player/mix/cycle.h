@@ -1,0 +1,43 @@
+// The refill of one half of the DMA buffer at interrupt time: the half pointers, the tick clock that
+// runs the replayer between 16-frame blocks, and the finishing of the half (narrowing or smoothing).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memory.h"
+
+namespace zrv {
+
+struct CycleState {
+  platform::FarPtr dmaBuffer{};  // the buffer the card plays, two halves
+  uint16_t dmaBytes = 0;         // its size D in bytes
+  platform::FarPtr mixBuffer{};  // 8-bit output: 16-bit staging, two halves of D bytes each
+  uint8_t dmaHalf = 0;           // 1 = the first half is being refilled, 0 = the second
+  uint16_t mixPointer = 0;       // offsets in the segment of the buffer being written
+  uint16_t mixEnd = 0;
+  uint16_t halfStart = 0;        // offset of the DMA half being filled
+  uint16_t tickCounter = 1;      // tick clock passes; one pass stands for 2 frames
+  uint16_t tickThreshold = 0;
+  uint8_t blockPass = 1;
+};
+extern CycleState cycle;
+
+constexpr int kPassesPerBlock = 8;
+
+void CycleReset();
+
+// Passes per tick: the whole part of rate × 5 / (tempo × 4), in integers (the tempo effects).
+uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo);
+// The mixing rate now played: kept for the step computations; the threshold from the song's tempo.
+void SetTickThreshold(uint32_t rate);
+
+// One tick of the replayer as the tick clock runs it: the voice update only while halted, else the
+// row tick when tickInRow has reached the speed, else an effect tick.
+void ReplayTick();
+
+// Toggles dmaHalf and points the refill at the half the card has just played.
+void SetHalfPointers();
+// Ticks and blocks until the half is full, then narrows it (8-bit output) or smooths it.
+void MixHalf();
+
+}  // namespace zrv

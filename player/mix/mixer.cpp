@@ -1,0 +1,80 @@
+// The mixer's per-voice set-up: step from frequency, mixing volumes from volume and pan, and the
+// table of volume × sample byte products that spares the 8-bit routines every multiplication.
+#include "player/mix/mixer.h"
+
+namespace zrv {
+
+MixState mix;
+
+namespace {
+
+inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+
+int32_t ChannelCount() { return int32_t(song.lastChannel) + 1; }
+
+}  // namespace
+
+void MixReset() { mix = MixState{}; }
+
+void SetVoiceStep(int channel, uint32_t frequency) {
+  Voice& v = mix.voice[channel];
+  uint32_t rate = mix.rate;
+  if (rate == 0) {  // no rate chosen yet: nothing can play
+    v.step = 0;
+    return;
+  }
+  uint32_t whole = frequency / rate;
+  if (mix.interpolationEnabled) {
+    v.mode &= uint16_t(~ModeInterpolate);
+    if (whole == 0) v.mode |= ModeInterpolate;
+  }
+  uint32_t fraction = uint32_t(uint64_t(frequency % rate) * 65536 / rate);
+  v.step = (fraction << 16) | uint16_t(whole);
+  if (mix.interpolationEnabled) v.interpolationStep = uint32_t(frequency * 4096u) / rate;
+}
+
+void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
+  Voice& v = mix.voice[channel];
+  bool wide = (v.mode & Mode16Bit) != 0;
+  bool surround = (v.mode & ModeSurround) != 0;
+  uint8_t vol = volume;
+  // Surround plays the mirrored signal on both sides, each at half the volume; a 16-bit voice
+  // does the same through its multipliers (left negated, right as is).
+  if (surround) vol = uint8_t(vol / 2);
+  int32_t mono = vol, left, right;
+  if (surround && wide) {
+    left = right = vol;
+  } else {
+    int16_t c = int16_t(int16_t(pan) + 64);
+    uint8_t weightLeft = uint8_t(uint16_t(128 - c) >> 1);  // 8-bit by 8-bit products, kept as bytes
+    uint8_t weightRight = uint8_t(c / 2);
+    left = uint8_t(uint16_t(vol * weightLeft) / 64);
+    right = uint8_t(uint16_t(vol * weightRight) / 64);
+  }
+  if (wide) {
+    int32_t d = ChannelCount() * 31;
+    int32_t amp = mix.amplification;
+    mono = Wrap32(int64_t(mono) * 32 * amp) / d;
+    left = Wrap32(int64_t(left) * 32 * 2 * amp) / d;
+    right = Wrap32(int64_t(right) * 32 * 2 * amp) / d;
+    if (surround) left = -left;
+  }
+  v.volumeMono = mono;
+  v.volumeLeft = left;
+  v.volumeRight = right;
+  if (mix.interpolationEnabled != 1) v.mode &= uint16_t(~ModeInterpolate);
+}
+
+void BuildVolumeTable() {
+  int32_t k = StereoOutput() ? 8 : 4;  // a stereo row carries half the volume of a centred voice
+  int32_t a = int32_t(mix.amplification) * k;
+  int32_t d = ChannelCount() * 31;
+  for (int r = 0; r < kVolumeRows; ++r) {
+    for (int b = 0; b < 256; ++b) {
+      int32_t s = int8_t(uint8_t(b));
+      mix.volumeTable[r * 256 + b] = int16_t(uint16_t(Wrap32(int64_t(s) * r * a) / d));
+    }
+  }
+}
+
+}  // namespace zrv

@@ -1,0 +1,85 @@
+// The software mixer: the voice table the replayer drives, the volume and step derivation, and the
+// block renderer that runs one specialised routine per voice and block, chosen by the mode bits.
+#pragma once
+
+#include <cstdint>
+
+#include "player/load/song.h"
+
+namespace zrv {
+
+constexpr int kMaxVoices = kMaxChannels;  // channel c drives voice c
+constexpr int kBlockFrames = 16;
+constexpr int kVolumeRows = 65;  // volumes 0..64
+
+// Mode bits of a voice; bits 0..4 index the routine tables.
+constexpr uint16_t ModeStereo = 1 << 0;
+constexpr uint16_t ModeFlat = 1 << 1;
+constexpr uint16_t ModeInterpolate = 1 << 2;
+constexpr uint16_t ModeSurround = 1 << 3;
+constexpr uint16_t Mode16Bit = 1 << 4;
+constexpr uint16_t kModeIndexMask = 31;
+
+// The surround value of a channel pan.
+constexpr int32_t kSurroundPan = 164;
+
+struct Voice {
+  uint8_t active = 0;
+  uint16_t mode = 0;
+  // Flat: linear address. Segmented: offset in the low word, position fraction in the high word.
+  uint32_t position = 0;
+  uint32_t fraction = 0;           // flat only: fraction in the high word
+  uint32_t step = 0;               // whole samples in the low word, fraction in the high word
+  uint32_t interpolationStep = 0;  // 20.12 fixed point
+  uint32_t endAddress = 0;
+  uint8_t loopMode = 0;
+  uint16_t sampleSegment = 0;
+  uint16_t sampleIndex = 0xFF;
+  int32_t volumeMono = 0;  // 8-bit samples: volume table row; 16-bit samples: signed multiplier
+  int32_t volumeLeft = 0;
+  int32_t volumeRight = 0;
+  int32_t rampLeft = 0, rampRight = 0;
+  int32_t lastLeft = 0, lastRight = 0;
+  int32_t deltaLeft = 0, deltaRight = 0;
+};
+
+struct MixState {
+  Voice voice[kMaxVoices];
+  uint8_t outputMode = 0;  // OutputMode: 0 8-bit stereo, 1 16-bit stereo, 2 8-bit mono, 3 16-bit mono
+  uint32_t rate = 0;  // the mixing rate actually played, Hz
+  uint16_t amplification = 0;
+  uint8_t interpolationEnabled = 0;
+  uint8_t filterEnabled = 0;
+  uint16_t filterPasses = 0;
+  int32_t mixBlock[2 * kBlockFrames] = {};
+  int16_t volumeTable[kVolumeRows * 256] = {};  // row × 256 + sample byte
+  // EMS: the sample and page of the last first mapping, so that following voices can skip it.
+  uint16_t emsMappedSample = 0xFFFF;
+  uint16_t emsMappedPage = 0xFFFF;
+};
+extern MixState mix;
+
+inline bool StereoOutput() { return mix.outputMode == 0 || mix.outputMode == 1; }
+inline bool WideOutput() { return mix.outputMode == 1 || mix.outputMode == 3; }
+
+void MixReset();  // every field back to its program-start value
+
+void SetVoiceStep(int channel, uint32_t frequency);
+void SetVoiceMix(int channel, uint8_t volume, int32_t pan);
+void BuildVolumeTable();
+
+// Renders every voice into mix.mixBlock with the family of the output mode and the sample store.
+void RenderBlock();
+// Clips the block to 16 bits and writes it at dest; returns dest advanced by one block.
+platform::FarPtr StoreBlock(platform::FarPtr dest);
+// 16-bit staging half → unsigned 8-bit half (stereo: right byte first).
+void NarrowHalf(platform::FarPtr staging, platform::FarPtr dest, uint16_t frames);
+// In-place one-pole low-pass over a 16-bit half; before is the frame just before the half.
+void SmoothHalf(platform::FarPtr half, uint16_t frames, platform::FarPtr before);
+
+// One rendering routine: renders channel's voice for one block, storing (voice 0) or adding.
+using RenderRoutine = void (*)(int channel);
+// The routine for a family (bits 0 and 1 of the index) and a mode; first = the storing table.
+RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first);
+
+}  // namespace zrv

@@ -1,0 +1,155 @@
+// The replayer: per-channel state, the song position, and the tick operations that turn the packed
+// patterns of the loaded song into notes, pitches and volumes for the mixer's voices.
+#pragma once
+
+#include <cstdint>
+
+#include "player/load/song.h"
+
+namespace zrv {
+
+struct ChannelState {
+  uint8_t instrument = kNoInstrument;
+  uint8_t sample = kNoSample;
+  uint8_t note = kNoNote;  // last started note, relative note included
+  uint16_t pitch = 0;      // grows with the frequency; slides work on it
+  uint8_t channelVolume = 0;
+  uint8_t noteGlobalVolume = 64;  // S3M: the global volume when the note started
+  uint8_t lastParameter = 0;
+  uint8_t keyReleased = 0;
+  uint16_t fadeLevel = 0;
+  uint16_t volumeEnvelopeTick = 0, panningEnvelopeTick = 0;
+  uint8_t volumeEnvelopeHeld = 0, panningEnvelopeHeld = 0;
+  uint8_t volumeSlideOn = 0, volumeSlideDown = 0, volumeSlideStep = 0;
+  uint8_t portaOn = 0, portaDown = 0;
+  uint16_t portaStep = 2;
+  uint16_t portaUpperLimit = 0, portaLowerLimit = 0;
+  uint8_t portaUpMemory = 0, portaDownMemory = 0;
+  uint16_t tonePortaStep = 2;
+  uint8_t tonePortaOn = 0, tonePortaDown = 0;
+  uint8_t slidSinceNote = 0;
+  uint8_t glissando = 0;
+  uint8_t vibratoOn = 0, vibratoEnding = 0;
+  uint8_t vibratoPosition = 0, vibratoSpeed = 3, vibratoDepth = 1;
+  uint8_t tremoloOn = 0;
+  uint8_t tremoloPosition = 0, tremoloSpeed = 3, tremoloDepth = 1;
+  uint8_t tremoloBaseVolume = 0;
+  uint8_t tremorOn = 0, tremorPhase = 0;
+  uint8_t tremorCounter = 0, tremorOnTicks = 0, tremorOffTicks = 0;
+  uint8_t arpeggioOn = 0, arpeggioEnding = 0;
+  uint8_t arpeggioStep = 0, arpeggioParameter = 0;
+  uint8_t panSlideLeft = 0, panSlideRight = 0, panSlideStep = 0;
+  uint8_t retrigOn = 0, retrigFromE9 = 0;
+  uint8_t noteDelayOn = 0;
+  uint8_t eventCounter = 0, eventTicks = 0;
+  uint8_t retrigVolumeCode = 0;
+  uint8_t pendingNote = 0, pendingInstrument = 0;
+  uint16_t pendingVolume = 0;  // 0xFFFF = none
+  uint8_t noteCutOn = 0, noteCutCounter = 0, noteCutTick = 0;
+};
+
+constexpr uint16_t kNoVolume = 0xFFFF;
+
+// Effects that only the XM volume column produces.
+constexpr uint8_t kVolumeColumnVibratoSpeed = 0x20;
+constexpr uint8_t kVolumeColumnVibrato = 0x21;
+
+struct ReplayState {
+  ChannelState channel[kMaxChannels];
+  uint8_t orderPosition = 0;
+  uint8_t row = 0;
+  uint8_t tickInRow = 1;
+  // Addresses in the form of the song's orderPattern entries: far (segment << 16 | offset) in
+  // conventional memory, linear when the patterns were moved to XMS.
+  uint32_t patternPointer = 0;
+  uint32_t patternStart = 0;
+  uint8_t lastRow = 63;
+  uint8_t breakDone = 0, jumpDone = 0, loopJumpDone = 0;
+  uint8_t patternDelayActive = 0, patternDelayCount = 0, patternDelayLength = 0;
+  uint8_t readRow = 1;
+  uint8_t loopActive = 0, loopStartSet = 0, loopCount = 0;
+  uint32_t loopPointer = 0;
+  uint8_t loopRow = 0, loopOrder = 0;
+  uint8_t globalSlideActive = 0, globalSlideUp = 0, globalSlideStep = 0;
+  uint16_t sampleOffset = 0;
+  int16_t newNoteFineSlide = 0;
+  uint8_t newNoteFineSlidePending = 0;
+  uint16_t lowerPitchLimit = 0, upperPitchLimit = 27364;
+  uint8_t replayHalted = 1;
+  uint8_t songEnded = 0;
+  uint8_t songEndMode = 0;
+  uint8_t masterVolume = 0;
+  uint8_t midiInputActive = 0;  // live MIDI input drives the voices
+  // The song has no playable order entry: rows are never read (it stays halted).
+  uint8_t nothingToPlay = 0;
+  uint32_t rowsRead = 0;  // rows read since program start, for row timelines
+};
+extern ReplayState replay;
+
+// Scratch of the event being processed (one pattern entry, delayed note or MIDI event).
+struct EventFlags {
+  uint8_t restartVoice = 1;
+  uint8_t startSample = 1;
+  uint8_t instrumentGiven = 0;
+  uint8_t volumeSet = 0;
+};
+extern EventFlags event;
+
+struct NoteAndSample {
+  uint8_t note;
+  uint8_t sample;
+};
+
+// entry i = round(255 × sin(π × i / 32)); vibrato and tremolo share it.
+constexpr uint8_t vibratoTable[32] = {0,   25,  50,  74,  98,  120, 142, 162, 180, 197, 212,
+                                      225, 236, 244, 250, 254, 255, 254, 250, 244, 236, 225,
+                                      212, 197, 180, 162, 142, 120, 98,  74,  50,  25};
+// Volume change per retrigger code; codes 6, 7, 14 and 15 multiply instead.
+constexpr int8_t retrigVolumeTable[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+
+constexpr uint16_t kAmigaUpperPitch = kAmigaPitchBase - 28;
+constexpr uint16_t kLinearUpperPitch = 7680;
+constexpr uint32_t kS3mFrequencyBase = 14317456;  // 8363 × 1712
+
+// XM and XI follow their own rules where the formats differ (instrument layer, effect memories).
+inline bool XmRules() { return song.hasInstruments; }
+inline bool RealNote(uint8_t note) { return note < kNoteCount; }
+inline uint8_t LimitVolume(int v) { return uint8_t(v < 0 ? 0 : v > 64 ? 64 : v); }
+
+// Every field back to its program-start value (tests and player initialisation).
+void ReplayStateReset();
+
+// Pitch and frequency.
+uint16_t NotePitch(int channel, uint8_t note);
+void ApplyPitch(int channel, uint16_t pitch);
+
+// Events.
+uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note);
+NoteAndSample SetUpEvent(int channel, uint8_t note, uint8_t instrument, uint16_t volume, uint8_t effect);
+void StartNote(int channel, uint8_t note, uint8_t sample, uint8_t effect);
+// Stops a voice at once (key off without envelope, note cut by the mixer's rules).
+void StopVoice(int channel);
+// Restarts the voice on the channel's sample from its start (retrigger).
+void RetriggerVoice(int channel);
+
+// Song position.
+void ResetReplayState();
+void RowTick();
+void EffectTick();
+void VoiceUpdate();
+void SkipRows(uint8_t rows);
+// The first playable order entry from 'from' up to lastOrder, or -1.
+int FindPlayableOrder(int from);
+// Makes the order entry current: row 0 of its pattern.
+void EnterOrder(uint8_t order);
+
+// Effects.
+void ApplyRowEffect(int channel, uint8_t effect, uint8_t parameter, NoteAndSample& ns);
+void MapVolumeColumn(int channel, uint8_t volume, NoteAndSample& ns);
+void BreakToNextOrder(uint8_t row);
+
+// Pattern bytes at an address of the song's pattern form.
+uint8_t PatternByte(uint32_t address);
+uint32_t PatternAdvance(uint32_t address, uint32_t bytes);
+
+}  // namespace zrv

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/machine.h"
+#include "player/load/detect.h"
+#include "player/load/errors.h"
+#include "player/load/loader.h"
+#include "player/load/song.h"
+#include "xm_fixture.h"
+
+namespace {
+
+using namespace zrv;
+
+HeaderProbe Probe(uint16_t size, std::initializer_list<std::pair<uint16_t, const char*>> texts) {
+  HeaderProbe p;
+  p.count = size;
+  for (auto [at, text] : texts) std::memcpy(&p.bytes[at], text, std::strlen(text));
+  return p;
+}
+
+struct DetectCase {
+  const char* what;
+  HeaderProbe probe;
+  const char* name;
+  int firstStep;
+  ModuleKind kind;
+};
+
+class DetectTable : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(DetectTable, FindsTheKindOfTheFirstMatchingStep) {
+  const DetectCase& c = GetParam();
+  EXPECT_EQ(DetectModuleKind(c.probe, c.name, c.firstStep).kind, c.kind) << c.what;
+}
+
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.what; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, DetectTable,
+    ::testing::Values(
+        DetectCase{"SCRM wins over an XM signature", Probe(1084, {{0, "Extended Module:"}, {44, "SCRM"}}),
+                   "A.XM", 1, ModuleKind::S3m},
+        DetectCase{"MTM before XM", Probe(1084, {{0, "MTM"}}), "A.XM", 1, ModuleKind::Mtm},
+        DetectCase{"XM", Probe(1084, {{0, "Extended Module:"}}), "A.XM", 1, ModuleKind::Xm},
+        DetectCase{"XI", Probe(1084, {{0, "Extended Instrument:"}}), "A.XI", 1, ModuleKind::Xi},
+        DetectCase{"M.K. tag", Probe(1084, {{1080, "M.K."}}), "A", 1, ModuleKind::Mod},
+        DetectCase{"8CHN tag", Probe(1084, {{1080, "8CHN"}}), "A", 1, ModuleKind::Mod},
+        DetectCase{"12CH tag", Probe(1084, {{1080, "12CH"}}), "A", 1, ModuleKind::Mod},
+        DetectCase{"TDZ3 tag", Probe(1084, {{1080, "TDZ3"}}), "A", 1, ModuleKind::Mod},
+        DetectCase{"a tag before the 669 signature", Probe(1084, {{0, "if"}, {1080, "FLT4"}}), "A", 1,
+                   ModuleKind::Mod},
+        DetectCase{"if", Probe(1084, {{0, "if"}}), "A.MOD", 1, ModuleKind::Six69},
+        DetectCase{"after a failed 669: the name", Probe(1084, {{0, "if"}}), "A.MOD", kStepModName,
+                   ModuleKind::Mod},
+        DetectCase{".NST anywhere in the name", Probe(1084, {}), "X.NST.BAK", 1, ModuleKind::Mod},
+        DetectCase{"RIFF WAVE", Probe(44, {{0, "RIFF"}, {8, "WAVE"}}), "A.WAV", 1, ModuleKind::Wav},
+        DetectCase{"RIFF without WAVE", Probe(44, {{0, "RIFF"}, {8, "AVI "}}), "A.WAV", 1,
+                   ModuleKind::Unknown},
+        DetectCase{"a 47-byte file cannot hold SCRM", Probe(47, {{44, "SCR"}}), "A.S3M", 1,
+                   ModuleKind::Unknown},
+        DetectCase{"a tag beyond a short file is not seen", Probe(1082, {{1080, "M."}}), "A", 1,
+                   ModuleKind::Unknown},
+        DetectCase{"a lower-case name is not upper-cased here", Probe(1084, {}), "a.mod", 1,
+                   ModuleKind::Unknown}));
+
+class DetectLoad : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::Boot(platform::Profile{}, platform::TimeMode::Virtual); }
+  std::string LoadText(const std::vector<uint8_t>& bytes, const std::string& name) {
+    PlayerLoadModule(xmfix::WriteTemp(bytes, name));
+    return PlayerErrorText(PlayerError);
+  }
+};
+
+// The loaders of these formats are not there yet: each kind ends as an unknown file type.
+TEST_F(DetectLoad, KindsWithoutALoaderAreUnknownFileTypes) {
+  std::vector<uint8_t> s3m(1084, 0);
+  std::memcpy(&s3m[44], "SCRM", 4);
+  EXPECT_EQ(LoadText(s3m, "song.s3m"), "Error 24 : Unknown file type");
+  std::vector<uint8_t> mod(1084, 0);
+  std::memcpy(&mod[1080], "M.K.", 4);
+  EXPECT_EQ(LoadText(mod, "song.bin"), "Error 24 : Unknown file type");
+  std::vector<uint8_t> noise(10, 0x55);
+  EXPECT_EQ(LoadText(noise, "noise.dat"), "Error 24 : Unknown file type");
+}
+
+// "if" first: the 669 attempt fails and detection goes on with the file name.
+TEST_F(DetectLoad, A669SignatureFallsThroughToTheNameTest) {
+  std::vector<uint8_t> file(600, 0);
+  std::memcpy(file.data(), "if", 2);
+  EXPECT_EQ(LoadText(file, "fake.mod"), "Error 24 : Unknown file type");
+  EXPECT_FALSE(song.is669);
+}
+
+TEST_F(DetectLoad, AMissingFileIsTheFileSystemsError) {
+  std::string file = xmfix::WriteTemp({}, "empty.xm");
+  PlayerLoadModule(file + ".missing");
+  EXPECT_EQ(PlayerErrorText(PlayerError), "Error 2 : File not found");
+  PlayerLoadModule(file + "/song.xm");  // a file where a directory should be
+  EXPECT_EQ(PlayerErrorText(PlayerError), "Error 3 : Path not found");
+}
+
+TEST_F(DetectLoad, AnXmIsLoadedByTheXmLoader) {
+  EXPECT_EQ(LoadText(xmfix::Build(xmfix::Module{}), "lower.xm"), "");
+  EXPECT_TRUE(song.isXm);
+  EXPECT_TRUE(song.hasInstruments);
+}
+
+}  // namespace

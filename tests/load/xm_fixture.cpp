@@ -1,0 +1,151 @@
+#include "xm_fixture.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace xmfix {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v);
+  b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Put16(b, at, uint16_t(v));
+  Put16(b, at + 2, uint16_t(v >> 16));
+}
+void PutText(std::vector<uint8_t>& b, size_t at, const std::string& s, size_t width) {
+  for (size_t i = 0; i < width && i < s.size(); ++i) b[at + i] = uint8_t(s[i]);
+}
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& part) {
+  out.insert(out.end(), part.begin(), part.end());
+}
+
+std::vector<uint8_t> InstrumentBytes(const Instrument& ins) {
+  const bool hasSamples = !ins.samples.empty();
+  std::vector<uint8_t> h(std::max<uint32_t>(ins.headerSize, 29), 0);
+  Put32(h, 0, ins.headerSize);
+  PutText(h, 4, ins.name, 22);
+  Put16(h, 27, uint16_t(ins.samples.size()));
+  if (hasSamples && h.size() >= 241) {
+    Put32(h, 29, ins.sampleHeaderSize);
+    std::copy(ins.noteMap.begin(), ins.noteMap.end(), h.begin() + 33);
+    std::copy(ins.volumeEnvelope.begin(), ins.volumeEnvelope.end(), h.begin() + 129);
+    h[225] = ins.volumePoints;
+    h[226] = ins.panningPoints;
+    h[227] = ins.volumeSustain;
+    h[228] = ins.volumeLoopStart;
+    h[229] = ins.volumeLoopEnd;
+    h[233] = ins.volumeType;
+    h[234] = ins.panningType;
+    Put16(h, 239, ins.fadeout);
+  } else if (hasSamples) {
+    Put32(h, 29, ins.sampleHeaderSize);
+  }
+  h.resize(ins.headerSize);
+  std::vector<uint8_t> out = h;
+  for (const Sample& s : ins.samples) {
+    std::vector<uint8_t> sh(std::max<uint32_t>(ins.sampleHeaderSize, 40), 0);
+    Put32(sh, 0, s.length ? s.length : uint32_t(s.data.size()));
+    Put32(sh, 4, s.loopStart);
+    Put32(sh, 8, s.loopLength);
+    sh[12] = s.volume;
+    sh[13] = uint8_t(s.finetune);
+    sh[14] = s.type;
+    sh[15] = s.panning;
+    sh[16] = uint8_t(s.relativeNote);
+    PutText(sh, 18, "sample-name-sentinel-#", 22);
+    sh.resize(ins.sampleHeaderSize);
+    Append(out, sh);
+  }
+  for (const Sample& s : ins.samples) Append(out, s.data);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Build(const Module& m) {
+  std::vector<uint8_t> out(336, 0);
+  PutText(out, 0, "Extended Module: ", 17);
+  PutText(out, 17, m.name, 20);
+  out[37] = 0x1A;
+  PutText(out, 38, "quorv tests         ", 20);
+  out[58] = m.version;
+  out[59] = 1;
+  Put32(out, 60, 276);
+  Put16(out, 64, m.songLength);
+  Put16(out, 68, m.channels);
+  Put16(out, 70, m.patternCount == 0xFFFF ? uint16_t(m.patterns.size()) : m.patternCount);
+  Put16(out, 72, m.instrumentCount == 0xFFFF ? uint16_t(m.instruments.size()) : m.instrumentCount);
+  Put16(out, 74, m.flags);
+  Put16(out, 76, m.speed);
+  Put16(out, 78, m.tempo);
+  std::copy(m.orders.begin(), m.orders.begin() + std::min<size_t>(m.orders.size(), 256), out.begin() + 80);
+  for (const Pattern& p : m.patterns) {
+    std::vector<uint8_t> h(9, 0);
+    Put32(h, 0, 9);
+    Put16(h, 5, p.rows);
+    Put16(h, 7, uint16_t(p.data.size()));
+    Append(out, h);
+    Append(out, p.data);
+  }
+  for (const Instrument& ins : m.instruments) Append(out, InstrumentBytes(ins));
+  return out;
+}
+
+Module WithSample(Sample s) {
+  Module m;
+  Instrument ins;
+  ins.samples.push_back(std::move(s));
+  m.instruments.push_back(ins);
+  return m;
+}
+
+std::vector<uint8_t> Delta8(const std::vector<int8_t>& values) {
+  std::vector<uint8_t> out;
+  uint8_t last = 0;
+  for (int8_t v : values) {
+    out.push_back(uint8_t(uint8_t(v) - last));
+    last = uint8_t(v);
+  }
+  return out;
+}
+
+std::vector<uint8_t> Delta16(const std::vector<int16_t>& values) {
+  std::vector<uint8_t> out;
+  uint16_t last = 0;
+  for (int16_t v : values) {
+    uint16_t d = uint16_t(uint16_t(v) - last);
+    out.push_back(uint8_t(d));
+    out.push_back(uint8_t(d >> 8));
+    last = uint16_t(v);
+  }
+  return out;
+}
+
+namespace {
+// One directory per test process, removed when the process ends.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char pattern[] = "/tmp/quorv-load-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+}  // namespace
+
+std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
+  static TempDir dir;
+  std::string path = dir.path + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              std::streamsize(bytes.size()));
+  return path;
+}
+
+}  // namespace xmfix

@@ -1,0 +1,179 @@
+// Step and volume derivation, the volume table, and what a listener gets from whole blocks:
+// clipping, the end of a sample, interpolation only below one sample per frame, surround in mono.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "player/mix/mixer.h"
+#include "tests/replay/harness.h"
+
+namespace zrv {
+namespace {
+
+using testing::BootSong;
+using testing::Format;
+
+TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
+  for (uint8_t mode : {1, 3}) {
+    BootSong(Format::Mod, 6);
+    mix.outputMode = mode;
+    mix.amplification = 47;
+    BuildVolumeTable();
+    int32_t k = mode == 1 ? 8 : 4;
+    for (int r = 0; r <= 64; ++r) {
+      for (int b = 0; b < 256; ++b) {
+        int32_t s = int8_t(b);
+        ASSERT_EQ(mix.volumeTable[r * 256 + b], int16_t(s * r * 47 * k / (6 * 31))) << r << " " << b;
+      }
+    }
+  }
+}
+
+TEST(SetVoiceStep, SplitsTheFrequencyAndInterpolatesOnlyBelowOneSamplePerFrame) {
+  BootSong(Format::Mod, 2);
+  mix.rate = 44100;
+  mix.interpolationEnabled = 1;
+  SetVoiceStep(0, 8363);
+  EXPECT_EQ(mix.voice[0].step, uint32_t(8363u * 65536 / 44100) << 16);
+  EXPECT_EQ(mix.voice[0].interpolationStep, 8363u * 4096 / 44100);
+  EXPECT_TRUE(mix.voice[0].mode & ModeInterpolate);
+  // A portamento crossing one sample per frame switches to the plain routine and back.
+  SetVoiceStep(0, 44100 * 3 + 22050);
+  EXPECT_EQ(mix.voice[0].step, 0x8000u << 16 | 3);
+  EXPECT_FALSE(mix.voice[0].mode & ModeInterpolate);
+  SetVoiceStep(0, 44099);
+  EXPECT_TRUE(mix.voice[0].mode & ModeInterpolate);
+  // Interpolation off: the bit is never set.
+  mix.interpolationEnabled = 0;
+  mix.voice[1].mode = 0;
+  SetVoiceStep(1, 100);
+  EXPECT_FALSE(mix.voice[1].mode & ModeInterpolate);
+}
+
+TEST(SetVoiceMix, VolumesByPanSurroundAndSampleWidth) {
+  BootSong(Format::Mod, 4);
+  mix.amplification = 31;
+  struct Case {
+    uint16_t mode;
+    uint8_t volume;
+    int32_t pan;
+    int32_t mono, left, right;
+  } cases[] = {
+      {ModeStereo, 64, 0, 64, 32, 32},
+      {ModeStereo, 64, -64, 64, 64, 0},
+      {ModeStereo, 64, 64, 64, 0, 64},
+      {ModeStereo, 40, -32, 40, 30, 10},
+      {ModeStereo | ModeSurround, 64, kSurroundPan, 32, 103, 57},  // 8-bit surround: halved mono row
+      // 16-bit: multipliers volume × 32 (× 2 per side) × amplification / (channels × 31)
+      {ModeStereo | Mode16Bit, 64, 0, 64 * 32 * 31 / 124, 32 * 64 * 31 / 124, 32 * 64 * 31 / 124},
+      // 16-bit surround: the mirrored signal at half volume on each side
+      {ModeStereo | Mode16Bit | ModeSurround, 64, kSurroundPan, 32 * 32 * 31 / 124, -(32 * 64 * 31 / 124),
+       32 * 64 * 31 / 124},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " volume " << int(c.volume) << " pan " << c.pan);
+    mix.voice[2].mode = c.mode;
+    SetVoiceMix(2, c.volume, c.pan);
+    EXPECT_EQ(mix.voice[2].volumeMono, c.mono);
+    EXPECT_EQ(mix.voice[2].volumeLeft, c.left);
+    EXPECT_EQ(mix.voice[2].volumeRight, c.right);
+  }
+}
+
+// n channels, each a full-volume centred voice on a constant +127 sample.
+std::vector<int32_t> FullScale(int channels, uint16_t amplification, uint8_t outputMode, uint16_t extraMode) {
+  BootSong(Format::Mod, channels);
+  testing::AddSample({std::vector<int8_t>(64, 127), 0, 64});
+  testing::SetPattern(0, 64, {});
+  testing::SetOrders({0});
+  testing::StartSong(44100, outputMode);
+  mix.amplification = amplification;
+  BuildVolumeTable();
+  for (int c = 0; c < channels; ++c) {
+    Voice& v = mix.voice[c];
+    v.active = 1;
+    v.mode = uint16_t(v.mode | extraMode);
+    v.sampleIndex = 0;
+    const SampleHeader& s = song.samples[0];
+    v.sampleSegment = uint16_t(s.address >> 16);
+    v.position = s.address & 0xFFFF;
+    v.endAddress = s.endAddress;
+    v.loopMode = 1;
+    song.channelPan[c] = (extraMode & ModeSurround) ? kSurroundPan : 0;
+    SetVoiceMix(c, 64, song.channelPan[c]);
+  }
+  RenderBlock();
+  StoreBlock(platform::FarPtr{0x9000, 0});
+  return std::vector<int32_t>(mix.mixBlock, mix.mixBlock + 32);
+}
+
+TEST(Mixer, EightFullVoicesPeakJustBelowClippingAtAmplification31AndClipAt62) {
+  std::vector<int32_t> at31 = FullScale(8, 31, 1, 0);
+  EXPECT_EQ(at31[0], 32512);  // 8 × 127 × 256 / 8
+  EXPECT_EQ(at31[1], 32512);
+  EXPECT_EQ(int16_t(platform::PeekW({0x9000, 0})), 32512);
+  FullScale(8, 62, 1, 0);
+  EXPECT_GT(mix.mixBlock[0], 32767);
+  EXPECT_EQ(int16_t(platform::PeekW({0x9000, 0})), 32767);
+  EXPECT_EQ(int16_t(platform::PeekW({0x9000, 2})), 32767);
+}
+
+TEST(Mixer, MonoPlaysASurroundVoiceAtHalfVolume) {
+  FullScale(2, 31, 3, 0);
+  int32_t centred = mix.mixBlock[0];
+  FullScale(2, 31, 3, ModeSurround);
+  EXPECT_EQ(mix.mixBlock[0], centred / 2);
+  // In stereo the surround voice is the mirrored signal at the centred level.
+  FullScale(2, 31, 1, 0);
+  int32_t stereoCentred = mix.mixBlock[1];
+  FullScale(2, 31, 1, ModeSurround);
+  EXPECT_EQ(mix.mixBlock[1], stereoCentred);
+  EXPECT_EQ(mix.mixBlock[0], -stereoCentred);
+}
+
+TEST(Mixer, ANonLoopingVoiceEndsAfterTheBlockThatPassesItsEnd) {
+  BootSong(Format::Mod, 2);
+  std::vector<int8_t> data(40, 100);
+  testing::AddSample({data});
+  testing::SetPattern(0, 64, {{0, 1, 48, 0}});
+  testing::SetOrders({0});
+  testing::StartSong(8363, 1);
+  testing::Tick(6);  // the row tick starts the note: one sample per frame
+  Voice& v = mix.voice[1];
+  ASSERT_EQ(v.active, 1);
+  RenderBlock();  // frames 0..15
+  RenderBlock();  // frames 16..31
+  EXPECT_EQ(v.active, 1);
+  RenderBlock();  // passes sample byte 40: the guard zeros play, then the voice stops
+  EXPECT_EQ(v.active, 0);
+  EXPECT_EQ(v.position & 0xFFFF, song.samples[0].endAddress & 0xFFFF);
+  EXPECT_NE(mix.mixBlock[2 * 7 + 1], 0);  // frame 39 still has the last sample byte
+  EXPECT_EQ(mix.mixBlock[2 * 8 + 1], 0);  // frame 40 is the first guard byte
+  RenderBlock();
+  EXPECT_TRUE(std::all_of(mix.mixBlock, mix.mixBlock + 32, [](int32_t x) { return x == 0; }));
+}
+
+TEST(Mixer, AStepOfZeroRepeatsOneSampleForTheWholeBlock) {
+  BootSong(Format::Mod, 2);
+  std::vector<int8_t> data(64);
+  for (int i = 0; i < 64; ++i) data[i] = int8_t(i * 3 - 90);
+  testing::AddSample({data, 0, 64});
+  testing::SetPattern(0, 64, {});
+  testing::SetOrders({0});
+  testing::StartSong(44100, 1);
+  Voice& v = mix.voice[0];
+  v.active = 1;
+  v.sampleIndex = 0;
+  v.sampleSegment = uint16_t(song.samples[0].address >> 16);
+  v.position = (song.samples[0].address & 0xFFFF) + 10;
+  v.endAddress = song.samples[0].endAddress;
+  SetVoiceStep(0, 0);  // below rate / 65536
+  SetVoiceMix(0, 64, 0);
+  ASSERT_EQ(v.step, 0u);
+  RenderBlock();
+  for (int f = 0; f < 16; ++f) EXPECT_EQ(mix.mixBlock[2 * f], mix.mixBlock[0]);
+  EXPECT_NE(mix.mixBlock[0], 0);
+}
+
+}  // namespace
+}  // namespace zrv

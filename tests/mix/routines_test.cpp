@@ -1,0 +1,234 @@
+// Every entry of the 4 × 2 routine tables against a slow reference mixer written straight from the
+// rendering rules: same MixBlock, same voice fields afterwards, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/memory.h"
+#include "player/mix/mixer.h"
+#include "tests/replay/harness.h"
+
+namespace zrv {
+namespace {
+
+using platform::FarPtr;
+
+constexpr uint16_t kSegment = 0x3000;
+constexpr uint32_t kFlatBase = 0x200000;
+
+int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+
+struct Reference {
+  bool stereo, flat, wide, interpolate, surround;
+
+  int32_t Fetch(const Voice& v, uint32_t position) const {
+    if (flat) {
+      const uint8_t* p = platform::LinearPtr(position, wide ? 2 : 1);
+      return wide ? int16_t(p[0] | p[1] << 8) : p[0];
+    }
+    uint8_t lo = platform::PeekB({v.sampleSegment, uint16_t(position)});
+    if (!wide) return lo;
+    return int16_t(lo | platform::PeekB({v.sampleSegment, uint16_t(position + 1)}) << 8);
+  }
+  int32_t Scale(int32_t s, int32_t volume) const {
+    if (wide) return Wrap(int64_t(s) * volume) >> 11;
+    int row = uint8_t(volume) > 64 ? 64 : uint8_t(volume);
+    return mix.volumeTable[row * 256 + s];
+  }
+  // Advances one frame; true on a fraction carry.
+  bool Advance(Voice& v) const {
+    uint32_t w = wide ? 2 : 1;
+    uint32_t whole = v.step & 0xFFFF, frac = v.step >> 16;
+    if (flat) {
+      v.position += whole * w;
+      uint64_t f = uint64_t(v.fraction) + (uint64_t(frac) << 16);
+      v.fraction = uint32_t(f);
+      if (f >> 32) v.position += w;
+      return (f >> 32) != 0;
+    }
+    uint32_t lo = (v.position & 0xFFFF) + ((whole * w) & 0xFFFF);
+    uint32_t hi = (v.position >> 16) + frac + (lo >> 16);
+    lo &= 0xFFFF;
+    bool carry = hi > 0xFFFF;
+    hi &= 0xFFFF;
+    if (carry) lo = (lo + w) & 0xFFFF;
+    v.position = hi << 16 | lo;
+    return carry;
+  }
+  void Out(int32_t* block, int frame, int32_t left, int32_t right, bool store) const {
+    auto put = [&](int i, int32_t x) { block[i] = store ? x : Wrap(int64_t(block[i]) + x); };
+    if (!stereo) {
+      put(frame, left);
+    } else {
+      put(2 * frame, left);
+      put(2 * frame + 1, right);
+    }
+  }
+  void Render(Voice& v, int32_t* block, bool store) const {
+    bool single = surround || !stereo;
+    int32_t volA = single ? v.volumeMono : v.volumeLeft, volB = v.volumeRight;
+    for (int f = 0; f < kBlockFrames; ++f) {
+      if (!interpolate) {
+        int32_t s = Fetch(v, v.position);
+        int32_t a = Scale(s, volA), b = single ? 0 : Scale(s, volB);
+        if (surround) Out(block, f, -a, a, store);
+        else Out(block, f, a, b, store);
+        Advance(v);
+        continue;
+      }
+      if (surround) Out(block, f, -v.rampLeft, v.rampLeft, store);
+      else Out(block, f, v.rampLeft, single ? 0 : v.rampRight, store);
+      v.rampLeft = Wrap(int64_t(v.rampLeft) + v.deltaLeft);
+      if (!single) v.rampRight = Wrap(int64_t(v.rampRight) + v.deltaRight);
+      if (Advance(v)) {
+        int32_t s = Fetch(v, v.position);
+        int32_t a = Scale(s, volA);
+        v.rampLeft = v.lastLeft;
+        v.deltaLeft = Wrap(int64_t(a - v.lastLeft) * int32_t(v.interpolationStep)) >> 12;
+        v.lastLeft = a;
+        if (!single) {
+          int32_t b = Scale(s, volB);
+          v.rampRight = v.lastRight;
+          v.deltaRight = Wrap(int64_t(b - v.lastRight) * int32_t(v.interpolationStep)) >> 12;
+          v.lastRight = b;
+        }
+      }
+    }
+    const SampleHeader& s = song.samples[v.sampleIndex];
+    uint32_t pos = flat ? v.position : (v.position & 0xFFFF);
+    uint32_t end = flat ? v.endAddress : (v.endAddress & 0xFFFF);
+    if (pos < end) return;
+    if (v.loopMode == 1) {
+      uint32_t loop = flat ? s.loopAddress : (s.loopAddress & 0xFFFF);
+      uint32_t length = flat ? uint32_t(s.loopLength) : (uint32_t(s.loopLength) & 0xFFFF);
+      uint32_t wrapped = (flat ? (pos - loop) : ((pos - loop) & 0xFFFF)) % length + loop;
+      v.position = flat ? wrapped : ((v.position & 0xFFFF0000) | wrapped);
+      return;
+    }
+    v.position = flat ? end : ((v.position & 0xFFFF0000) | end);
+    v.active = 0;
+  }
+};
+
+bool SameVoice(const Voice& a, const Voice& b) {
+  return a.active == b.active && a.position == b.position && a.fraction == b.fraction &&
+         a.rampLeft == b.rampLeft && a.rampRight == b.rampRight && a.lastLeft == b.lastLeft &&
+         a.lastRight == b.lastRight && a.deltaLeft == b.deltaLeft && a.deltaRight == b.deltaRight;
+}
+
+// A voice on a 4000-byte sample of noise; the case picks how far it is from its end.
+enum class Place { Middle, LoopOvershoot, RunsOut };
+
+Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Place place) {
+  bool wide = mode & Mode16Bit;
+  Voice v;
+  v.active = 1;
+  v.mode = mode;
+  v.sampleIndex = 0;
+  SampleHeader& s = song.samples[0];
+  uint32_t base = flat ? kFlatBase : 0x0010;
+  s.loopAddress = base + 1000;
+  s.loopLength = place == Place::LoopOvershoot ? (wide ? 6 : 3) : 2000;
+  v.loopMode = place == Place::RunsOut ? 0 : 1;
+  v.endAddress = place == Place::Middle ? base + 3000 : s.loopAddress + uint32_t(s.loopLength);
+  uint32_t start = place == Place::Middle ? base + 100 : v.endAddress - (wide ? 4 : 2);
+  uint32_t whole = (mode & ModeInterpolate) ? 0 : rng() % 3;
+  v.step = (rng() & 0xFFFF) << 16 | whole;
+  if (place == Place::LoopOvershoot && !(mode & ModeInterpolate)) v.step |= 2;  // several loop lengths a block
+  v.interpolationStep = (v.step >> 16) * 4096 / 65536 + (whole << 12);
+  v.sampleSegment = kSegment;
+  if (flat) {
+    v.position = start;
+    v.fraction = (rng() & 0xFFFF) << 16;
+  } else {
+    v.position = (rng() & 0xFFFF) << 16 | start;
+  }
+  if (wide) {
+    v.volumeMono = int32_t(rng() % 4000) - 2000;
+    v.volumeLeft = int32_t(rng() % 4000) - 2000;
+    v.volumeRight = int32_t(rng() % 4000) - 2000;
+  } else {
+    v.volumeMono = int32_t(rng() % 70);  // rows above 64 count as 64
+    v.volumeLeft = int32_t(rng() % 65);
+    v.volumeRight = int32_t(rng() % 65);
+  }
+  v.rampLeft = int32_t(rng() % 20000) - 10000;
+  v.rampRight = int32_t(rng() % 20000) - 10000;
+  v.lastLeft = int32_t(rng() % 20000) - 10000;
+  v.lastRight = int32_t(rng() % 20000) - 10000;
+  v.deltaLeft = int32_t(rng() % 200) - 100;
+  v.deltaRight = int32_t(rng() % 200) - 100;
+  return v;
+}
+
+TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
+  testing::BootSong(testing::Format::Xm, 8);
+  platform::EnableFlatAccess();
+  std::mt19937 rng(12345);
+  for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
+  std::memcpy(platform::LinearPtr(kFlatBase, 0x10000), platform::RealPtr({kSegment, 0}), 0x10000);
+  mix.amplification = 31;
+  mix.outputMode = 1;
+  BuildVolumeTable();
+
+  int checked = 0;
+  for (uint16_t family = 0; family < 4; ++family) {
+    bool stereo = family & ModeStereo, flat = family & ModeFlat;
+    for (uint16_t mode = 0; mode < 32; ++mode) {
+      for (bool first : {true, false}) {
+        for (Place place : {Place::Middle, Place::LoopOvershoot, Place::RunsOut}) {
+          SCOPED_TRACE(::testing::Message() << "family " << family << " mode " << mode << " first " << first
+                                            << " place " << int(place));
+          Voice start = MakeVoice(rng, mode, flat, place);
+          int32_t before[2 * kBlockFrames];
+          for (int32_t& x : before) x = int32_t(rng() % 100000) - 50000;
+
+          std::memcpy(mix.mixBlock, before, sizeof before);
+          mix.voice[3] = start;
+          RoutineFor(family, mode, first)(3);
+
+          Voice expected = start;
+          int32_t block[2 * kBlockFrames];
+          std::memcpy(block, before, sizeof before);
+          if ((mode & 3) == family) {
+            bool wide = mode & Mode16Bit;
+            Reference ref{stereo, flat, wide, (mode & ModeInterpolate) != 0,
+                          stereo && !wide && (mode & ModeSurround) != 0};
+            ref.Render(expected, block, first);
+          }
+          ASSERT_EQ(0, std::memcmp(block, mix.mixBlock, sizeof block));
+          ASSERT_TRUE(SameVoice(expected, mix.voice[3]));
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 4 * 32 * 2 * 3);
+}
+
+TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
+  testing::BootSong(testing::Format::Mod, 2);
+  mix.amplification = 31;
+  BuildVolumeTable();
+  SampleHeader& s = song.samples[0];
+  s.loopAddress = 100;
+  s.loopLength = 3;
+  Voice& v = mix.voice[1];
+  v = Voice{};
+  v.active = 1;
+  v.mode = ModeStereo;
+  v.loopMode = 1;
+  v.sampleIndex = 0;
+  v.sampleSegment = kSegment;
+  v.endAddress = 103;
+  v.position = 101;
+  v.step = 5;  // 80 samples per block: 26 loop lengths past the end
+  RoutineFor(ModeStereo, v.mode, false)(1);
+  // 101 + 80 = 181; (181 − 100) mod 3 = 0.
+  EXPECT_EQ(v.position & 0xFFFF, 100u);
+  EXPECT_EQ(v.active, 1);
+}
+
+}  // namespace
+}  // namespace zrv

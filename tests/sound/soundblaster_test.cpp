@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "device_fixture.h"
+#include "platform/mpu401.h"
+#include "platform/soundblaster.h"
+
+namespace {
+
+using namespace platform;
+using namespace soundtest;
+
+constexpr uint32_t kBuffer = 0x30000;  // a DMA buffer at the start of a page
+
+uint8_t Mixer(uint16_t base, uint8_t reg) {
+  outb(uint16_t(base + kSbMixerIndex), reg);
+  return inb(uint16_t(base + kSbMixerData));
+}
+
+void SetMixer(uint16_t base, uint8_t reg, uint8_t value) {
+  outb(uint16_t(base + kSbMixerIndex), reg);
+  outb(uint16_t(base + kSbMixerData), value);
+}
+
+std::vector<uint8_t> ReadAll(uint16_t base) {
+  std::vector<uint8_t> bytes;
+  while (inb(uint16_t(base + kSbReadStatus)) & 0x80) bytes.push_back(inb(uint16_t(base + kSbReadData)));
+  return bytes;
+}
+
+class SoundBlasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { captured = Captured{}; }
+};
+
+struct VersionCase {
+  const char* profile;
+  uint16_t base;
+  uint8_t major, minor;
+};
+
+TEST_F(SoundBlasterTest, ResetAnswersAndVersionFollowsTheProfile) {
+  for (VersionCase c : {VersionCase{"card=sb16", 0x220, 4, 5}, VersionCase{"card=sbpro,base=0x240", 0x240, 3, 2},
+                        VersionCase{"card=sb2,base=0x210", 0x210, 2, 1}}) {
+    SCOPED_TRACE(c.profile);
+    BootProfile(c.profile);
+    EXPECT_EQ(inb(uint16_t(c.base + kSbReadStatus)) & 0x80, 0);
+    DspResetPort(c.base);
+    EXPECT_EQ(ReadAll(c.base), (std::vector<uint8_t>{0xAA}));
+    EXPECT_EQ(inb(uint16_t(c.base + kSbWrite)) & 0x80, 0);
+    DspCommand(c.base, {0xE1});
+    EXPECT_EQ(ReadAll(c.base), (std::vector<uint8_t>{c.major, c.minor}));
+  }
+}
+
+TEST_F(SoundBlasterTest, NoCardMeansNothingAnswers) {
+  BootProfile("card=none");
+  for (uint16_t port : {0x226, 0x22A, 0x22C, 0x22E, 0x225, 0x330, 0x331}) EXPECT_EQ(inb(port), 0xFF) << port;
+  DspResetPort(0x220);
+  EXPECT_EQ(inb(0x22A), 0xFF);
+  EXPECT_FALSE(SoundBlasterState().present);
+}
+
+TEST_F(SoundBlasterTest, Sb16ResourcesAreInItsMixer) {
+  struct Case {
+    const char* profile;
+    uint8_t irqBits, dmaBits;
+  };
+  for (Case c : {Case{"irq=5,dma=1,hdma=5", 0x02, 0x22}, Case{"irq=10,dma=3,hdma=7", 0x08, 0x88},
+                 Case{"irq=2,dma=0,hdma=6", 0x01, 0x41}, Case{"irq=7,dma=1,hdma=1", 0x04, 0x02},
+                 Case{"irq=3,dma=2,hdma=5", 0x00, 0x20}}) {
+    SCOPED_TRACE(c.profile);
+    BootProfile(c.profile);
+    EXPECT_EQ(Mixer(0x220, kSbMixerIrqSelect), c.irqBits);
+    EXPECT_EQ(Mixer(0x220, kSbMixerDmaSelect), c.dmaBits);
+  }
+  BootProfile("card=sb2");
+  EXPECT_EQ(inb(0x225), 0xFF);  // the 2.0 board has no mixer
+}
+
+// A 16-bit signed stereo block of 8 frames that counts up; each frame is L = i, R = -i.
+void FillStereo16(uint32_t linear, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    PokeW(Normalize(linear + 4 * i), uint16_t(i * 100));
+    PokeW(Normalize(linear + 4 * i + 2), uint16_t(-i * 100));
+  }
+}
+
+TEST_F(SoundBlasterTest, Sb16PlaysSixteenBitStereoAtTheProgrammedRateAndInterruptsPerBlock) {
+  BootProfile("card=sb16,irq=5,hdma=5");
+  AddSoundSink(CaptureSink);
+  HookIrq(5, 0x22F);
+  FillStereo16(kBuffer, 8);
+  ProgramDma(5, kBuffer, 16);  // 8 frames of 2 words
+  DspResetPort(0x220);
+  DspCommand(0x220, {0x41, 44100 >> 8, 44100 & 0xFF});
+  DspCommand(0x220, {0xB6, 0x30, 7, 0});  // 8 samples: an interrupt every 4 frames
+  Nanos start = Now();
+  RunUntil(start + MulDiv(16, kNanosPerSecond, 44100) + 1);
+  SoundBlasterFlush();
+
+  ASSERT_EQ(captured.frames.size(), 32u);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(captured.frames[2 * i], int16_t((i % 8) * 100)) << i;
+    EXPECT_EQ(captured.frames[2 * i + 1], int16_t(-(i % 8) * 100)) << i;
+  }
+  for (uint32_t r : captured.rates) EXPECT_EQ(r, 44100u);
+  ASSERT_EQ(irqLog.times.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    // The interrupt of block k comes when its last frame has been read.
+    Nanos due = start + Nanos(MulDiv(4 * (k + 1), kNanosPerSecond, 44100));
+    EXPECT_GE(irqLog.times[k], due);
+    EXPECT_LT(irqLog.times[k], due + 3 * kPortAccessNanos);
+  }
+  EXPECT_EQ(SoundBlasterState().blocksPlayed, 4u);
+}
+
+TEST_F(SoundBlasterTest, UnacknowledgedCardRaisesNoSecondEdge) {
+  BootProfile("card=sb16,irq=5");
+  HookIrq(5, 0x22F);
+  irqLog.acknowledge = false;
+  ProgramDma(5, kBuffer, 16);
+  DspCommand(0x220, {0x41, 0x1F, 0x40, 0xB6, 0x30, 7, 0});
+  RunUntil(Now() + 10'000'000);
+  EXPECT_EQ(irqLog.times.size(), 1u);
+  EXPECT_EQ(Mixer(0x220, kSbMixerIrqStatus), kSbStatus16Bit);
+  inb(0x22F);
+  EXPECT_EQ(Mixer(0x220, kSbMixerIrqStatus), 0);
+  RunUntil(Now() + 1'000'000);
+  EXPECT_EQ(irqLog.times.size(), 2u);
+}
+
+TEST_F(SoundBlasterTest, ExitCommandEndsAfterTheCurrentBlock) {
+  BootProfile("card=sb16,irq=10");
+  HookIrq(10, 0x22F);
+  ProgramDma(5, kBuffer, 16);
+  DspCommand(0x220, {0x41, 0x1F, 0x40, 0xB6, 0x10, 15, 0});  // mono, a block of 16 frames
+  RunUntil(Now() + MulDiv(20, kNanosPerSecond, 8000));
+  DspCommand(0x220, {0xD9});
+  EXPECT_TRUE(SoundBlasterState().playing);
+  RunUntil(Now() + 10'000'000);
+  EXPECT_FALSE(SoundBlasterState().playing);
+  EXPECT_EQ(SoundBlasterState().framesPlayed, 32u);
+  EXPECT_EQ(irqLog.times.size(), 2u);
+  EXPECT_EQ(PicInService(), 0);  // the slave's and the cascade's end of interrupt both arrived
+}
+
+TEST_F(SoundBlasterTest, SixteenBitOutputWithoutAWordChannelUsesTheByteChannel) {
+  BootProfile("card=sb16,dma=1,hdma=0");
+  AddSoundSink(CaptureSink);
+  PokeW(Normalize(kBuffer), 0x1234);
+  PokeW(Normalize(kBuffer + 2), 0xFEDC);
+  ProgramDma(1, kBuffer, 4);
+  DspCommand(0x220, {0x41, 0x1F, 0x40, 0xB6, 0x10, 1, 0});
+  RunUntil(Now() + MulDiv(2, kNanosPerSecond, 8000) + 1);
+  SoundBlasterFlush();
+  EXPECT_EQ(captured.frames, (std::vector<int16_t>{0x1234, 0x1234, int16_t(0xFEDC), int16_t(0xFEDC)}));
+}
+
+TEST_F(SoundBlasterTest, ProPlaysEightBitStereoAtHalfTheTimeConstantRate) {
+  BootProfile("card=sbpro,irq=7,dma=1");
+  AddSoundSink(CaptureSink);
+  HookIrq(7, 0x22E);
+  const uint8_t bytes[] = {0x80, 0xFF, 0x00, 0x81};
+  for (int i = 0; i < 4; ++i) memory.bytes[kBuffer + i] = bytes[i];
+  ProgramDma(1, kBuffer, 4);
+  SetMixer(0x220, kSbMixerOutput, 0x22);
+  DspResetPort(0x220);
+  ReadAll(0x220);
+  // 22050 Hz stereo: the time constant of 44100 samples a second, 233 = 256 - 23 µs.
+  DspCommand(0x220, {0x40, 233, 0x48, 1, 0, 0xD1, 0x90});
+  EXPECT_EQ(SoundBlasterState().frameRate, 1000000u / 46);
+  RunUntil(Now() + 4 * 46'000 + 1);
+  SoundBlasterFlush();
+  EXPECT_EQ(captured.frames, (std::vector<int16_t>{0, 0x7F00, -0x8000, 0x0100, 0, 0x7F00, -0x8000, 0x0100}));
+  EXPECT_EQ(irqLog.times.size(), 4u);  // a block of 2 bytes is one stereo frame
+
+  DspCommand(0x220, {0x40, 100});  // the high-speed mode takes no commands
+  EXPECT_EQ(SoundBlasterState().frameRate, 1000000u / 46);
+  DspResetPort(0x220);  // and only a reset ends it
+  EXPECT_FALSE(SoundBlasterState().playing);
+}
+
+TEST_F(SoundBlasterTest, ProSpeakerGatesEightBitOutput) {
+  BootProfile("card=sbpro");
+  AddSoundSink(CaptureSink);
+  memory.bytes[kBuffer] = 0xF0;
+  memory.bytes[kBuffer + 1] = 0xF0;
+  ProgramDma(1, kBuffer, 2);
+  DspCommand(0x220, {0x40, 156, 0x90});  // mono at 10 kHz, the speaker still off after power-on
+  RunUntil(Now() + 200'000 + 1);
+  SoundBlasterFlush();
+  EXPECT_EQ(captured.frames, (std::vector<int16_t>{0, 0, 0, 0}));
+  EXPECT_FALSE(SoundBlasterState().stereo);
+}
+
+TEST_F(SoundBlasterTest, MaskedChannelStallsTheBlock) {
+  BootProfile("card=sb16");
+  HookIrq(5, 0x22F);
+  ProgramDma(5, kBuffer, 16);
+  outb(0xD4, 4 + 1);
+  DspCommand(0x220, {0x41, 0x1F, 0x40, 0xB6, 0x30, 7, 0});
+  RunUntil(Now() + 10'000'000);
+  EXPECT_TRUE(irqLog.times.empty());
+  outb(0xD4, 1);
+  RunUntil(Now() + 600'000);  // one block of 4 frames at 8000 Hz
+  EXPECT_EQ(irqLog.times.size(), 1u);
+}
+
+TEST_F(SoundBlasterTest, RateChangeWhilePlayingTakesEffectAtOnce) {
+  BootProfile("card=sb16");
+  AddSoundSink(CaptureSink);
+  ProgramDma(5, kBuffer, 64);
+  DspCommand(0x220, {0x41, 0x1F, 0x40, 0xB6, 0x10, 63, 0});
+  RunUntil(Now() + MulDiv(10, kNanosPerSecond, 8000) + 1);
+  DspCommand(0x220, {0x41, 0x3E, 0x80});  // 16000 Hz
+  uint64_t before = SoundBlasterState().framesPlayed;
+  RunUntil(Now() + MulDiv(10, kNanosPerSecond, 16000) + 1);
+  EXPECT_EQ(SoundBlasterState().framesPlayed - before, 10u);
+  SoundBlasterFlush();
+  EXPECT_EQ(captured.rates.front(), 8000u);
+  EXPECT_EQ(captured.rates.back(), 16000u);
+}
+
+TEST_F(SoundBlasterTest, MpuInputSharesTheCardsInterrupt) {
+  BootProfile("card=sb16");
+  HookIrq(5, 0x22F);
+  MpuReceive(0x90);  // not in UART mode yet: dropped
+  EXPECT_EQ(Mixer(0x220, kSbMixerIrqStatus), 0);
+  outb(0x331, kMpuCommandUart);
+  EXPECT_EQ(inb(0x330), kMpuAcknowledge);
+  EXPECT_TRUE(irqLog.times.empty());  // answers are polled, not interrupted for
+  MpuReceive(0x90);
+  inb(0x2F0);  // a bus point, where the interrupt is taken
+  EXPECT_EQ(irqLog.times.size(), 1u);
+  EXPECT_EQ(Mixer(0x220, kSbMixerIrqStatus), kSbStatusMpu);
+  EXPECT_EQ(inb(0x330), 0x90);
+  EXPECT_EQ(Mixer(0x220, kSbMixerIrqStatus), 0);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCorpus = QUORV_CORPUS_DIR;
+const std::string kJuho = kCorpus + "/juho-ihana_paiva.xm";
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class ZrvplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("zrvplay-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs zrvplay with arguments (a shell word list) and no BLASTER of the host's: the machine sets one.
+  Result Run(const std::string& args) {
+    std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " " + args + " >" +
+                          (dir / "out").string() + " 2>" + (dir / "err").string() + " </dev/null";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+  }
+
+  fs::path dir;
+};
+
+struct Sound {
+  int rate = 0;
+  sf_count_t frames = 0;
+  std::vector<int16_t> samples;
+};
+
+Sound ReadSound(const fs::path& path) {
+  Sound s;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return s;
+  s.rate = info.samplerate;
+  s.frames = info.frames;
+  s.samples.resize(size_t(info.frames * info.channels));
+  sf_readf_short(f, s.samples.data(), info.frames);
+  sf_close(f);
+  return s;
+}
+
+size_t Loud(const Sound& s) {
+  size_t n = 0;
+  for (int16_t v : s.samples) n += v > 1000 || v < -1000;
+  return n;
+}
+
+TEST_F(ZrvplayTest, RendersOnEveryCardAndSampleStore) {
+  struct Case {
+    const char* machine;
+    int mode, rate;
+  };
+  std::vector<std::string> stores;
+  for (Case c : {Case{"card=sb16", 1, 44100}, Case{"card=sb16,xms=0,ems=4M", 1, 44100},
+                 Case{"card=sb16,xms=0", 1, 44100}, Case{"card=sb16,irq=10,hdma=7", 3, 44100},
+                 Case{"card=sbpro", 0, 21739}, Case{"card=sbpro,irq=7,dma=3", 2, 43478}, Case{"card=sb2", 0, 43478}}) {
+    SCOPED_TRACE(c.machine);
+    fs::path out = dir / "out.wav";
+    Result r = Run("--machine " + std::string(c.machine) + " --mode " + std::to_string(c.mode) +
+                   " --max-seconds 4 -o " + out.string() + " " + kJuho);
+    ASSERT_EQ(r.code, 0) << r.err;
+    Sound s = ReadSound(out);
+    EXPECT_EQ(s.rate, c.rate);
+    EXPECT_GE(s.frames, 4 * c.rate);
+    EXPECT_LT(s.frames, 5 * c.rate);  // then the stop: a fade and the buffer's time
+    EXPECT_GT(Loud(s), s.samples.size() / 10);
+    if (c.rate == 44100 && c.mode == 1) stores.push_back(Slurp(out));
+  }
+  ASSERT_EQ(stores.size(), 3u);
+  EXPECT_TRUE(stores[0] == stores[1] && stores[1] == stores[2]);  // XMS, EMS, conventional: the same sound
+}
+
+TEST_F(ZrvplayTest, TraceHasOneLinePerRowAndAgreesWithTheRender) {
+  Result alone = Run("--trace --max-seconds 10 " + kJuho);
+  ASSERT_EQ(alone.code, 0) << alone.err;
+  std::istringstream lines(alone.out);
+  std::string line;
+  std::regex format(R"((\d+) (\d+) (\d+) (\d+) (\d+) (\d+))");
+  std::vector<uint64_t> frames;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, format)) << line;
+    frames.push_back(std::stoull(m[1]));
+  }
+  ASSERT_GT(frames.size(), 50u);
+  // 44099 Hz at tempo 90: 612 passes of 2 frames a tick; speed 6; a tick is processed at the start
+  // of the block its last pass falls into.
+  EXPECT_EQ(frames[0], (6 * 612 - 1) / 8 * 16);
+  EXPECT_EQ(frames[1] - frames[0], 6u * 612 * 2);
+  EXPECT_EQ(alone.out.substr(0, alone.out.find('\n')), "7328 0 7 0 6 90");
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]);
+
+  Result both = Run("--trace --max-seconds 10 -o " + (dir / "t.flac").string() + " " + kJuho);
+  ASSERT_EQ(both.code, 0) << both.err;
+  EXPECT_EQ(both.out, alone.out);
+  EXPECT_GE(ReadSound(dir / "t.flac").frames, 10 * 44100);
+}
+
+TEST_F(ZrvplayTest, InfoDescribesTheModuleAndItsStore) {
+  Result r = Run("--info " + kJuho);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("channels      4\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("name          ihana paiva\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sample store  XMS\n"), std::string::npos) << r.out;
+  r = Run("--info --machine card=none,xms=0,ems=4M " + kJuho);  // no card needed to describe a file
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("sample store  EMS\n"), std::string::npos) << r.out;
+}
+
+TEST_F(ZrvplayTest, FailuresExitWithTheirNumberAndMessage) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string message;
+  };
+  fs::path out = dir / "x.wav";
+  fs::path text = dir / "notes.txt";
+  std::ofstream(text) << "not a module at all";
+  for (const Case& c : {Case{"-o " + out.string() + " " + text.string(), 24, "Error 24 : Unknown file type\n"},
+                        Case{"-o " + out.string() + " " + (dir / "missing.xm").string(), 2, "Error 2 : File not found\n"},
+                        Case{"--machine card=none -o " + out.string() + " " + kJuho, 11,
+                             "Error 11 : Sound Blaster card not found\n"},
+                        Case{"--machine card=sb16,irq=3 -o " + out.string() + " " + kJuho, 12,
+                             "Error 12 : Invalid IRQ line\n"},
+                        Case{"--machine card=sbpro,heap=40K -o " + out.string() + " " + kJuho, 15,
+                             "Error 15 : Insufficient DOS memory, initialization impossible\n"},
+                        Case{"-o " + (dir / "x.mp3").string() + " " + kJuho, 73, ".wav or .flac"},
+                        Case{"--machine card=sb17 " + kJuho, 64, "invalid machine setting"},
+                        Case{"--mode 4 " + kJuho, 64, "--mode"}, Case{"", 64, "FILE is required"}}) {
+    SCOPED_TRACE(c.args);
+    Result r = Run(c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));  // no file is left behind by a failed render
+  }
+  EXPECT_EQ(Run("--version").out, "zrvplay " QUORV_VERSION_TEXT "\n");
+  EXPECT_EQ(Run("--help").code, 0);
+}
+
+// Live play through SDL's disk driver, ended by Ctrl+C as a user would: the terminal settles, the
+// song fades and the program ends normally with what it played in the driver's file.
+TEST_F(ZrvplayTest, PlaysLiveThroughTheSoundDevice) {
+  fs::path raw = dir / "live.raw";
+  std::string command = "env -u BLASTER SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() +
+                        " timeout --preserve-status -s INT 1.5 " + std::string(ZRVPLAY) + " " + kJuho + " >" +
+                        (dir / "out").string() + " 2>" + (dir / "err").string() + " </dev/null";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir / "err");
+  std::string bytes = Slurp(raw);
+  size_t loud = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    int16_t v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    loud += v > 1000 || v < -1000;
+  }
+  EXPECT_GT(bytes.size(), 4u * 44100 / 4);  // a quarter of a second at least
+  EXPECT_GT(loud, 0u);
+}
+
+// Every corpus file in a format the player loads renders to its end (formats whose loader has not
+// come yet answer "Unknown file type" and are skipped); at the lowest rate in mono, since what is
+// tested here is the way to the end, and whole songs take long under the sanitizers.
+TEST_F(ZrvplayTest, EveryLoadedCorpusFileRendersToItsEnd) {
+  int rendered = 0;
+  for (const auto& entry : fs::directory_iterator(kCorpus)) {
+    if (entry.path().extension() == ".md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    fs::path out = dir / "song.wav";
+    Result r = Run("--mode 3 --rate 8000 -o " + out.string() + " " + entry.path().string());
+    if (r.code == 24) continue;
+    ASSERT_EQ(r.code, 0) << r.err;
+    Sound s = ReadSound(out);
+    EXPECT_EQ(s.rate, 8000);
+    EXPECT_GT(s.frames, 8000);
+    EXPECT_LT(s.frames, 1200LL * 8000);  // it ended by itself, before the render limit
+    EXPECT_GT(Loud(s), 0u);
+    ++rendered;
+  }
+  EXPECT_GE(rendered, 2);
+}
+
+}  // namespace
