@@ -4,42 +4,25 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "platform/heap.h"
 #include "platform/machine.h"
-#include "player/load/errors.h"
 #include "player/load/loader.h"
 #include "player/load/song.h"
 #include "player/mem/store.h"
 #include "player/mem/xms.h"
 
-namespace {
-
-// The module file of every run, in a directory of its own that goes when the fuzzer ends.
-const std::string& ModulePath() {
-  static std::string dir, path;
-  if (path.empty()) {
-    char pattern[] = "/tmp/quorv-fuzz-XXXXXX";
-    dir = mkdtemp(pattern);
-    path = dir + "/module.mod";
-    atexit([] {
-      unlink(path.c_str());
-      rmdir(dir.c_str());
-    });
-  }
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = ModulePath();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  // A file of its own for every run, gone again when the run ends.
+  char path[] = "/tmp/quorv-fuzz-XXXXXX.mod";
+  int fd = mkstemps(path, 4);
+  if (fd < 0) return 0;
+  bool written = write(fd, data, size) == ssize_t(size);
+  close(fd);
+  if (!written) {
+    unlink(path);
+    return 0;
+  }
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
   const uint32_t heapBefore = platform::MemAvail();
   zrv::PlayerLoadModule(path);
@@ -49,5 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (zrv::loadState.songLoaded) zrv::PlayerFreeModule();
   if (platform::MemAvail() != heapBefore) __builtin_trap();  // every block of the load is back
+  unlink(path);
   return 0;
 }
