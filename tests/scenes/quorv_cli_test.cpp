@@ -1,0 +1,53 @@
+// The quorv program as users call it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int code;
+  std::string output;  // stdout and stderr
+};
+
+Outcome Quorv(const std::string& arguments) {
+  std::string command = std::string(QUORV_BINARY) + " " + arguments + " 2>&1";
+  Outcome run{-1, ""};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char chunk[256];
+  while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) run.output.append(chunk, n);
+  int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(QuorvCli, WithoutASceneItSaysSoAndExitsTwo) {
+  Outcome run = Quorv("");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.output, "quorv: the show itself comes in a later version; run one scene with --scene NAME\n");
+}
+
+TEST(QuorvCli, VersionAndHelp) {
+  Outcome run = Quorv("--version");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.output.rfind("quorv ", 0), 0u) << run.output;
+  run = Quorv("--help");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.output.find("--scene"), std::string::npos);
+}
+
+TEST(QuorvCli, OneSceneRunsHeadlessAndBadOptionsAreRefused) {
+  EXPECT_EQ(Quorv("--scene wire --headless --seconds 0.5").code, 0);
+  EXPECT_NE(Quorv("--scene sunset --headless --seconds 0.5").code, 0);
+  EXPECT_NE(Quorv("--scene wire --headless --seconds 0").code, 0);
+  EXPECT_NE(Quorv("--scene wire --headless --shots 1").code, 0);  // shots need --frames
+  Outcome run = Quorv("--scene wire --headless --seconds 0.5 --machine heap=lots");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+}
+
+}  // namespace
