@@ -5,22 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 
 #include "demo/clock.h"
 #include "demo/timeline.h"
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
-#include "host/frame_recorder.h"
-#include "host/terminal.h"
-#include "host/window.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/ports.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
 #include "scenes/scenes.h"
@@ -28,7 +20,6 @@
 namespace demo {
 namespace {
 
-constexpr const char* kSongName = "demomus.xm";
 constexpr uint16_t kFirstFlameBAngle = kRevealLastRow + 1;  // where the title reveal leaves it
 
 // In the order of kSceneNames.
@@ -43,11 +34,6 @@ struct Runner {
   uint16_t AnimPhase2 = 0;
 };
 Runner runner;
-
-// Times past the clock's range (about 292 years) never come.
-platform::Nanos Seconds(double s) {
-  return s < 9e9 ? platform::Nanos(s * double(platform::kNanosPerSecond)) : platform::kNever;
-}
 
 constexpr int RowIndex(std::string_view scene) {
   for (int n = 0; n < kTimelineRows; ++n) {
@@ -65,15 +51,7 @@ const TimelineRow& Row(Scene scene) { return SceneTimeline[RowIndex(kSceneNames[
 // All global state starts zeroed when a program starts.
 void ResetProgramState() {
   frameClock = FrameClock{};
-  gfx::RandomSeed = 0;
-  scenes::pictureState = {};
-  scenes::flameState = {};
-  scenes::tunnelState = {};
-  scenes::wireState = {};
-  scenes::starState = {};
-  scenes::ballState = {};
-  scenes::sphereState = {};
-  scenes::greetState = {};
+  scenes::ScenesStateReset();
 }
 
 void CatchUpScene(const TimelineRow& row) {
@@ -83,9 +61,6 @@ void CatchUpScene(const TimelineRow& row) {
   });
   if (row.wrap360 && runner.AnimPhase > 360) runner.AnimPhase = 0;
 }
-
-// The Esc test of the timeline: the last scan code at the keyboard controller, not consumed.
-bool EscPressed() { return platform::inb(platform::kKeyboardData) == platform::kScanEsc; }
 
 // False once Esc is down or the time is up; Esc leaves the scene without its End, as in the show.
 bool Running() {
@@ -236,52 +211,19 @@ bool FindScene(const std::string& name, Scene& scene) {
 
 }  // namespace
 
-std::string DefaultDataDirectory() {
-  std::error_code error;
-  if (std::filesystem::exists(kSongName, error)) return ".";
-  return QUORV_DATA_DIR;
-}
-
 int RunScene(const SceneOptions& options) {
   Scene scene;
   if (!FindScene(options.scene, scene)) {
     std::fprintf(stderr, "quorv: no scene called %s\n", options.scene.c_str());
     return 2;
   }
-  platform::Profile profile;
-  std::string error;
-  if (!platform::ChooseProfile(options.machine, profile, error)) {
-    std::fprintf(stderr, "quorv: %s\n", error.c_str());
-    return 2;
-  }
-  bool headless = options.headless;
-  platform::Boot(profile, headless ? platform::TimeMode::Virtual : platform::TimeMode::RealTime);
-  if (!headless && !host::WindowOpen(error)) {
-    std::fprintf(stderr, "quorv: %s; running headless\n", error.c_str());
-    headless = true;
-    platform::Boot(profile, platform::TimeMode::Virtual);
-  }
-  if (options.escAtSeconds >= 0) platform::KeyboardSchedule(Seconds(options.escAtSeconds), platform::kScanEsc);
-  host::TerminalAttach();
-  platform::DosSetCurrentDirectory(options.dataDir.empty() ? DefaultDataDirectory() : options.dataDir);
-  if (!options.framesDir.empty() && !host::FrameRecorderStart(options.framesDir, options.shots, error)) {
-    std::fprintf(stderr, "quorv: %s\n", error.c_str());
-    if (!headless) host::WindowClose();
-    return 2;
-  }
+  bool headless = false;
+  int code = 0;
+  if (!SessionOpen(options, headless, code)) return code;
   runner = Runner{};
   runner.scene = scene;
   runner.end = EndTime(options, headless);
-  int code = platform::RunProgram(SceneMain);
-  if (!options.framesDir.empty()) {
-    host::FrameRecorderStop();
-    if (!host::FrameRecorderError().empty()) {
-      std::fprintf(stderr, "quorv: %s\n", host::FrameRecorderError().c_str());
-      if (code == 0) code = 2;
-    }
-  }
-  if (!headless) host::WindowClose();
-  return code;
+  return SessionClose(platform::RunProgram(SceneMain));
 }
 
 }  // namespace demo

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "demo/session.h"
+
 namespace demo {
 
 constexpr std::array<const char*, 10> kSceneNames = {
@@ -19,19 +21,10 @@ constexpr double kGreetTextSeconds = 8;
 constexpr double kHeadlessSeconds = 10;
 constexpr double kAfterLastShotSeconds = 0.1;
 
-struct SceneOptions {
+struct SceneOptions : SessionOptions {
   std::string scene;
   double seconds = 0;  // 0: until Esc (headless: see kHeadlessSeconds)
-  bool headless = false;
-  std::string framesDir;
-  std::vector<double> shots;
-  std::string machine;
-  std::string dataDir;  // "": the default data directory
-  double escAtSeconds = -1;  // >= 0: Esc is pressed at that virtual time
 };
-
-// The directory holding demomus.xm when it is in the current directory, else the build's.
-std::string DefaultDataDirectory();
 
 // Runs the scene and returns the exit code: 0 after Esc or the time limit; 2 for an unknown scene,
 // a bad machine profile or a frame directory that cannot be written, each reported in one line;

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "platform/keyboard.h"
+#include "platform/ports.h"
+
 namespace demo {
 
 enum class Trigger : uint8_t {
@@ -47,6 +50,9 @@ struct AnimState {
   uint16_t AnimPhase2 = 0;
 };
 extern AnimState anim;
+
+// The Esc test of every wait: the last scan code at the keyboard controller, not consumed.
+inline bool EscPressed() { return platform::inb(platform::kKeyboardData) == platform::kScanEsc; }
 
 // The catch-up of one row: every pending tick advances the row's counters, then the wrap.
 void CatchUpRow(const TimelineRow& row);

@@ -20,6 +20,8 @@ struct ClockState {
   std::chrono::steady_clock::time_point hostStart;
   std::vector<EventSource> sources;
   bool firing = false;
+  Nanos nextEvent = kNever;  // valid while nextKnown
+  bool nextKnown = false;
 };
 ClockState clock;
 
@@ -29,8 +31,11 @@ Nanos HostNow() {
 }
 
 Nanos NextEventTime() {
+  if (clock.nextKnown) return clock.nextEvent;
   Nanos next = kNever;
   for (const EventSource& s : clock.sources) next = std::min(next, s.next());
+  clock.nextEvent = next;
+  clock.nextKnown = true;
   return next;
 }
 
@@ -44,6 +49,7 @@ void RunEventsTo(Nanos target) {
   for (Nanos next = NextEventTime(); next <= target; next = NextEventTime()) {
     clock.now = std::max(clock.now, next);
     for (const EventSource& s : clock.sources) s.fire(clock.now);
+    clock.nextKnown = false;
   }
   clock.firing = false;
   clock.now = std::max(clock.now, target);
@@ -62,9 +68,15 @@ void ClockSourcesReset(TimeMode mode) {
   clock.hostStart = std::chrono::steady_clock::now();
   clock.sources.clear();
   clock.firing = false;
+  clock.nextKnown = false;
 }
 
-void AddEventSource(EventSource source) { clock.sources.push_back(source); }
+void AddEventSource(EventSource source) {
+  clock.sources.push_back(source);
+  clock.nextKnown = false;
+}
+
+void ClockScheduleChanged() { clock.nextKnown = false; }
 TimeMode CurrentTimeMode() { return clock.mode; }
 Nanos Now() { return clock.now; }
 

@@ -14,6 +14,8 @@ constexpr Nanos kNever = INT64_MAX;
 
 // a * b / c without overflow of the product, for event times counted from a fixed start.
 constexpr uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
+  uint64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product / c;  // the common, cheaper case
   __extension__ using Wide = unsigned __int128;
   return uint64_t(Wide(a) * b / c);
 }
@@ -29,6 +31,9 @@ struct EventSource {
 
 void ClockSourcesReset(TimeMode mode);
 void AddEventSource(EventSource source);
+// A device whose next event moved for another reason than its own firing (a port write, a call
+// from a host) says so, since the scheduler keeps the time of the next event between accesses.
+void ClockScheduleChanged();
 TimeMode CurrentTimeMode();
 
 Nanos Now();

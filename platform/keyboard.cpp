@@ -31,13 +31,16 @@ void Fire(Nanos now) {
 
 void KeyboardReset() {
   keyboard = KeyboardState{};
-  ClaimPorts(kKeyboardData, 1, ReadPort, nullptr);
+  ClaimPorts(kKeyboardData, 1, ReadPort, nullptr, PortTiming::ChangesAtEvents);
   ClaimPorts(kKeyboardStatus, 1, ReadPort, nullptr);
   AddEventSource({Next, Fire});
 }
 
 void KeyboardDeliver(uint8_t scanCode) { keyboard.lastScanCode = scanCode; }
-void KeyboardSchedule(Nanos at, uint8_t scanCode) { keyboard.scheduled.emplace(at, scanCode); }
+void KeyboardSchedule(Nanos at, uint8_t scanCode) {
+  keyboard.scheduled.emplace(at, scanCode);
+  ClockScheduleChanged();
+}
 uint8_t KeyboardLastScanCode() { return keyboard.lastScanCode; }
 
 }  // namespace platform

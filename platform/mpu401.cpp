@@ -78,7 +78,10 @@ void MpuReceive(uint8_t byte) {
   SoundBlasterIrqUpdate();
 }
 
-void MpuSchedule(Nanos at, uint8_t byte) { mpu.scheduled.emplace(at, byte); }
+void MpuSchedule(Nanos at, uint8_t byte) {
+  mpu.scheduled.emplace(at, byte);
+  ClockScheduleChanged();
+}
 bool MpuInputPending() { return !mpu.input.empty(); }
 bool MpuInUartMode() { return mpu.uart; }
 

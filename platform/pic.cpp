@@ -98,6 +98,7 @@ void PicRaise(uint8_t irq) {
 }
 
 int PicAcknowledge() {
+  if ((pic.master.irr | pic.slave.irr) == 0) return -1;  // the common case at every bus point
   int line = Highest(pic.master, MasterRequests());
   if (line < 0) return -1;
   pic.master.isr |= 1 << line;

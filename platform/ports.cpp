@@ -11,27 +11,47 @@ namespace {
 struct PortHandlers {
   PortRead read = nullptr;
   PortWrite write = nullptr;
+  PortTiming timing = PortTiming::Ordinary;
 };
 std::array<PortHandlers, 0x10000> ports;
 
+// The last access, to tell a polling loop that finds nothing new.
+struct LastRead {
+  bool valid = false;
+  uint16_t port = 0;
+};
+LastRead lastRead;
+
 }  // namespace
 
-void ClaimPorts(uint16_t first, uint16_t count, PortRead read, PortWrite write) {
-  for (uint32_t p = first; p < uint32_t(first) + count && p <= 0xFFFF; ++p) ports[p] = {read, write};
+void ClaimPorts(uint16_t first, uint16_t count, PortRead read, PortWrite write, PortTiming timing) {
+  for (uint32_t p = first; p < uint32_t(first) + count && p <= 0xFFFF; ++p) ports[p] = {read, write, timing};
 }
 
-void PortsReset() { ports.fill({}); }
+void PortsReset() {
+  ports.fill({});
+  lastRead = LastRead{};
+}
 
 uint8_t inb(uint16_t port) {
-  Elapse(kPortAccessNanos);
-  uint8_t value = ports[port].read ? ports[port].read(port) : 0xFF;
+  const PortHandlers& h = ports[port];
+  // Read twice in a row, such a port cannot change before the next event: the loop is waiting.
+  bool waiting = h.timing == PortTiming::ChangesAtEvents && lastRead.valid && lastRead.port == port;
+  if (waiting) AdvanceToNextEvent();
+  else Elapse(kPortAccessNanos);
+  uint8_t value = h.read ? h.read(port) : 0xFF;
+  lastRead = {true, port};
   DeliverInterrupts();
   return value;
 }
 
 void outb(uint16_t port, uint8_t value) {
+  lastRead.valid = false;
   Elapse(kPortAccessNanos);
-  if (ports[port].write) ports[port].write(port, value);
+  if (ports[port].write) {
+    ports[port].write(port, value);
+    ClockScheduleChanged();
+  }
   DeliverInterrupts();
 }
 

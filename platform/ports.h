@@ -9,7 +9,13 @@ namespace platform {
 using PortRead = uint8_t (*)(uint16_t port);
 using PortWrite = void (*)(uint16_t port, uint8_t value);
 
-void ClaimPorts(uint16_t first, uint16_t count, PortRead read, PortWrite write);
+// A port whose value changes only at its device's scheduled events (a status register): reading it
+// again with the same result is a wait, so time moves on to the next event instead of one bus
+// cycle. In real time the thread sleeps until then.
+enum class PortTiming : uint8_t { Ordinary, ChangesAtEvents };
+
+void ClaimPorts(uint16_t first, uint16_t count, PortRead read, PortWrite write,
+                PortTiming timing = PortTiming::Ordinary);
 void PortsReset();
 
 uint8_t inb(uint16_t port);

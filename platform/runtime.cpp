@@ -1,6 +1,5 @@
 #include "platform/runtime.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/dos.h"
@@ -30,10 +29,11 @@ const char* RunErrorName(int code) {
 
 void Halt(int code) { throw ProgramExit{code}; }
 
-void RunError(int code) {
-  char line[80];
-  int n = std::snprintf(line, sizeof line, "Runtime error %d: %s.\r\n", code, RunErrorName(code));
-  ConsoleWrite(reinterpret_cast<const uint8_t*>(line), size_t(n));
+void RunError(int code, const std::string& cause) {
+  std::string line = "Runtime error " + std::to_string(code) + ": " + RunErrorName(code);
+  if (!cause.empty()) line += " (" + cause + ")";
+  line += ".\r\n";
+  ConsoleWrite(reinterpret_cast<const uint8_t*>(line.data()), line.size());
   Halt(code);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -15,8 +16,9 @@ struct ProgramExit {
 };
 
 [[noreturn]] void Halt(int code);
-// A fatal run-time error: one line on the console naming it, then Halt(code).
-[[noreturn]] void RunError(int code);
+// A fatal run-time error: one line on the console naming it (and what caused it, when given),
+// then Halt(code).
+[[noreturn]] void RunError(int code, const std::string& cause = {});
 
 // Procedures run (last added first) when the program ends by any way, each at most once.
 using ExitProc = void (*)();

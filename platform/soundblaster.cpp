@@ -167,11 +167,13 @@ void UpdateIrqLine() {
 void StopPlayback() {
   FlushSinks();
   sb.play.running = false;
+  ClockScheduleChanged();
 }
 
 void StartPlayback(bool sixteenBit, bool stereo, bool signedData, bool autoInit, uint32_t blockSamples) {
   sb.play = Playback{};
   sb.play.running = true;
+  ClockScheduleChanged();
   sb.play.sixteenBit = sixteenBit;
   sb.play.stereo = stereo;
   sb.play.signedData = signedData;

@@ -16,6 +16,9 @@ struct VgaState {
   uint8_t writeIndex = 0, writeComponent = 0;
   uint8_t readIndex = 0, readComponent = 0;
   uint64_t frames = 0;  // retraces begun
+  Nanos frameStart = 0;  // when the last one began
+  Nanos nextFrameStart = FrameStart(1);
+  Nanos lastTransition = 0;  // the latest status change already passed
   std::vector<RetraceListener> listeners;
 };
 VgaState vga;
@@ -55,16 +58,18 @@ Dac DefaultDac() {
   return dac;
 }
 
+// Within a frame, from the start of the sync: 2 lines of sync, 35 of back porch, 400 shown, 12 of
+// front porch. Bit 0 reports the vertical blank only; the horizontal blank within each line is not
+// modelled, so the register changes only at these four moments, each a scheduled event.
+constexpr Nanos kLineNanos = kRetraceNanos / 2;
+constexpr Nanos kDisplayStart = 37 * kLineNanos;
+constexpr Nanos kDisplayEnd = 437 * kLineNanos;
+
 uint8_t InputStatus() {
-  Nanos intoFrame = Now() - FrameStart(vga.frames);
-  constexpr Nanos kLineNanos = kRetraceNanos / 2;
-  // From the sync: 2 lines sync, 35 back porch, 400 visible, 12 front porch.
-  int64_t line = intoFrame / kLineNanos;
-  bool verticalBlank = line < 37 || line >= 437;
-  bool horizontalBlank = (intoFrame % kLineNanos) * 800 / kLineNanos >= 640;
+  Nanos intoFrame = Now() - vga.frameStart;
   uint8_t status = 0;
   if (intoFrame < kRetraceNanos) status |= kStatusRetrace;
-  if (verticalBlank || horizontalBlank) status |= kStatusDisplayOff;
+  if (intoFrame < kDisplayStart || intoFrame >= kDisplayEnd) status |= kStatusDisplayOff;
   return status;
 }
 
@@ -105,12 +110,23 @@ void WritePort(uint16_t port, uint8_t value) {
   }
 }
 
-Nanos Next() { return FrameStart(vga.frames + 1); }
+// The next change of the status register: the end of the sync, the start or end of the shown
+// lines, or the next frame's sync.
+Nanos Next() {
+  for (Nanos at : {vga.frameStart + kRetraceNanos, vga.frameStart + kDisplayStart, vga.frameStart + kDisplayEnd}) {
+    if (at > vga.lastTransition) return at;
+  }
+  return vga.nextFrameStart;
+}
 
 void Fire(Nanos now) {
-  while (FrameStart(vga.frames + 1) <= now) {
+  for (Nanos next = Next(); next <= now; next = Next()) {
+    vga.lastTransition = next;
+    if (next != vga.nextFrameStart) continue;
     ++vga.frames;
-    for (RetraceListener listener : vga.listeners) listener(FrameStart(vga.frames));
+    vga.frameStart = vga.nextFrameStart;
+    vga.nextFrameStart = FrameStart(vga.frames + 1);
+    for (RetraceListener listener : vga.listeners) listener(vga.frameStart);
   }
 }
 
@@ -120,7 +136,7 @@ void VgaReset() {
   vga = VgaState{};
   vga.dac = DefaultDac();
   ClaimPorts(kDacReadIndex, 3, ReadPort, WritePort);
-  ClaimPorts(kInputStatus1, 1, ReadPort, nullptr);
+  ClaimPorts(kInputStatus1, 1, ReadPort, nullptr, PortTiming::ChangesAtEvents);
   AddEventSource({Next, Fire});
 }
 

@@ -10,3 +10,22 @@
 #include "scenes/stars.h"
 #include "scenes/tunnel.h"
 #include "scenes/wire.h"
+
+#include "gfx/primitives.h"
+
+namespace scenes {
+
+// Every scene's state and the random generator as they are when the program starts.
+inline void ScenesStateReset() {
+  gfx::RandomSeed = 0;
+  pictureState = {};
+  flameState = {};
+  tunnelState = {};
+  wireState = {};
+  starState = {};
+  ballState = {};
+  sphereState = {};
+  greetState = {};
+}
+
+}  // namespace scenes

@@ -25,12 +25,6 @@ Outcome Quorv(const std::string& arguments) {
   return run;
 }
 
-TEST(QuorvCli, WithoutASceneItSaysSoAndExitsTwo) {
-  Outcome run = Quorv("");
-  EXPECT_EQ(run.code, 2);
-  EXPECT_EQ(run.output, "quorv: the show itself comes in a later version; run one scene with --scene NAME\n");
-}
-
 TEST(QuorvCli, VersionAndHelp) {
   Outcome run = Quorv("--version");
   EXPECT_EQ(run.code, 0);

@@ -1,0 +1,38 @@
+// What every run of quorv sets up around the program: the machine from its profile, the window or
+// headless virtual time, the terminal, the data directory, the recorders and the sound device, and
+// their orderly closing at the end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace demo {
+
+struct SessionOptions {
+  bool headless = false;
+  std::string machine;
+  std::string dataDir;  // "": the default data directory
+  std::string framesDir;
+  std::vector<double> shots;
+  double escAtSeconds = -1;  // >= 0: Esc is pressed at that virtual time
+  std::string wavPath;
+  std::string videoPath;
+  bool sound = false;  // in a window, the card plays on the sound device
+};
+
+// The directory holding demomus.xm when it is in the current directory, else the build's.
+std::string DefaultDataDirectory();
+
+// Times past the clock's range (about 292 years) never come.
+platform::Nanos Seconds(double s);
+
+// Boots the machine and attaches the hosts the options ask for. Without a display it says so in
+// one line and runs headless (headless tells which). On failure it reports one line on stderr and
+// returns false with the exit code in exitCode.
+bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode);
+// Detaches the hosts; a recorder that failed turns a successful code into 2.
+int SessionClose(int code);
+
+}  // namespace demo

@@ -1,0 +1,102 @@
+// quorv as users call it for the show: the trace, the recorders, the answers on stdin.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string out, err;
+};
+
+class QuorvShowCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("quorv-show-cli-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Runs quorv with the answer on stdin; stdout and stderr kept apart.
+  Outcome Quorv(const std::string& answer, const std::string& arguments, const std::string& env = "") {
+    std::ofstream(dir / "answer") << answer << "\n";
+    std::string command = env + " " + QUORV_BINARY + " " + arguments + " < " + (dir / "answer").string() +
+                          " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
+    Outcome run;
+    int status = std::system(command.c_str());
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = Read(dir / "out");
+    run.err = Read(dir / "err");
+    return run;
+  }
+  fs::path dir;
+};
+
+TEST_F(QuorvShowCli, TraceGivesARowLineAtEachRowStartAndTheExit) {
+  Outcome run = Quorv("1", "--headless --trace --esc-at 25");
+  EXPECT_EQ(run.code, 0);
+  std::istringstream lines(run.err);
+  std::string line;
+  std::vector<std::string> seen;
+  const std::regex rowLine(R"((\d+) row (\d+) ([a-z]+))");
+  std::smatch m;
+  long last = -1;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, m, rowLine)) {
+      EXPECT_GE(std::stol(m[1]), last);
+      last = std::stol(m[1]);
+      seen.push_back(m[2].str() + " " + m[3].str());
+    } else {
+      EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d+ exit 0)"))) << line;
+      EXPECT_GE(std::stol(line), 25000);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 logo", "2 presents", "3 reveal", "4 title", "5 flames"}));
+}
+
+TEST_F(QuorvShowCli, TheWholeShowRendersTheSameTwiceWithItsSoundAndAFrameOfEachScene) {
+  // One shot in every row, by the trace of the generated song.
+  const char* shots = "0.5,4,8.5,15,40,75,100,120,140,158,170,185,200,210";
+  for (const char* run : {"a", "b"}) {
+    fs::path frames = dir / (std::string("frames-") + run);
+    Outcome o = Quorv("1", std::string("--headless --wav ") + (dir / run).string() + ".wav --frames " +
+                               frames.string() + " --shots " + shots);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator{}), 14);
+  }
+  std::string a = Read(dir / "a.wav");
+  EXPECT_GT(a.size(), 200u * 44100 * 4);  // the whole song, more than 200 s of 16-bit stereo
+  EXPECT_EQ(a, Read(dir / "b.wav"));
+  for (const auto& entry : fs::directory_iterator(dir / "frames-a")) {
+    EXPECT_EQ(Read(entry.path()), Read(dir / "frames-b" / entry.path().filename())) << entry.path();
+  }
+}
+
+TEST_F(QuorvShowCli, VideoWithoutFfmpegSaysSoInOneLine) {
+  Outcome run = Quorv("1", "--headless --video " + (dir / "show.mp4").string(), "PATH=/nonexistent");
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "quorv: ffmpeg is not installed: install it (for example apt-get install ffmpeg) to record video\n");
+}
+
+TEST_F(QuorvShowCli, WithoutADisplayItSaysSoAndRunsHeadless) {
+  Outcome run = Quorv("7", "", "SDL_VIDEODRIVER=nosuchdriver");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.err.find("running headless"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Kervol/Zeltaron"), std::string::npos);
+}
+
+}  // namespace
