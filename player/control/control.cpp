@@ -9,6 +9,7 @@
 #include "player/mem/dos_services.h"
 #include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/replay/midi.h"
 #include "player/replay/replay.h"
 #include "platform/memory.h"
 
@@ -68,6 +69,7 @@ void PlayerStateReset() {
   MixReset();
   ReplayStateReset();
   MidiRingReset();
+  MidiStateReset();
   loadState = LoadState{};
   PlayerError = 0;
 }
@@ -201,6 +203,7 @@ void PlayerSetMidiInput(uint16_t on) {
   }
   replay.midiInputActive = 0;
   MidiRingReset();
+  MidiInputReset();
   song.globalVolume = kFullVolume;
   for (ChannelState& ch : replay.channel) ch.noteGlobalVolume = kFullVolume;
   replay.midiInputActive = 1;

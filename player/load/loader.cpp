@@ -4,12 +4,18 @@
 
 #include "platform/heap.h"
 #include "player/card/card.h"
+#include "player/load/669.h"
 #include "player/load/detect.h"
 #include "player/load/errors.h"
+#include "player/load/mod.h"
+#include "player/load/mtm.h"
 #include "player/load/patterns.h"
+#include "player/load/s3m.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_heap.h"
+#include "player/load/wav.h"
+#include "player/load/xi.h"
 #include "player/load/xm.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems.h"
@@ -55,13 +61,12 @@ HeaderProbe ReadProbe() {
 void RunLoader(ModuleKind kind) {
   switch (kind) {
     case ModuleKind::Xm: LoadXm(); break;
-    // The loaders of these formats take their place here, one line each, as they are written.
-    case ModuleKind::S3m:
-    case ModuleKind::Mtm:
-    case ModuleKind::Xi:
-    case ModuleKind::Mod:
-    case ModuleKind::Six69:
-    case ModuleKind::Wav:
+    case ModuleKind::Mod: LoadMod(); break;
+    case ModuleKind::Mtm: LoadMtm(); break;
+    case ModuleKind::Six69: Load669(); break;
+    case ModuleKind::S3m: LoadS3m(); break;
+    case ModuleKind::Xi: LoadXi(); break;
+    case ModuleKind::Wav: LoadWav(); break;
     case ModuleKind::Unknown: PlayerError = kErrorUnknownFileType; break;
   }
 }

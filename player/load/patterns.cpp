@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "player/load/669.h"
 #include "player/load/errors.h"
 #include "player/load/loader.h"
+#include "player/load/mtm.h"
+#include "player/load/s3m.h"
 #include "player/load/song.h"
 #include "player/load/song_heap.h"
 #include "player/mem/files.h"
@@ -29,6 +32,8 @@ struct PatternBuffers {
 // Room for the packed output of the largest pattern of the song's format.
 uint32_t PackBytes() {
   // The S3M, MOD, MTM and 669 converters size their buffers here as they arrive.
+  if (song.isMod) return CellPackedBytes(loadState.fileChannels);
+  if (song.is669) return k669PackedBytes;
   return XmPackedBytes(kMaxRows, loadState.fileChannels);
 }
 
@@ -53,10 +58,13 @@ int EmptyPatternRows(int p) {
 // Converts the pattern's file data in the read buffer; the result ends up in the read buffer.
 uint32_t ConvertPattern(int p, const PatternBuffers& b) {
   uint8_t* read = platform::RealPtr(b.read);
+  if (song.isS3m) return PackS3mPattern(p, read);  // in place: S3M rows already have the layout
   uint8_t* pack = platform::RealPtr(b.pack);
   // The S3M, MOD and 669 converters join here, one case each.
   uint32_t packed =
-      ConvertXmPattern(read, PatternState(p), pack, song.patternLastRow[p] + 1, loadState.fileChannels);
+      song.isMod ? ConvertModPattern(read, pack, loadState.fileChannels)
+      : song.is669 ? Convert669Pattern(read, pack)
+                 : ConvertXmPattern(read, PatternState(p), pack, song.patternLastRow[p] + 1, loadState.fileChannels);
   std::memcpy(read, pack, packed);
   return packed;
 }
@@ -79,16 +87,7 @@ bool LoadPattern(PlayerFile& file, int p, const PatternBuffers& b) {
     }
     packed = ConvertPattern(p, b);
   }
-  if (platform::MaxAvail() < packed + kBlockHeaderBytes) {
-    PlayerError = kErrorPatternMemory;
-    return false;
-  }
-  FarPtr block = SongGetMem(packed);
-  std::memcpy(platform::RealPtr(block), platform::RealPtr(b.read), packed);
-  SetPatternData(p, FarAddress(block));
-  SetPatternSize(p, uint16_t(packed));
-  song.patternMemory += int32_t(packed + kBlockHeaderBytes);
-  return true;
+  return StorePackedPattern(p, b.read, packed);
 }
 
 void LoadAllPatterns(PlayerFile& file) {
@@ -118,6 +117,19 @@ void LoadAllPatterns(PlayerFile& file) {
 
 }  // namespace
 
+bool StorePackedPattern(int p, FarPtr result, uint32_t packed) {
+  if (platform::MaxAvail() < packed + kBlockHeaderBytes) {
+    PlayerError = kErrorPatternMemory;
+    return false;
+  }
+  FarPtr block = SongGetMem(packed);
+  std::memcpy(platform::RealPtr(block), platform::RealPtr(result), packed);
+  SetPatternData(p, FarAddress(block));
+  SetPatternSize(p, uint16_t(packed));
+  song.patternMemory += int32_t(packed + kBlockHeaderBytes);
+  return true;
+}
+
 int PatternSlotsVisited() {
   int slots = std::max(song.patternCount + song.extraPatterns, HighestOrderPattern() + 1);
   return std::min(slots, kMaxPatterns);
@@ -129,7 +141,13 @@ void LoadPatterns() {
   if (PlayerError) return;
   if (!song.linearFrequencies && !song.isS3m) SetUpAmigaNoteTable();
   for (Instrument& ins : song.instruments) ins.used = 0;
-  LoadAllPatterns(file);
+  if (song.isS3m) song.lastChannel = 0;  // the S3M converter raises it to the channels in use
+  if (song.isMtm) {
+    LoadMtmPatterns(file);  // patterns assembled from shared tracks
+  } else {
+    LoadAllPatterns(file);
+  }
+  if (song.isS3m && song.s3mChannelsEnabled < song.lastChannel) song.lastChannel = song.s3mChannelsEnabled;
   FileClose(file);
 }
 

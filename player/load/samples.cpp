@@ -81,7 +81,7 @@ void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool 
       DecodeDelta8(data, n);
     }
   } else if (!song.signedSamples) {
-    ConvertUnsigned(data, n);
+    ConvertUnsigned(data, n, s.bits);
   }
   if (silentFrom < silentTo) std::memset(data + silentFrom, 0, silentTo - silentFrom);
 }
@@ -252,8 +252,9 @@ void SetUpSampleAddresses() {
   }
 }
 
-void ConvertUnsigned(uint8_t* data, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) data[i] = uint8_t(data[i] + 0x80);
+void ConvertUnsigned(uint8_t* data, uint32_t n, uint8_t bits) {
+  uint32_t first = bits == 16 ? 1 : 0, stride = bits == 16 ? 2 : 1;
+  for (uint32_t i = first; i < n; i += stride) data[i] = uint8_t(data[i] + 0x80);
 }
 
 void DecodeDelta8(uint8_t* data, uint32_t n) {

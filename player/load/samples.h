@@ -15,7 +15,9 @@ void LoadSamples();
 void SetUpSampleAddresses();
 
 // The conversions, on n bytes in place.
-void ConvertUnsigned(uint8_t* data, uint32_t n);
+// Unsigned to signed: (b + 0x80) mod 256 for 8-bit data; for 16-bit data only each word's high byte
+// changes, since adding 0x80 to the low bytes too would put an error of 128 on every sample.
+void ConvertUnsigned(uint8_t* data, uint32_t n, uint8_t bits);
 void DecodeDelta8(uint8_t* data, uint32_t n);
 // n / 2 little-endian delta words become n / 2 bytes (high bytes of the sums) from the start.
 void DecodeDelta16To8(uint8_t* data, uint32_t n);

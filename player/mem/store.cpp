@@ -1,5 +1,6 @@
 #include "player/mem/store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/heap.h"
@@ -21,7 +22,13 @@ std::string Insufficient(const std::string& store, uint32_t by) {
   return store + ErrorMessage(kWordInsufficientBy) + std::to_string(by) + ErrorMessage(kWordKb);
 }
 
-bool LongSamplesAreCut() { return song.isXm || song.isXi || song.isS3m || song.isMtm || song.is669; }
+bool LongSamplesAreCut() { return song.isXm || song.isXi || song.isS3m || song.isMtm || song.is669 || song.isWav; }
+
+// Outside XMS a WAV keeps at most the first 64000 bytes of its sample, so EMS and conventional memory
+// are asked for only that much rather than for the whole file.
+uint32_t WavBytesOutsideXms() {
+  return std::min(uint32_t(std::max(song.samples[0].length, 0)), kConventionalSampleLimit);
+}
 
 // The song's block, locked; false when the driver refuses it (no handle left).
 bool TakeXmsBlock(uint16_t kb) {
@@ -47,6 +54,8 @@ void ChooseStore() {
     }
   }
   const uint32_t need = SampleStoreNeedKb();
+  const uint32_t segmentedNeed = song.isWav ? song.sampleCount + (WavBytesOutsideXms() + 1023) / 1024 : need;
+  const uint32_t conventionalBytes = song.isWav ? WavBytesOutsideXms() + kSampleTailBytes : uint32_t(song.fileEnd);
   const bool windows = EnvLookup("windir").has_value();
   const std::string xmsWord = "XMS ";
   const std::string emsWord = ErrorMessage(kWordEms);
@@ -67,13 +76,13 @@ void ChooseStore() {
   }
 
   std::string emsMessage;
-  if ((windows && platform::MaxAvail() >= uint32_t(song.fileEnd)) || !ems.present) {
+  if ((windows && platform::MaxAvail() >= conventionalBytes) || !ems.present) {
     emsMessage = emsWord + ErrorMessage(kWordUnavailable);
-  } else if (ems.freeKb >= need) {
+  } else if (ems.freeKb >= segmentedNeed) {
     sampleStore.ems = true;
     return;
   } else {
-    emsMessage = Insufficient(emsWord, need - ems.freeKb);
+    emsMessage = Insufficient(emsWord, segmentedNeed - ems.freeKb);
   }
 
   std::string message = xmsMessage;
@@ -83,7 +92,7 @@ void ChooseStore() {
     PlayerMessage = message.substr(0, kPlayerMessageChars);
     PlayerError = kErrorComposed;
   }
-  if (platform::MaxAvail() >= uint32_t(song.fileEnd)) {
+  if (platform::MaxAvail() >= conventionalBytes) {
     sampleStore.conventional = true;
     PlayerError = 0;
   }

@@ -2,6 +2,7 @@
 #include "player/mix/cycle.h"
 
 #include "player/mix/mixer.h"
+#include "player/replay/midi.h"
 #include "player/replay/replay.h"
 
 namespace zrv {
@@ -60,6 +61,7 @@ void SetHalfPointers() {
 }
 
 void MixHalf() {
+  if (replay.midiInputActive) MidiPoll();  // notes start with this half
   platform::FarPtr target = WideOutput() ? cycle.dmaBuffer : cycle.mixBuffer;
   uint16_t blockBytes = uint16_t(kBlockFrames * FrameBytes());
   uint16_t from = cycle.mixPointer;

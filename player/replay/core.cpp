@@ -263,6 +263,10 @@ uint32_t TakeSample(int channel, uint8_t effect) {
 
 uint32_t VoicePosition(uint32_t start) { return sampleStore.xms ? start : (start & 0xFFFF); }
 
+// Samples of 4 bytes or fewer are not loaded in the formats without instruments: no address is
+// ever 0, and such a sample must not be read, so a voice asked to play one falls silent.
+bool SampleLoaded(uint8_t sample) { return song.samples[sample].address != 0; }
+
 }  // namespace
 
 void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
@@ -283,6 +287,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
   ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
   if (!event.startSample || ch.sample >= kMaxSamples) return;
+  if (!SampleLoaded(ch.sample)) return StopVoice(channel);
 
   uint16_t previous = v.sampleIndex;
   uint32_t start = TakeSample(channel, e);
@@ -309,6 +314,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
 void RetriggerVoice(int channel) {
   ChannelState& ch = replay.channel[channel];
   if (ch.note == kNoNote || ch.pendingInstrument >= kMaxSamples) return;  // never played a note
+  if (!SampleLoaded(ch.pendingInstrument)) return StopVoice(channel);
   Voice& v = mix.voice[channel];
   ch.sample = ch.pendingInstrument;
   ch.pitch = NotePitch(channel, ch.pendingNote);

@@ -75,23 +75,27 @@ class DetectLoad : public ::testing::Test {
   }
 };
 
-// The loaders of these formats are not there yet: each kind ends as an unknown file type.
-TEST_F(DetectLoad, KindsWithoutALoaderAreUnknownFileTypes) {
+// Each kind goes to its own loader, which judges the file: these two are too empty for theirs.
+TEST_F(DetectLoad, EachKindGoesToItsOwnLoader) {
   std::vector<uint8_t> s3m(1084, 0);
   std::memcpy(&s3m[44], "SCRM", 4);
-  EXPECT_EQ(LoadText(s3m, "song.s3m"), "Error 24 : Unknown file type");
+  EXPECT_EQ(LoadText(s3m, "song.s3m"), "Error 17 : Invalid number of patterns or invalid file");
   std::vector<uint8_t> mod(1084, 0);
   std::memcpy(&mod[1080], "M.K.", 4);
-  EXPECT_EQ(LoadText(mod, "song.bin"), "Error 24 : Unknown file type");
+  EXPECT_EQ(LoadText(mod, "song.bin"), "Error 17 : Invalid number of patterns or invalid file");
   std::vector<uint8_t> noise(10, 0x55);
   EXPECT_EQ(LoadText(noise, "noise.dat"), "Error 24 : Unknown file type");
 }
 
-// "if" first: the 669 attempt fails and detection goes on with the file name.
+// "if" first: the 669 loader refuses the file (its order list names pattern 255 first), so
+// detection goes on with the file name and the MOD loader has its say.
 TEST_F(DetectLoad, A669SignatureFallsThroughToTheNameTest) {
   std::vector<uint8_t> file(600, 0);
   std::memcpy(file.data(), "if", 2);
-  EXPECT_EQ(LoadText(file, "fake.mod"), "Error 24 : Unknown file type");
+  file[113] = 255;
+  std::string text = LoadText(file, "fake.mod");
+  EXPECT_NE(text, "Error 24 : Unknown file type");
+  EXPECT_NE(text, "");
   EXPECT_FALSE(song.is669);
 }
 

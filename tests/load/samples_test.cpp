@@ -24,8 +24,12 @@ const char* const kXms = "";
 
 TEST(SampleConversions, Rules) {
   Bytes unsignedBytes = {0x00, 0x7F, 0x80, 0xFF};
-  ConvertUnsigned(unsignedBytes.data(), 4);
+  ConvertUnsigned(unsignedBytes.data(), 4, 8);
   EXPECT_EQ(unsignedBytes, (Bytes{0x80, 0xFF, 0x00, 0x7F}));
+  // Unsigned 16-bit words 0x0000, 0x8001 and 0xFFFF are the signed -32768, 1 and 32767.
+  Bytes unsignedWords = {0x00, 0x00, 0x01, 0x80, 0xFF, 0xFF};
+  ConvertUnsigned(unsignedWords.data(), 6, 16);
+  EXPECT_EQ(unsignedWords, (Bytes{0x00, 0x80, 0x01, 0x00, 0xFF, 0x7F}));
 
   Bytes delta8 = {10, 250, 0x80, 1};
   DecodeDelta8(delta8.data(), 4);

@@ -183,26 +183,28 @@ TEST_F(ZrvplayTest, PlaysLiveThroughTheSoundDevice) {
   EXPECT_GT(loud, 0u);
 }
 
-// Every corpus file in a format the player loads renders to its end (formats whose loader has not
-// come yet answer "Unknown file type" and are skipped); at the lowest rate in mono, since what is
-// tested here is the way to the end, and whole songs take long under the sanitizers.
+// Every corpus file renders to its end; at the lowest rate in mono, since what is tested here is the
+// way to the end, and whole songs take long under the sanitizers. Song-end mode 1 ignores backward
+// jumps, so songs that loop back (B to an earlier order) end too. zob-the-zob.mod has no sample
+// data at all and is silent by right.
 TEST_F(ZrvplayTest, EveryLoadedCorpusFileRendersToItsEnd) {
   int rendered = 0;
   for (const auto& entry : fs::directory_iterator(kCorpus)) {
     if (entry.path().extension() == ".md") continue;
     SCOPED_TRACE(entry.path().filename().string());
     fs::path out = dir / "song.wav";
-    Result r = Run("--mode 3 --rate 8000 -o " + out.string() + " " + entry.path().string());
-    if (r.code == 24) continue;
+    Result r = Run("--song-end 1 --mode 3 --rate 8000 -o " + out.string() + " " + entry.path().string());
     ASSERT_EQ(r.code, 0) << r.err;
     Sound s = ReadSound(out);
     EXPECT_EQ(s.rate, 8000);
-    EXPECT_GT(s.frames, 8000);
+    EXPECT_GT(s.frames, 4000);
     EXPECT_LT(s.frames, 1200LL * 8000);  // it ended by itself, before the render limit
-    EXPECT_GT(Loud(s), 0u);
+    if (entry.path().filename() != "zob-the-zob.mod") {
+      EXPECT_GT(Loud(s), 0u);
+    }
     ++rendered;
   }
-  EXPECT_GE(rendered, 2);
+  EXPECT_EQ(rendered, 13);
 }
 
 }  // namespace

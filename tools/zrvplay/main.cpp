@@ -17,6 +17,9 @@ namespace {
 constexpr uint16_t kDmaBufferBytes = 16000;  // as the demo: 2000 stereo frames a half
 // The trace reads the replayer after every half; halves of one block hold at most one row tick.
 constexpr uint16_t kTraceDmaBufferBytes = 128;
+// A key played live sounds from the next half mixed: halves of 512 stereo frames keep that within
+// 12 ms. Renders keep the demo's buffer, whatever drives them.
+constexpr uint16_t kMidiDmaBufferBytes = 4096;
 constexpr size_t kMaxFileNameChars = 80;
 
 Options options;
@@ -30,6 +33,7 @@ uint16_t DefaultAmplification(uint16_t lastChannel) {
 
 int ProgramMain() {
   if (options.info) return RunInfo(options);
+  if (options.midiInput) return RunMidi(options);
   if (!options.output.empty() || options.trace) return RunRender(options);
   return RunLive(options);
 }
@@ -46,7 +50,9 @@ int SetUpPlayer(const Options& o, bool withCard) {
   }
   platform::DosSetCurrentDirectory(path.has_parent_path() ? path.parent_path().string() : ".");
   PlayerStateReset();
-  dmaBufferSize = o.trace ? kTraceDmaBufferBytes : kDmaBufferBytes;
+  dmaBufferSize = o.trace                          ? kTraceDmaBufferBytes
+                  : o.midiInput && o.output.empty() ? kMidiDmaBufferBytes
+                                                    : kDmaBufferBytes;
   if (withCard) {
     PlayerInit();
     if (PlayerError) {
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
   CLI::App app("zrvplay: plays, renders and describes XM, MOD, S3M, MTM, 669, WAV and XI files", "zrvplay");
   std::string machine;
   int mode = 1, master = 64, songEnd = 0;
+  std::string midiPort;
   app.add_option("FILE", options.file, "the module or sample file")->required();
   app.add_option("-o,--wav", options.output, "render to FILE (.wav or .flac) as fast as possible");
   app.add_flag("--info", options.info, "show the module's facts and exit");
@@ -107,7 +114,14 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(0, 2));
   app.add_option("--max-seconds", options.maxSeconds, "longest render")->capture_default_str()->check(CLI::PositiveNumber);
-  auto* midi = app.add_option("--midi", "play the instruments from a MIDI input port")->expected(0, 1);
+  auto* midi = app.add_option("--midi", midiPort,
+                              "play the file's instruments live from an ALSA MIDI input port (its number or part "
+                              "of its name; default: the first keyboard)")
+                   ->expected(0, 1);
+  app.add_option("--midi-file", options.midiFile,
+                 "play the file's instruments from a text file of timed MIDI bytes, one event a line: "
+                 "<milliseconds> <hex bytes...>; with -o a render")
+      ->excludes(midi);
   app.add_option("--machine", machine, "the virtual PC, e.g. card=sbpro,xms=0 (default: QUORV_MACHINE)");
   app.set_version_flag("--version", std::string("zrvplay ") + QUORV_VERSION);
   try {
@@ -119,10 +133,18 @@ int main(int argc, char** argv) {
   options.mode = uint8_t(mode);
   options.master = uint8_t(master);
   options.songEnd = uint8_t(songEnd);
-  if (midi->count() > 0) {
-    std::cerr << "zrvplay: --midi: live MIDI input is not part of this build yet\n";
+  if (midi->count() > 0) options.midiPort = midiPort;
+  if ((options.midiPort || !options.midiFile.empty()) && options.trace) {
+    std::cerr << "zrvplay: --trace follows the song's rows, which stand still under MIDI input\n";
     return zrvplay::kExitUsage;
   }
+  if (options.midiPort && !options.output.empty()) {
+    std::cerr << "zrvplay: --midi plays live; a render takes its notes from --midi-file\n";
+    return zrvplay::kExitUsage;
+  }
+  // A sample file sounds only through MIDI input: without a source it plays its key once.
+  options.midiInput = options.midiPort || !options.midiFile.empty() ||
+                      (!options.info && !options.trace && zrvplay::IsSampleFile(options.file));
   std::string error;
   if (!platform::ChooseProfile(machine, options.profile, error)) {
     std::cerr << "zrvplay: " << error << "\n";

@@ -1,10 +1,8 @@
 // The two ways of playing: a render in virtual time into a sound file (or only for the trace), and
 // live play on the sound device in real time with keys and a status line.
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <cstdio>
 #include <iostream>
@@ -29,7 +27,6 @@ constexpr Nanos kRenderStep = 50'000'000;  // virtual time between two looks at 
 constexpr Nanos kLiveStep = 20'000'000;
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 24;
-constexpr uint8_t kEscape = 0x1B;
 
 struct TraceState {
   platform::FarPtr chained{};
@@ -69,47 +66,6 @@ void DrawProgress(double fraction, double seconds) {
   std::fprintf(stderr, "\r%s %3d%%  %02d:%02d ", ProgressBar(fraction, kBarWidth * 2).c_str(), int(fraction * 100),
                int(seconds) / 60, int(seconds) % 60);
   std::fflush(stderr);
-}
-
-// The terminal in single-key mode while playing live; given back as it was on every way out.
-struct KeyInput {
-  bool active = false;
-  termios saved{};
-};
-KeyInput keys;
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
-
-void KeysStart() {
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &keys.saved) != 0) return;
-  termios raw = keys.saved;
-  raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  keys.active = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-}
-
-void KeysStop() {
-  if (keys.active) tcsetattr(STDIN_FILENO, TCSANOW, &keys.saved);
-  keys.active = false;
-}
-
-// 'q', a lone Esc or Ctrl+C: quit; space: pause. Escape sequences (arrow keys) are skipped whole.
-enum class Key { None, Quit, Pause };
-Key ReadKey() {
-  if (interrupted) return Key::Quit;
-  if (!keys.active) return Key::None;
-  unsigned char buffer[16];
-  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  for (ssize_t i = 0; i < n; ++i) {
-    if (buffer[i] == 'q' || buffer[i] == 'Q' || (buffer[i] == kEscape && n == 1)) return Key::Quit;
-    if (buffer[i] == kEscape) return Key::None;
-    if (buffer[i] == ' ') return Key::Pause;
-  }
-  return Key::None;
 }
 
 // While paused the song stands still and nothing is heard; the card and its interrupt run on.

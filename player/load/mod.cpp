@@ -1,0 +1,185 @@
+#include "player/load/mod.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "player/control/player.h"
+#include "player/load/bytes.h"
+#include "player/load/errors.h"
+#include "player/load/loader.h"
+#include "player/load/song.h"
+#include "player/load/song_heap.h"
+#include "player/mem/files.h"
+
+namespace zrv {
+
+namespace {
+
+constexpr uint16_t kTaggedHeaderBytes = 1084;
+constexpr uint16_t kUntaggedHeaderBytes = 600;
+constexpr uint8_t kTaggedSamples = 31;
+constexpr uint8_t kUntaggedSamples = 15;
+constexpr uint8_t kUntaggedChannels = 4;
+constexpr uint16_t kSongNameChars = 20;
+constexpr uint16_t kSampleNameChars = 22;
+constexpr uint16_t kFirstSampleHeader = 20;
+constexpr uint16_t kSampleHeaderBytes = 30;
+constexpr uint16_t kTagAt = 1080;
+constexpr uint16_t kTagChars = 4;
+constexpr int kOrderEntries = 128;
+constexpr uint32_t kRowsPerPattern = 64;
+constexpr uint32_t kBytesPerCell = 4;
+constexpr uint16_t kMaxVolume = 64;
+constexpr uint16_t kDefaultPan = 32;
+constexpr int16_t kErrorPatternsTruncated = 19;
+
+// Sample header fields, from the header's start.
+constexpr uint16_t kLengthAt = 22;
+constexpr uint16_t kFinetuneAt = 24;
+constexpr uint16_t kVolumeAt = 25;
+constexpr uint16_t kLoopStartAt = 26;
+constexpr uint16_t kLoopLengthAt = 28;
+
+// Lengths and loops are big-endian word counts.
+uint32_t WordsAsBytes(const ByteReader& h, size_t at) { return 2 * (uint32_t(h.U8(at)) << 8 | h.U8(at + 1)); }
+
+int Digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+
+// Channels the tag announces; 0 when it announces none (no known tag, no number, or 0): the file
+// then has the untagged layout.
+int TagChannels(const uint8_t* tag) {
+  auto is = [tag](size_t at, std::string_view text) { return std::memcmp(tag + at, text.data(), text.size()) == 0; };
+  if (is(0, "M.K.")) return 4;
+  if (is(0, "OCTA") || is(0, "M!K!")) return 8;
+  if (is(0, "FLT") || is(0, "TDZ") || is(0, "EXO")) return std::max(Digit(tag[3]), 0);
+  if (is(1, "CHN")) return std::max(Digit(tag[0]), 0);
+  if (is(2, "CH")) {
+    int tens = Digit(tag[0]), units = Digit(tag[1]);
+    return tens < 0 || units < 0 ? 0 : 10 * tens + units;
+  }
+  return 0;
+}
+
+struct ModLayout {
+  uint16_t headerBytes;
+  uint32_t bytesPerPattern;
+  uint32_t patternStride;  // from one pattern number to the next in the file
+  uint16_t songLengthAt;   // the order table follows two bytes later
+};
+
+// Name, tag, channels and pans; false with PlayerError set when the tag announces too many channels.
+bool ReadLayout(const ByteReader& h, ModLayout& layout) {
+  std::memcpy(song.name, h.data, kSongNameChars);
+  int channels = TagChannels(h.data + kTagAt);
+  if (channels > kMaxChannels) {
+    PlayerError = kErrorChannelCount;
+    return false;
+  }
+  song.instrumentCount = kTaggedSamples;
+  layout.headerBytes = kTaggedHeaderBytes;
+  song.formatTag.length = kTagChars;
+  std::memcpy(song.formatTag.chars, h.data + kTagAt, kTagChars);
+  if (channels == 0) {
+    song.formatTag.length = 0;
+    song.instrumentCount = kUntaggedSamples;
+    layout.headerBytes = kUntaggedHeaderBytes;
+    channels = kUntaggedChannels;
+  }
+  // The song length and order table sit right after the last sample header.
+  layout.songLengthAt = uint16_t(kFirstSampleHeader + kSampleHeaderBytes * song.instrumentCount);
+  layout.bytesPerPattern = kRowsPerPattern * kBytesPerCell * uint32_t(channels);
+  layout.patternStride = HasSplitPatterns() ? layout.bytesPerPattern / 2 : layout.bytesPerPattern;
+  loadState.fileChannels = uint8_t(channels);
+  song.lastChannel = uint16_t(channels - 1);
+  song.lastChannel2 = uint16_t(song.lastChannel * 2);
+  song.lastChannel4 = uint16_t(song.lastChannel * 4);
+  PlayerSetPanning(kDefaultPan);
+  return true;
+}
+
+void ReadSampleHeaders(const ByteReader& h) {
+  song.sampleBytes = 0;
+  for (int i = 0; i < song.instrumentCount; ++i) {
+    const size_t at = kFirstSampleHeader + size_t(kSampleHeaderBytes) * size_t(i);
+    SampleHeader& s = song.samples[i];
+    s.bits = 8;
+    uint8_t* name = platform::RealPtr(platform::Offset(song.instrumentNames, uint16_t(i * kNameChars)));
+    std::memcpy(name, h.data + at, kSampleNameChars);
+    const uint8_t finetune = h.U8(at + kFinetuneAt);
+    s.c4Speed = finetune >= 1 && finetune <= 15 ? modC4SpeedTable[finetune] : modC4SpeedTable[0];
+    s.length = int32_t(WordsAsBytes(h, at + kLengthAt));  // up to 131070 bytes
+    s.loopStart = int32_t(WordsAsBytes(h, at + kLoopStartAt));
+    s.loopLength = int32_t(WordsAsBytes(h, at + kLoopLengthAt));
+    song.sampleBytes += s.length;
+    s.volume = std::min<uint16_t>(h.U8(at + kVolumeAt), kMaxVolume);
+  }
+}
+
+// The order list and where patterns and samples lie; every one of the 128 entries names a
+// pattern of the file, those past the song length included.
+void ReadOrders(const ByteReader& h, const ModLayout& layout) {
+  const uint8_t songLength = h.U8(layout.songLengthAt);
+  if (songLength == 0 || songLength > kOrderEntries) {
+    PlayerError = kErrorPatternCount;
+    return;
+  }
+  song.lastOrder = uint8_t(songLength - 1);
+  int highest = 0;
+  for (int o = 0; o < kOrderEntries; ++o) {
+    const uint8_t p = h.U8(layout.songLengthAt + 2u + uint32_t(o));
+    song.orders[o] = p;
+    highest = std::max<int>(highest, p);
+  }
+  song.patternCount = highest + 1;
+  song.maxPatternSize = uint16_t(layout.bytesPerPattern);
+  for (int p = 0; p < song.patternCount; ++p) SetPatternFileOffset(p, layout.headerBytes + uint32_t(p) * layout.patternStride);
+  for (int o = 0; o < kOrderEntries; ++o) SetPatternState(song.orders[o], uint16_t(layout.bytesPerPattern));
+
+  // Samples follow the end of the highest pattern (for split patterns, the end of its second half).
+  const uint32_t patternsEnd = PatternFileOffset(highest) + layout.bytesPerPattern;
+  uint32_t offset = patternsEnd;
+  for (int i = 0; i < song.instrumentCount; ++i) {
+    SetSampleFileOffset(i, offset);
+    offset += uint32_t(song.samples[i].length);
+  }
+  song.fileEnd = int32_t(patternsEnd + uint32_t(song.sampleBytes));
+  if (uint32_t(song.fileSize) < patternsEnd) {
+    PlayerError = kErrorPatternsTruncated;
+    return;
+  }
+  song.sampleCount = song.instrumentCount;
+}
+
+}  // namespace
+
+bool HasSplitPatterns() { return song.isMod && song.formatTag.view() == "FLT8"; }
+
+void LoadMod() {
+  song.isMod = true;
+  song.globalVolume = 64;
+  song.initialSpeed = 6;
+  song.initialTempo = 125;
+  song.signedSamples = true;
+  song.deltaSamples = false;
+
+  std::array<uint8_t, kTaggedHeaderBytes> bytes{};  // a shorter file leaves the rest zero
+  PlayerFile file;
+  FileOpen(file, loadState.moduleFileName);
+  if (PlayerError) return;
+  song.fileSize = int32_t(FileSizeOf(file));
+  FarPtr work = PlayerError ? FarPtr{} : SongTryGetMem(kTaggedHeaderBytes);
+  if (!PlayerError) FileReadThrough(file, work, bytes.data(), kTaggedHeaderBytes);
+  if (work != FarPtr{}) SongFreeMem(work, kTaggedHeaderBytes);
+  FileClose(file);
+  if (PlayerError) return;
+
+  const ByteReader h{bytes.data(), bytes.size()};
+  ModLayout layout{};
+  if (!ReadLayout(h, layout)) return;
+  ReadSampleHeaders(h);
+  ReadOrders(h, layout);
+}
+
+}  // namespace zrv

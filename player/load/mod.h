@@ -1,0 +1,13 @@
+// The MOD loader: the 31-sample layout with a channel tag at offset 1080 (4 to 32 channels) and the
+// older untagged 15-sample layout go into the Song; pattern and sample data stay in the file.
+#pragma once
+
+namespace zrv {
+
+void LoadMod();
+
+// Startrekker's "FLT8" stores each 8-channel pattern as two 4-channel halves, one after the other
+// (channels 0..3, then 4..7); an order entry p names the halves p and p + 1.
+bool HasSplitPatterns();
+
+}  // namespace zrv

@@ -1,0 +1,48 @@
+// Live MIDI input: the parser that reads the bytes the sound interrupt collected into the MIDI ring
+// and plays note on and off, program change, the sustain pedal and the volume controller of all
+// sixteen MIDI channels on the song's channels, through the replayer's own event path.
+#pragma once
+
+#include <cstdint>
+
+#include "player/load/song.h"
+
+namespace zrv {
+
+constexpr uint8_t kNoVoice = 0xFF;  // keyVoice: the key sounds on no channel
+constexpr int kMidiKeys = 128;
+constexpr int kMidiChannels = 16;
+
+// Parser states (midiParserState of the ring).
+constexpr uint8_t kMidiWaitStatus = 1;
+constexpr uint8_t kMidiWaitKey = 2;
+constexpr uint8_t kMidiWaitVelocity = 3;
+constexpr uint8_t kMidiPlayNote = 4;
+constexpr uint8_t kMidiRunningStatus = 5;
+constexpr uint8_t kMidiWaitProgram = 6;
+constexpr uint8_t kMidiWaitController = 7;
+constexpr uint8_t kMidiWaitPedal = 8;
+constexpr uint8_t kMidiWaitVolume = 9;
+
+struct MidiInputState {
+  uint8_t midiStatus = 0;   // message class of the running status: 0x80, 0x90, 0xB0 or 0xC0
+  uint8_t midiChannel = 0;  // 0..15
+  uint8_t midiKey = 0, midiVelocity = 0;
+  uint8_t midiProgram[kMidiChannels] = {};  // instrument played by each MIDI channel
+  uint8_t keyVoice[kMidiKeys] = {};         // channel that plays each key, kNoVoice for none
+  uint8_t voiceKey[kMaxChannels] = {};      // key each channel was last given
+  uint8_t sustainHeld[kMaxChannels] = {};   // released while the pedal was down
+  uint16_t voiceAge[kMaxChannels] = {};     // note-ons since the channel was last given a note
+  uint8_t sustainPedal = 0;
+};
+extern MidiInputState midiInput;
+
+// Program start: everything cleared.
+void MidiStateReset();
+// Switching MIDI input on with a song loaded: no key sounds, every MIDI channel plays the first
+// used instrument, the pedal is up and the parser waits for a status byte.
+void MidiInputReset();
+// Once per mixing call while MIDI input is on: consumes the bytes collected so far and plays them.
+void MidiPoll();
+
+}  // namespace zrv

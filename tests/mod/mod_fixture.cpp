@@ -1,0 +1,102 @@
+#include "mod_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace modfix {
+
+namespace {
+
+constexpr int kRows = 64;
+constexpr int kHalfChannels = 4;
+
+void PutText(std::vector<uint8_t>& out, const std::string& text, size_t width) {
+  for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? uint8_t(text[i]) : 0);
+}
+
+void PutWord(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(uint8_t(v >> 8));
+  out.push_back(uint8_t(v));
+}
+
+uint32_t LengthWords(const Sample& s) {
+  return s.lengthWords >= 0 ? uint32_t(s.lengthWords) : uint32_t(s.data.size() / 2);
+}
+
+// Where a cell's four bytes lie in the pattern data.
+size_t CellOffset(const Module& m, const Cell& c) {
+  if (!m.splitPatterns) return (size_t(c.pattern) * kRows + c.row) * 4 * m.channels + 4 * size_t(c.channel);
+  size_t half = size_t(c.pattern) + (c.channel >= kHalfChannels ? 1 : 0);
+  return (half * kRows + c.row) * 4 * kHalfChannels + 4 * size_t(c.channel % kHalfChannels);
+}
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char pattern[] = "/tmp/quorv-mod-test-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+}  // namespace
+
+std::vector<uint8_t> Build(const Module& m) {
+  const bool tagged = !m.tag.empty();
+  const size_t sampleSlots = tagged ? 31 : 15;
+  std::vector<uint8_t> out;
+  PutText(out, m.name, 20);
+  Sample empty;
+  empty.name.clear();
+  empty.lengthWords = 0;
+  for (size_t i = 0; i < sampleSlots; ++i) {
+    const Sample& s = i < m.samples.size() ? m.samples[i] : empty;
+    PutText(out, s.name, 22);
+    PutWord(out, LengthWords(s));
+    out.push_back(s.finetune);
+    out.push_back(s.volume);
+    PutWord(out, s.loopStartWords);
+    PutWord(out, s.loopLengthWords);
+  }
+  out.push_back(m.songLength);
+  out.push_back(127);  // restart position, not read
+  std::vector<uint8_t> orders = m.orders;
+  orders.resize(128, 0);
+  out.insert(out.end(), orders.begin(), orders.end());
+  if (tagged) PutText(out, m.tag, 4);
+
+  int blocks = m.patternBlocks;
+  if (blocks < 0) blocks = *std::max_element(orders.begin(), orders.end()) + (m.splitPatterns ? 2 : 1);
+  const size_t blockBytes = size_t(kRows) * 4 * (m.splitPatterns ? kHalfChannels : m.channels);
+  std::vector<uint8_t> patterns(size_t(blocks) * blockBytes, 0);
+  for (const Cell& c : m.cells) {
+    size_t at = CellOffset(m, c);
+    if (at + 4 > patterns.size()) continue;
+    patterns[at] = uint8_t((c.sample & 0xF0) | ((c.period >> 8) & 0x0F));
+    patterns[at + 1] = uint8_t(c.period);
+    patterns[at + 2] = uint8_t((c.sample & 0x0F) << 4 | (c.effect & 0x0F));
+    patterns[at + 3] = c.parameter;
+  }
+  out.insert(out.end(), patterns.begin(), patterns.end());
+  for (const Sample& s : m.samples) out.insert(out.end(), s.data.begin(), s.data.end());
+  if (out.size() > m.cutTo) out.resize(m.cutTo);
+  return out;
+}
+
+Sample Counting(int words) {
+  Sample s;
+  for (int i = 0; i < 2 * words; ++i) s.data.push_back(uint8_t(i + 1));
+  return s;
+}
+
+std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
+  static TempDir dir;
+  std::string path = dir.path + "/" + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              std::streamsize(bytes.size()));
+  return path;
+}
+
+}  // namespace modfix
