@@ -10,6 +10,7 @@
 #include "player/load/loader.h"
 #include "player/load/song.h"
 #include "player/load/song_heap.h"
+#include "player/load/xm_instrument.h"
 #include "player/mem/files.h"
 
 namespace zrv {
@@ -22,11 +23,10 @@ constexpr uint16_t kHeaderBytes = 336;  // pattern headers always start here
 constexpr uint16_t kPatternHeaderBytes = 9;
 constexpr uint16_t kInstrumentHeadBytes = 29;
 constexpr uint16_t kInstrumentRestBytes = 1084;  // what of the rest of an instrument header is kept
-constexpr uint16_t kSampleHeaderBytes = 40;
+constexpr uint16_t kInstrumentBodyAt = 33;  // the note map, envelopes and fadeout
+constexpr uint16_t kSampleHeaderBytes = kXmSampleHeaderBytes;
 constexpr uint16_t kWorkBytes = kInstrumentRestBytes;
 constexpr uint8_t kMinVersion = 4;
-constexpr uint8_t kMaxVolume = 64;
-constexpr uint8_t kEnvelopeLastPoint = kEnvelopePoints - 1;
 
 struct XmReader {
   PlayerFile file;
@@ -44,10 +44,6 @@ void ReadAt(XmReader& x, uint32_t position, uint8_t* to, uint16_t count) {
   FileSeek(x.file, position);
   if (PlayerError) return;
   FileReadThrough(x.file, x.work, to, count);
-}
-
-void AddSampleBytes(uint32_t length) {
-  song.sampleBytes = int32_t(std::min<uint64_t>(uint64_t(uint32_t(song.sampleBytes)) + length, INT32_MAX));
 }
 
 uint8_t ReadHeader(XmReader& x) {
@@ -121,71 +117,9 @@ void ReadPatternHeaders(XmReader& x) {
   }
 }
 
-FarPtr CopyEnvelope(const ByteReader& h, size_t at) {
-  FarPtr block = SongTryGetMem(kEnvelopeBytes);
-  if (PlayerError) return block;
-  for (uint16_t i = 0; i < kEnvelopeBytes; ++i) platform::PokeB(platform::Offset(block, i), h.U8(at + i));
-  return block;
-}
-
-// Point numbers are kept inside the 12 points of the envelope block.
-uint8_t PointCount(uint8_t n) { return std::min<uint8_t>(n, kEnvelopePoints); }
-uint8_t PointIndex(uint8_t n) { return std::min(n, kEnvelopeLastPoint); }
-
-// h holds the instrument header from its start; returns the highest sample the note map names.
-int ReadInstrumentHeader(Instrument& ins, const ByteReader& h, int samples, int j) {
-  ins.volumeFlags = h.U8(233);
-  if (ins.volumeFlags & kEnvelopeOn) {
-    ins.volumeEnvelope = CopyEnvelope(h, 129);
-    ins.volumePoints = PointCount(h.U8(225));
-    ins.volumeSustain = PointIndex(h.U8(227));
-    ins.volumeLoopStart = PointIndex(h.U8(228));
-    ins.volumeLoopEnd = PointIndex(h.U8(229));
-  }
-  ins.fadeout = h.U16(239);
-  ins.panningFlags = h.U8(234);
-  if (ins.panningFlags & kEnvelopeOn) {
-    ins.panningEnvelope = CopyEnvelope(h, 177);
-    ins.panningPoints = PointCount(h.U8(226));
-    ins.panningSustain = PointIndex(h.U8(230));
-    ins.panningLoopStart = PointIndex(h.U8(231));
-    ins.panningLoopEnd = PointIndex(h.U8(232));
-  }
-  if (samples == 1) {
-    ins.sampleMap = kNoSampleMap;
-    return 0;
-  }
-  FarPtr map = SongTryGetMem(kSampleMapNotes);
-  if (PlayerError) return 0;
-  int highest = 0;
-  for (uint16_t note = 0; note < kSampleMapNotes; ++note) {
-    int e = h.U8(33 + note);
-    if (e >= samples) e = 0;
-    highest = std::max(highest, e);
-    platform::PokeB(platform::Offset(map, note), uint8_t(2 * (e + j)));
-  }
-  if (highest == 0) {
-    SongFreeMem(map, kSampleMapNotes);
-    ins.sampleMap = kNoSampleMap;
-  } else {
-    ins.sampleMap = map;
-  }
-  return highest;
-}
-
 void StoreSample(XmReader& x, const ByteReader& h) {
-  SampleHeader& s = song.samples[x.j];
-  uint8_t type = h.U8(14);
-  s.length = int32_t(h.U32(0));
-  s.bits = (type & 0x10) ? 16 : 8;
+  ReadSampleHeader(song.samples[x.j], h, song.linearFrequencies);
   SetSampleFileOffset(x.j, x.pos);
-  s.loopStart = int32_t(h.U32(4));
-  s.loopLength = (type & 3) ? int32_t(h.U32(8)) : 0;  // ping-pong loops play forward
-  s.volume = std::min(h.U8(12), kMaxVolume);
-  s.relativeNote = h.S8(16);
-  s.finetune = h.S8(13);
-  s.c4Speed = XmC4Speed(s.finetune, song.linearFrequencies);
-  s.panning = h.U8(15);
 }
 
 void ReadInstruments(XmReader& x) {
@@ -220,7 +154,8 @@ void ReadInstruments(XmReader& x) {
       if (PlayerError) return;
     }
     const uint32_t sampleHeaderSize = h.U32(29);
-    int highest = ReadInstrumentHeader(ins, h, samples, x.j);
+    const ByteReader body{bytes.data() + kInstrumentBodyAt, bytes.size() - kInstrumentBodyAt};
+    int highest = ReadInstrumentBody(ins, body, samples, x.j);
     if (PlayerError) return;
     const uint32_t firstHeader = x.pos;
     x.pos += uint32_t(samples) * sampleHeaderSize;
