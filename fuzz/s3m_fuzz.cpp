@@ -1,0 +1,6 @@
+// Fuzz target: files the detection takes for S3M, loaded and played.
+#include "fuzz/driver.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::RunModule(data, size, ".s3m", zrv::ModuleKind::S3m);
+}
