@@ -24,10 +24,10 @@ Cell Note(uint8_t row, uint8_t note, uint8_t instrument, int effect = -1, uint8_
 void PlayTwoSamples(Format format, const std::vector<Cell>& cells, uint16_t c4Speed = 8363) {
   BootSong(format, 2);
   for (int i = 0; i < 2; ++i) {
-    SampleSpec spec{std::vector<int8_t>(size_t(256 << i), int8_t(20 + i)), 0, uint32_t(256 << i)};
-    spec.volume = i == 0 ? 40 : 20;
-    spec.c4Speed = c4Speed;
-    uint8_t s = AddSample(spec);
+    SampleShape shape{std::vector<int8_t>(size_t(256 << i), int8_t(20 + i)), 0, uint32_t(256 << i)};
+    shape.volume = i == 0 ? 40 : 20;
+    shape.c4Speed = c4Speed;
+    uint8_t s = AddSample(shape);
     if (song.hasInstruments) AddInstrument(uint8_t(i), s);
   }
   SetPattern(0, 64, cells);

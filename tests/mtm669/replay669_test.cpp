@@ -25,7 +25,7 @@ void Song669(bool is669, const std::vector<std::vector<Cell>>& patterns, const s
   BootSong(Format::Mod, 8);
   song.isMod = !is669;
   song.is669 = is669;
-  AddSample(SampleSpec{std::vector<int8_t>(256, 20), 0, 256});
+  AddSample(SampleShape{std::vector<int8_t>(256, 20), 0, 256});
   for (size_t p = 0; p < patterns.size(); ++p) SetPattern(uint8_t(p), 64, patterns[p]);
   SetOrders(orders);
   if (is669) {

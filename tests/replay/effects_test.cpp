@@ -22,9 +22,9 @@ Cell Fx(uint8_t row, uint8_t effect, uint8_t parameter, uint8_t channel = 0) {
 // tick is tick 'speed'; returns after that row tick.
 void Play(Format format, const std::vector<Cell>& cells, uint8_t speed = 6, uint16_t sampleVolume = 64) {
   BootSong(format, 2);
-  SampleSpec spec{std::vector<int8_t>(256, 50), 0, 256};
-  spec.volume = sampleVolume;
-  uint8_t s = AddSample(spec);
+  SampleShape shape{std::vector<int8_t>(256, 50), 0, 256};
+  shape.volume = sampleVolume;
+  uint8_t s = AddSample(shape);
   if (song.hasInstruments) AddInstrument(0, s);
   SetPattern(0, 64, cells);
   SetOrders({0});

@@ -19,11 +19,11 @@ Cell At(uint8_t row, uint8_t note, uint8_t instrument, int effect = -1, uint8_t 
 void TwoInstruments(Format format, const std::vector<Cell>& cells, std::vector<int8_t> relative = {0, 0}) {
   BootSong(format, 2);
   for (int i = 0; i < 2; ++i) {
-    SampleSpec spec{std::vector<int8_t>(128, int8_t(10 + i)), 0, 128};
-    spec.volume = i == 0 ? 40 : 20;
-    spec.panning = i == 0 ? 0x80 : 0xC0;
-    spec.relativeNote = relative[i];
-    uint8_t s = AddSample(spec);
+    SampleShape shape{std::vector<int8_t>(128, int8_t(10 + i)), 0, 128};
+    shape.volume = i == 0 ? 40 : 20;
+    shape.panning = i == 0 ? 0x80 : 0xC0;
+    shape.relativeNote = relative[i];
+    uint8_t s = AddSample(shape);
     if (song.hasInstruments) AddInstrument(uint8_t(i), s);
   }
   SetPattern(0, 64, cells);

@@ -87,32 +87,32 @@ void UseXmsStore() {
   platform::EnableFlatAccess();
 }
 
-uint8_t AddSample(const SampleSpec& spec) {
+uint8_t AddSample(const SampleShape& shape) {
   uint8_t index = song.sampleCount++;
   SampleHeader& s = song.samples[index];
-  uint32_t length = uint32_t(spec.data.size());
-  bool loops = spec.loopLength != 0;
-  uint32_t end = loops ? spec.loopStart + spec.loopLength : length;
+  uint32_t length = uint32_t(shape.data.size());
+  bool loops = shape.loopLength != 0;
+  uint32_t end = loops ? shape.loopStart + shape.loopLength : length;
   std::vector<uint8_t> bytes(end + kSampleTailBytes, 0);
-  std::memcpy(bytes.data(), spec.data.data(), end);
+  std::memcpy(bytes.data(), shape.data.data(), end);
   for (uint32_t i = 0; loops && i < kSampleTailBytes; ++i) {
-    bytes[end + i] = uint8_t(spec.data[spec.loopStart + i % spec.loopLength]);
+    bytes[end + i] = uint8_t(shape.data[shape.loopStart + i % shape.loopLength]);
   }
   uint32_t address = Place(bytes);
   s.length = s.storedLength = int32_t(end);
-  s.loopStart = int32_t(spec.loopStart);
-  s.loopLength = int32_t(spec.loopLength);
+  s.loopStart = int32_t(shape.loopStart);
+  s.loopLength = int32_t(shape.loopLength);
   s.loopMode = loops ? 1 : 0;
-  s.c4Speed = spec.c4Speed;
-  s.volume = spec.volume;
+  s.c4Speed = shape.c4Speed;
+  s.volume = shape.volume;
   s.bits = 8;
-  s.finetune = spec.finetune;
-  s.relativeNote = spec.relativeNote;
-  s.panning = spec.panning;
+  s.finetune = shape.finetune;
+  s.relativeNote = shape.relativeNote;
+  s.panning = shape.panning;
   s.address = address;
   uint32_t base = sampleStore.xms ? address : (address & 0xFFFF);
   s.endAddress = base + end;
-  s.loopAddress = base + spec.loopStart;
+  s.loopAddress = base + shape.loopStart;
   if (!song.hasInstruments && song.instrumentCount <= index) song.instrumentCount = uint8_t(index + 1);
   return index;
 }

@@ -23,7 +23,7 @@ struct Cell {
   uint8_t parameter = 0;
 };
 
-struct SampleSpec {
+struct SampleShape {
   std::vector<int8_t> data;
   uint32_t loopStart = 0;
   uint32_t loopLength = 0;
@@ -42,7 +42,7 @@ void BootSong(Format format, int channels, const platform::Profile& profile = {}
 // Samples and patterns from here on go to XMS, read through flat addresses.
 void UseXmsStore();
 // A sample in conventional memory (or XMS on the flat store), followed by its 512-byte tail.
-uint8_t AddSample(const SampleSpec& spec);
+uint8_t AddSample(const SampleShape& shape);
 // XM: instrument i plays sample s on every note.
 void AddInstrument(uint8_t instrument, uint8_t sample, uint16_t fadeout = 0);
 // XM: a volume or panning envelope of (x, y) points for an instrument.

@@ -54,10 +54,10 @@ TEST(Pitch, NotePitchAndFrequencyInEachSystem) {
     SCOPED_TRACE(::testing::Message() << "format " << int(c.format) << " note " << int(c.note));
     BootSong(c.format, 2);
     mix.rate = 65536;
-    testing::SampleSpec spec{std::vector<int8_t>(16)};
-    spec.c4Speed = c.c4Speed;
-    spec.finetune = c.finetune;
-    replay.channel[0].sample = testing::AddSample(spec);
+    testing::SampleShape shape{std::vector<int8_t>(16)};
+    shape.c4Speed = c.c4Speed;
+    shape.finetune = c.finetune;
+    replay.channel[0].sample = testing::AddSample(shape);
     replay.upperPitchLimit = song.linearFrequencies ? kLinearUpperPitch : kAmigaUpperPitch;
     uint16_t pitch = NotePitch(0, c.note);
     EXPECT_EQ(pitch, c.pitch);
