@@ -1,5 +1,6 @@
-// Mixer throughput in voice-frames per second for each rendering kind, and the time to render each
-// corpus XM (and the show's song) to memory at 44.1 kHz, 16-bit stereo, interpolation on.
+// Mixer throughput in voice-frames per second for each rendering kind (flat, and segmented for 8-bit
+// samples), the block and half conversions in frames per second, and the time to render each corpus
+// XM (and the show's song) to memory at 44.1 kHz, 16-bit stereo, interpolation on.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,11 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kVoices = 16;
 
-// Sixteen looping voices of one kind on a flat (XMS) store; steps around 0.19 and 1.7 samples per
-// frame for the interpolated and the plain routines.
-void SetUpVoices(bool wide, bool interpolate, bool stereo) {
+// Sixteen looping voices of one kind on a flat (XMS) or conventional store; steps around 0.19 and 1.7
+// samples per frame for the interpolated and the plain routines.
+void SetUpVoices(bool wide, bool interpolate, bool stereo, bool flat = true) {
   testing::BootSong(testing::Format::Xm, kVoices);
-  testing::UseXmsStore();
+  if (flat) testing::UseXmsStore();
   std::vector<int8_t> data(8192);
   for (size_t i = 0; i < data.size(); ++i) data[i] = int8_t((i * 37) ^ (i >> 3));
   uint8_t s = testing::AddSample({data, 0, 8192});
@@ -30,6 +31,10 @@ void SetUpVoices(bool wide, bool interpolate, bool stereo) {
     v.sampleIndex = s;
     v.position = song.samples[s].address + 64 * c;
     v.endAddress = song.samples[s].endAddress;
+    if (!flat) {  // segment in the high word of a conventional address, offset in the low word
+      v.sampleSegment = uint16_t(song.samples[s].address >> 16);
+      v.position &= 0xFFFF;
+    }
     v.loopMode = 1;
     if (wide) v.mode |= Mode16Bit;
     SetVoiceStep(c, interpolate ? 8363 + 100 * c : 75000 + 100 * c);
@@ -50,6 +55,67 @@ void BM_Mixer(benchmark::State& state) {
                  (stereo ? " stereo" : " mono"));
 }
 BENCHMARK(BM_Mixer)->ArgsProduct({{0, 1}, {0, 1}, {1, 0}});
+
+void BM_MixerSegmented(benchmark::State& state) {
+  bool interpolate = state.range(0);
+  SetUpVoices(false, interpolate, true, false);
+  for (auto _ : state) {
+    RenderBlock();
+    benchmark::DoNotOptimize(mix.mixBlock[0]);
+  }
+  state.counters["voice_frames_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kVoices * kBlockFrames, benchmark::Counter::kIsRate);
+  state.SetLabel(std::string("8-bit") + (interpolate ? " interpolated" : " plain") + " stereo, conventional memory");
+}
+BENCHMARK(BM_MixerSegmented)->Arg(0)->Arg(1);
+
+// A half of 2000 frames in conventional memory, as the demo's buffer size gives.
+constexpr uint16_t kHalfFrames = 2000;
+constexpr platform::FarPtr kHalf{0x5000, 0};
+constexpr platform::FarPtr kOtherHalf{0x7000, 0};
+
+void SetUpOutput(uint8_t outputMode) {
+  testing::BootSong(testing::Format::Xm, kVoices);
+  mix.outputMode = outputMode;
+  for (int i = 0; i < 2 * kBlockFrames; ++i) mix.mixBlock[i] = (i * 5003) % 90000 - 45000;
+  for (uint32_t i = 0; i < 4u * kHalfFrames; ++i) platform::PokeB(platform::Offset(kHalf, uint16_t(i)), uint8_t(i * 7));
+}
+
+std::string Layout(bool stereo) { return stereo ? "stereo" : "mono"; }
+
+void BM_StoreBlock(benchmark::State& state) {
+  bool stereo = state.range(0);
+  SetUpOutput(stereo ? 1 : 3);
+  for (auto _ : state) benchmark::DoNotOptimize(StoreBlock(kHalf));
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()) * kBlockFrames, benchmark::Counter::kIsRate);
+  state.SetLabel(Layout(stereo));
+}
+BENCHMARK(BM_StoreBlock)->Arg(1)->Arg(0);
+
+void BM_NarrowHalf(benchmark::State& state) {
+  bool stereo = state.range(0);
+  SetUpOutput(stereo ? 0 : 2);
+  for (auto _ : state) {
+    NarrowHalf(kHalf, kOtherHalf, kHalfFrames);
+    benchmark::DoNotOptimize(*platform::RealPtr(kOtherHalf));
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()) * kHalfFrames, benchmark::Counter::kIsRate);
+  state.SetLabel(Layout(stereo));
+}
+BENCHMARK(BM_NarrowHalf)->Arg(1)->Arg(0);
+
+void BM_SmoothHalf(benchmark::State& state) {
+  bool stereo = state.range(0);
+  SetUpOutput(stereo ? 1 : 3);
+  mix.filterPasses = 1;
+  for (auto _ : state) {
+    SmoothHalf(kHalf, kHalfFrames, kOtherHalf);
+    benchmark::DoNotOptimize(*platform::RealPtr(kHalf));
+  }
+  state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()) * kHalfFrames, benchmark::Counter::kIsRate);
+  state.SetLabel(Layout(stereo) + ", one pass");
+}
+BENCHMARK(BM_SmoothHalf)->Arg(1)->Arg(0);
 
 void BM_RenderSong(benchmark::State& state, fs::path file) {
   uint32_t frames = 0;

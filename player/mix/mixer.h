@@ -23,8 +23,10 @@ constexpr uint16_t kModeIndexMask = 31;
 // The surround value of a channel pan.
 constexpr int32_t kSurroundPan = 164;
 
+// 64 bytes, so that a voice's address is its channel shifted: the routines compute it often.
 struct Voice {
   uint8_t active = 0;
+  uint8_t loopMode = 0;
   uint16_t mode = 0;
   // Flat: linear address. Segmented: offset in the low word, position fraction in the high word.
   uint32_t position = 0;
@@ -32,7 +34,6 @@ struct Voice {
   uint32_t step = 0;               // whole samples in the low word, fraction in the high word
   uint32_t interpolationStep = 0;  // 20.12 fixed point
   uint32_t endAddress = 0;
-  uint8_t loopMode = 0;
   uint16_t sampleSegment = 0;
   uint16_t sampleIndex = 0xFF;
   int32_t volumeMono = 0;  // 8-bit samples: volume table row; 16-bit samples: signed multiplier
@@ -42,6 +43,7 @@ struct Voice {
   int32_t lastLeft = 0, lastRight = 0;
   int32_t deltaLeft = 0, deltaRight = 0;
 };
+static_assert(sizeof(Voice) == 64);
 
 struct MixState {
   Voice voice[kMaxVoices];

@@ -1,11 +1,14 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
-// mono), sample width, interpolation and surround, in a storing form for voice 0 and an adding form
-// for the others; a voice's mode bits pick its routine from the family's tables once per block.
+// mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
+// picked by the mode bits once per block. Interpolated stereo uses SSE2 registers where there are any.
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
+#include <cstddef>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cpu.h"
 #include "player/mix/mixer.h"
@@ -19,10 +22,18 @@ using platform::memory;
 inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
+// Where row r of the volume table starts: volumeTable + r × 256. Taken from a table, a routine's
+// row pointers stay in registers instead of being rebuilt from the table's address at each sample.
+template <size_t... kRows>
+constexpr std::array<const int16_t*, kVolumeRows> RowStarts(std::index_sequence<kRows...>) {
+  return {(mix.volumeTable + kRows * 256)...};
+}
+constexpr std::array<const int16_t*, kVolumeRows> kRowStarts = RowStarts(std::make_index_sequence<kVolumeRows>());
+
 // A volume byte names a table row; rows above 64 do not exist.
 inline const int16_t* Row(int32_t volume) {
   uint8_t row = uint8_t(volume);
-  return mix.volumeTable + (row > 64 ? 64 : row) * 256;
+  return kRowStarts[row > 64 ? 64 : row];
 }
 
 template <bool kFirst>
@@ -34,56 +45,85 @@ inline void Emit(int32_t& slot, int32_t value) {
   }
 }
 
-// Integer position and fraction of a voice during one block, in the form of its storage.
-template <bool kFlat, bool kWide>
-struct Cursor {
+// The position of a segmented voice as the routines step it: offset in the low word, fraction in
+// the high word. The offset wraps inside its 64 KiB segment, and a whole step that carries out of
+// the low word carries into the fraction.
+template <bool kWide>
+struct WrappingCursor {
   static constexpr uint32_t kWidth = kWide ? 2 : 1;
-  uint32_t position;  // flat: linear address; segmented: offset low word, fraction high word
-  uint32_t fraction;  // flat only, in the high word
-  uint32_t whole;
-  uint32_t stepFraction;
+  const uint8_t* segment;
+  uint32_t position;
+  uint32_t step;  // whole step in bytes in the low word, fraction in the high word
 
-  explicit Cursor(const Voice& v)
-      : position(v.position), fraction(v.fraction), whole(v.step & 0xFFFF), stepFraction(v.step >> 16) {}
+  WrappingCursor(const uint8_t* base, const Voice& v)
+      : segment(base), position(v.position), step((v.step & 0xFFFF0000) | uint16_t((v.step & 0xFFFF) * kWidth)) {}
 
-  // One frame's advance; true when the fraction carried into the next sample.
+  // The advance after a frame; true when the fraction carried into the next sample.
   bool Advance() {
-    if constexpr (kFlat) {
-      position += whole * kWidth;
-      bool carry = __builtin_add_overflow(fraction, stepFraction << 16, &fraction);
-      if (carry) position += kWidth;
-      return carry;
+    bool carry = __builtin_add_overflow(position, step, &position);
+    if (carry) position = (position & 0xFFFF0000) | uint16_t(position + kWidth);
+    return carry;
+  }
+  void SkipBlock() {
+    for (int frame = 0; frame < kBlockFrames; ++frame) Advance();
+  }
+  // 8-bit: the table column (the byte); 16-bit: the signed word.
+  int32_t Sample() const {
+    uint16_t o = uint16_t(position);
+    if constexpr (kWide) {
+      return int16_t(segment[o] | segment[uint16_t(o + 1)] << 8);
     } else {
-      // The whole step sits in the low word, the fraction in the high word; the carry out of the
-      // 32-bit sum goes back into the offset alone.
-      uint32_t step = (stepFraction << 16) | uint16_t(whole * kWidth);
-      bool carry = __builtin_add_overflow(position, step, &position);
-      if (carry) position = (position & 0xFFFF0000) | uint16_t(position + kWidth);
-      return carry;
+      return segment[o];
     }
   }
+  void Store(Voice& v) const { v.position = position; }
 };
 
-// Sample memory as one routine reads it. Segmented offsets wrap inside their 64 KiB segment.
-template <bool kFlat, bool kWide>
-struct Samples {
-  const uint8_t* base;
+// A voice's position as a host pointer, for a block that stays inside reachable memory (flat) or
+// inside its segment without wrapping (segmented). kStill: the whole step is 0, as it is for every
+// interpolated voice.
+template <bool kFlat, bool kWide, bool kStill>
+struct DirectCursor {
+  static constexpr uint32_t kWidth = kWide ? 2 : 1;
+  const uint8_t* base;  // flat: address 0; segmented: the segment
+  const uint8_t* at;
+  uint32_t fraction;      // in the high word
+  uint32_t stepFraction;  // in the high word
+  uint32_t wholeBytes;
 
-  // 8-bit: the table column (the byte); 16-bit: the signed word.
-  int32_t At(uint32_t position) const {
-    if constexpr (kFlat) {
-      if constexpr (kWide) {
-        return int16_t(base[position] | base[position + 1] << 8);
-      } else {
-        return base[position];
-      }
+  DirectCursor(const uint8_t* memoryBase, const Voice& v)
+      : base(memoryBase),
+        at(memoryBase + (kFlat ? v.position : uint16_t(v.position))),
+        fraction(kFlat ? v.fraction : v.position & 0xFFFF0000),
+        stepFraction(v.step & 0xFFFF0000),
+        wholeBytes((v.step & 0xFFFF) * kWidth) {}
+
+  bool Advance() {
+    bool carry = __builtin_add_overflow(fraction, stepFraction, &fraction);
+    if constexpr (!kStill) at += wholeBytes;
+    at += carry ? kWidth : 0;
+    return carry;
+  }
+  // The 16 advances at once: the carries are the overflows of the summed fraction.
+  void SkipBlock() {
+    uint64_t sum = uint64_t(fraction) + uint64_t(stepFraction) * kBlockFrames;
+    fraction = uint32_t(sum);
+    at += wholeBytes * kBlockFrames + uint32_t(sum >> 32) * kWidth;
+  }
+  int32_t Sample() const {
+    if constexpr (kWide) {
+      return int16_t(at[0] | at[1] << 8);
     } else {
-      uint16_t o = uint16_t(position);
-      if constexpr (kWide) {
-        return int16_t(base[o] | base[uint16_t(o + 1)] << 8);
-      } else {
-        return base[o];
-      }
+      return at[0];
+    }
+  }
+  void Store(Voice& v) const {
+    uint32_t offset = uint32_t(at - base);
+    if constexpr (kFlat) {
+      v.position = offset;
+      v.fraction = fraction;
+    } else {
+      v.position = (fraction & 0xFFFF0000) | offset;
     }
   }
 };
@@ -106,37 +146,43 @@ struct Scaler {
 
 // Once per block: wrap an overshoot into the loop, or stop a voice that ran past its end.
 template <bool kFlat>
-void EndOfBlock(Voice& v, uint32_t& position) {
+void EndOfBlock(Voice& v) {
+  if constexpr (kFlat) {
+    if (v.position < v.endAddress) return;
+  } else {
+    if (uint16_t(v.position) < uint16_t(v.endAddress)) return;
+  }
   const SampleHeader* s = v.sampleIndex < kMaxSamples ? &song.samples[v.sampleIndex] : nullptr;
   if constexpr (kFlat) {
-    if (position < v.endAddress) return;
     uint32_t loopLength = s ? uint32_t(s->loopLength) : 0;
     if (v.loopMode == 1 && loopLength != 0) {
-      position = (position - s->loopAddress) % loopLength + s->loopAddress;
+      v.position = (v.position - s->loopAddress) % loopLength + s->loopAddress;
       return;
     }
-    position = v.endAddress;
+    v.position = v.endAddress;
   } else {
-    uint16_t offset = uint16_t(position);
-    if (offset < uint16_t(v.endAddress)) return;
     uint16_t loopLength = s ? uint16_t(s->loopLength) : 0;
     if (v.loopMode == 1 && loopLength != 0) {
       uint16_t loopOffset = uint16_t(s->loopAddress);
-      offset = uint16_t(uint16_t(offset - loopOffset) % loopLength + loopOffset);
-      position = (position & 0xFFFF0000) | offset;
+      uint16_t offset = uint16_t(uint16_t(uint16_t(v.position) - loopOffset) % loopLength + loopOffset);
+      v.position = (v.position & 0xFFFF0000) | offset;
       return;
     }
-    position = (position & 0xFFFF0000) | uint16_t(v.endAddress);
+    v.position = (v.position & 0xFFFF0000) | uint16_t(v.endAddress);
   }
   v.active = 0;
 }
 
 // The bytes a flat routine may touch in one block must be reachable (as platform::LinearPtr would
 // allow them); a voice pointing elsewhere falls silent.
-const uint8_t* FlatBase(const Voice& v, uint32_t width) {
+bool FlatReachable(const Voice& v, uint32_t width) {
   uint64_t end = v.position + (uint64_t(kBlockFrames) * ((v.step & 0xFFFF) + 1) + 1) * width;
-  bool reachable = end <= platform::kRealMemoryBytes || (memory.flatAccess && end <= memory.bytes.size());
-  return reachable ? memory.bytes.data() : nullptr;
+  return end <= platform::kRealMemoryBytes || (memory.flatAccess && end <= memory.bytes.size());
+}
+
+// A segmented block whose offsets cannot wrap (nor carry out of the low word) in 16 frames.
+bool InsideSegment(const Voice& v, uint32_t width) {
+  return uint16_t(v.position) + (uint32_t(kBlockFrames) * ((v.step & 0xFFFF) + 1) + 1) * width <= 0x10000;
 }
 
 // A voice whose volumes and ramps are all zero renders exact zeros.
@@ -151,39 +197,60 @@ bool Silent(const Voice& v) {
   return quiet;
 }
 
-template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
-void Render(int channel) {
-  Voice& v = mix.voice[channel];
+#if defined(__SSE2__)
+template <class Cursor>
+constexpr bool kDirect = false;
+template <bool kFlat, bool kWide, bool kStill>
+constexpr bool kDirect<DirectCursor<kFlat, kWide, kStill>> = true;
+
+// The interpolating stereo frames with the left and right values side by side in the low half of
+// SSE2 registers, so that one add moves both ramps and the stereo frame is written at once.
+template <bool kWide, bool kFirst, class Cursor>
+void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scaler<kWide>& right) {
+  static_assert(offsetof(Voice, rampRight) == offsetof(Voice, rampLeft) + 4 &&
+                offsetof(Voice, lastRight) == offsetof(Voice, lastLeft) + 4 &&
+                offsetof(Voice, deltaRight) == offsetof(Voice, deltaLeft) + 4);
+  auto pair = [](int32_t& leftField) { return reinterpret_cast<__m128i*>(&leftField); };  // left, then right
   int32_t* out = mix.mixBlock;
-  constexpr int kChannels = kStereo ? 2 : 1;
-  constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
-
-  Samples<kFlat, kWide> samples;
-  if constexpr (kFlat) {
-    samples.base = FlatBase(v, kWide ? 2 : 1);
-    if (!samples.base) {
-      if constexpr (kFirst) {
-        for (int i = 0; i < kChannels * kBlockFrames; ++i) out[i] = 0;
+  __m128i ramp = _mm_loadl_epi64(pair(v.rampLeft));
+  __m128i delta = _mm_loadl_epi64(pair(v.deltaLeft));
+  __m128i last = _mm_loadl_epi64(pair(v.lastLeft));
+  const __m128i step = _mm_set1_epi32(int32_t(v.interpolationStep));
+#pragma GCC unroll 16
+  for (int frame = 0; frame < kBlockFrames; ++frame) {
+    __m128i* at = reinterpret_cast<__m128i*>(out + 2 * frame);
+    _mm_storel_epi64(at, kFirst ? ramp : _mm_add_epi32(_mm_loadl_epi64(at), ramp));
+    ramp = _mm_add_epi32(ramp, delta);
+    if (cursor.Advance()) {
+      int32_t s = cursor.Sample();
+      __m128i next;
+      if constexpr (kWide) {
+        next = _mm_unpacklo_epi32(_mm_cvtsi32_si128(left(s)), _mm_cvtsi32_si128(right(s)));
+      } else {
+        // Both table entries go into the high halves of lanes 0 and 1 (whatever the rest holds), and
+        // the arithmetic shift moves them down sign-extended.
+        next = _mm_insert_epi16(_mm_insert_epi16(last, left.row[s], 1), right.row[s], 3);
+        next = _mm_srai_epi32(next, 16);
       }
-      v.active = 0;
-      return;
+      ramp = last;
+      // The 32-bit products (new − last) × step of both sides, from lanes 0 and 2.
+      __m128i difference = _mm_shuffle_epi32(_mm_sub_epi32(next, last), _MM_SHUFFLE(3, 1, 2, 0));
+      __m128i product = _mm_shuffle_epi32(_mm_mul_epu32(difference, step), _MM_SHUFFLE(3, 1, 2, 0));
+      delta = _mm_srai_epi32(product, 12);
+      last = next;
     }
-  } else {
-    samples.base = memory.bytes.data() + (uint32_t(v.sampleSegment) << 4);
   }
+  _mm_storel_epi64(pair(v.rampLeft), ramp);
+  _mm_storel_epi64(pair(v.deltaLeft), delta);
+  _mm_storel_epi64(pair(v.lastLeft), last);
+}
+#endif
 
-  Cursor<kFlat, kWide> cursor(v);
-  if (Silent<kWide, kInterpolate, kSingle>(v)) {
-    // Nothing to hear: the voice only moves on, as it would while adding zeros.
-    if constexpr (kFirst) {
-      for (int i = 0; i < kChannels * kBlockFrames; ++i) out[i] = 0;
-    }
-    for (int frame = 0; frame < kBlockFrames; ++frame) cursor.Advance();
-    EndOfBlock<kFlat>(v, cursor.position);
-    v.position = cursor.position;
-    if constexpr (kFlat) v.fraction = cursor.fraction;
-    return;
-  }
+// The 16 frames of one voice.
+template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
+void RenderFrames(Voice& v, Cursor& cursor) {
+  int32_t* out = mix.mixBlock;
+  constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
   const Scaler<kWide> first(kSingle ? v.volumeMono : v.volumeLeft);
   const Scaler<kWide> second(v.volumeRight);
 
@@ -202,11 +269,17 @@ void Render(int channel) {
   if constexpr (!kInterpolate) {
 #pragma GCC unroll 16
     for (int frame = 0; frame < kBlockFrames; ++frame) {
-      int32_t s = samples.At(cursor.position);
+      int32_t s = cursor.Sample();
       put(frame, first(s), kSingle ? 0 : second(s));
       cursor.Advance();
     }
-  } else {
+  }
+#if defined(__SSE2__)
+  else if constexpr (kStereo && !kSurround && kDirect<Cursor>) {
+    RampStereo<kWide, kFirst>(v, cursor, first, second);
+  }
+#endif
+  else {
     // The output ramps from the previously fetched sample to the one just fetched, one sample
     // behind the position.
     const int32_t step = int32_t(v.interpolationStep);
@@ -219,7 +292,7 @@ void Render(int channel) {
       rampA = Add32(rampA, deltaA);
       if constexpr (!kSingle) rampB = Add32(rampB, deltaB);
       if (cursor.Advance()) {
-        int32_t s = samples.At(cursor.position);
+        int32_t s = cursor.Sample();
         int32_t nextA = first(s);
         rampA = lastA;
         deltaA = Wrap32(int64_t(Add32(nextA, -lastA)) * step) >> 12;
@@ -241,10 +314,39 @@ void Render(int channel) {
       v.lastRight = lastB;
     }
   }
+}
 
-  EndOfBlock<kFlat>(v, cursor.position);
-  v.position = cursor.position;
-  if constexpr (kFlat) v.fraction = cursor.fraction;
+// One block of a voice through a cursor: its frames, or only its advance when it would add zeros.
+template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
+void RenderWith(Voice& v, Cursor cursor) {
+  if (Silent<kWide, kInterpolate, kSurround || !kStereo>(v)) {
+    if constexpr (kFirst) std::fill_n(mix.mixBlock, (kStereo ? 2 : 1) * kBlockFrames, 0);
+    cursor.SkipBlock();
+  } else {
+    RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor);
+  }
+  cursor.Store(v);
+}
+
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
+void Render(int channel) {
+  Voice& v = mix.voice[channel];
+  constexpr uint32_t kWidth = kWide ? 2 : 1;
+  const uint8_t* base = memory.bytes.data() + (kFlat ? 0 : uint32_t(v.sampleSegment) << 4);
+  if (kFlat ? FlatReachable(v, kWidth) : InsideSegment(v, kWidth)) {
+    if (kInterpolate && (v.step & 0xFFFF) == 0) {
+      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, kInterpolate>(base, v));
+    } else {
+      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, false>(base, v));
+    }
+  } else if constexpr (kFlat) {
+    if constexpr (kFirst) std::fill_n(mix.mixBlock, (kStereo ? 2 : 1) * kBlockFrames, 0);
+    v.active = 0;
+    return;
+  } else {
+    RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, WrappingCursor<kWide>(base, v));
+  }
+  EndOfBlock<kFlat>(v);
 }
 
 // Table entries of another family: never reached, since bits 0 and 1 are the same for every voice.
@@ -330,63 +432,6 @@ void RenderBlock() {
     if (v.active != 1) continue;
     if (ems) MapVoicePages(c);
     adding[v.mode & kModeIndexMask](c);
-  }
-}
-
-static_assert(std::endian::native == std::endian::little, "StoreBlock copies host words as PC words");
-
-platform::FarPtr StoreBlock(platform::FarPtr dest) {
-  uint8_t* segment = memory.bytes.data() + (uint32_t(dest.segment) << 4);
-  int values = StereoOutput() ? 2 * kBlockFrames : kBlockFrames;
-  int16_t clipped[2 * kBlockFrames];
-  for (int i = 0; i < 2 * kBlockFrames; ++i) clipped[i] = int16_t(std::clamp(mix.mixBlock[i], -32768, 32767));
-  uint16_t o = dest.offset;
-  if (uint32_t(o) + 2 * values <= 0x10000) {
-    std::memcpy(segment + o, clipped, 2 * size_t(values));  // little-endian words, as on the PC
-    return {dest.segment, uint16_t(o + 2 * values)};
-  }
-  for (int i = 0; i < values; ++i) {  // the block wraps inside its segment
-    segment[o] = uint8_t(clipped[i]);
-    segment[uint16_t(o + 1)] = uint8_t(uint16_t(clipped[i]) >> 8);
-    o = uint16_t(o + 2);
-  }
-  return {dest.segment, o};
-}
-
-void NarrowHalf(platform::FarPtr staging, platform::FarPtr dest, uint16_t frames) {
-  const uint8_t* from = memory.bytes.data() + (uint32_t(staging.segment) << 4);
-  uint8_t* to = memory.bytes.data() + (uint32_t(dest.segment) << 4);
-  uint16_t i = staging.offset, o = dest.offset;
-  // The high byte of each 16-bit sample with its sign bit inverted; stereo puts right first.
-  auto high = [&](uint16_t at) { return uint8_t(from[uint16_t(at + 1)] ^ 0x80); };
-  for (uint16_t f = 0; f < frames; ++f) {
-    if (StereoOutput()) {
-      to[o] = high(uint16_t(i + 2));
-      to[uint16_t(o + 1)] = high(i);
-      i = uint16_t(i + 4);
-      o = uint16_t(o + 2);
-    } else {
-      to[o] = high(i);
-      i = uint16_t(i + 2);
-      o = uint16_t(o + 1);
-    }
-  }
-}
-
-void SmoothHalf(platform::FarPtr half, uint16_t frames, platform::FarPtr before) {
-  int channels = StereoOutput() ? 2 : 1;
-  for (int c = 0; c < channels; ++c) {
-    int32_t initial = int16_t(platform::PeekW(Offset(before, uint16_t(2 * c))));
-    for (int pass = 0; pass < mix.filterPasses; ++pass) {
-      int32_t previous = initial;
-      platform::FarPtr at = Offset(half, uint16_t(2 * c));
-      for (uint16_t f = 0; f < frames; ++f) {
-        int32_t y = (previous + int16_t(platform::PeekW(at))) >> 1;
-        platform::PokeW(at, uint16_t(y));
-        previous = y;
-        at = Offset(at, uint16_t(2 * channels));
-      }
-    }
   }
 }
 

@@ -2,6 +2,11 @@
 // filter that carries across the halves of the circular buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
 #include "tests/replay/harness.h"
@@ -87,6 +92,107 @@ TEST(MixHalf, ATempoChangeTakesEffectAtTheNextPassWithoutResettingTheCounter) {
   // After the row tick at pass 441 the threshold is 44100 × 5 / 1020 = 216 passes.
   EXPECT_EQ(rows[1].frame, 16u * ((441 + 216 - 1) / 8));
   EXPECT_EQ(rows[2].frame, 16u * ((441 + 2 * 216 - 1) / 8));
+}
+
+// The output stage at offsets where a block or half wraps inside its segment, at odd offsets, and at
+// frame counts that are not whole chunks, against the rules written out sample by sample.
+constexpr uint16_t kOutSegment = 0x5000;
+constexpr uint16_t kOtherSegment = 0x7000;
+
+uint16_t Word(uint16_t segment, uint16_t offset) { return platform::PeekW({segment, offset}); }
+
+void FillRandom(std::mt19937& rng, uint16_t segment) {
+  for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({segment, uint16_t(i)}, uint8_t(rng()));
+}
+
+TEST(StoreBlock, ClipsEveryValueAndWrapsInsideTheSegment) {
+  std::mt19937 rng(5);
+  for (uint8_t mode : {1, 3}) {
+    for (uint16_t offset : {0x0000, 0x1235, 0xFFC0, 0xFFC1, 0xFFE1, 0xFFE2, 0xFFFF}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " offset " << offset);
+      BootSong(Format::Mod, 4);
+      mix.outputMode = mode;
+      for (int32_t& x : mix.mixBlock) x = int32_t(rng() % 140000) - 70000;
+      mix.mixBlock[0] = 32767, mix.mixBlock[1] = 32768, mix.mixBlock[2] = -32768, mix.mixBlock[3] = -32769;
+      int values = mode == 1 ? 32 : 16;
+      platform::FarPtr next = StoreBlock({kOutSegment, offset});
+      EXPECT_EQ(next.offset, uint16_t(offset + 2 * values));
+      for (int i = 0; i < values; ++i) {
+        ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), std::clamp(mix.mixBlock[i], -32768, 32767)) << i;
+      }
+    }
+  }
+}
+
+TEST(NarrowHalf, MatchesTheRuleForAnyLengthOffsetAndOverlap) {
+  std::mt19937 rng(6);
+  struct Case {
+    uint16_t frames, from, to;
+    bool sameSegment;
+  } cases[] = {{1, 0, 0, false},         {7, 2, 1, false},        {8, 0x100, 0x40, false},  {17, 0x333, 0x77, false},
+               {2000, 0x1000, 0x9000, false}, {300, 0xFE00, 0xFFA0, false}, {40, 0x2000, 0x2000, true},
+               {40, 0x2000, 0x2008, true}};  // in place, and written over samples not yet read
+  for (uint8_t mode : {0, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " frames " << c.frames << " from " << c.from
+                                        << " to " << c.to);
+      BootSong(Format::Mod, 4);
+      mix.outputMode = mode;
+      FillRandom(rng, kOutSegment);
+      FillRandom(rng, kOtherSegment);
+      uint16_t toSegment = c.sameSegment ? kOutSegment : kOtherSegment;
+      // The rule, sample by sample in memory order: the high byte with its sign bit inverted, the
+      // right channel's byte first.
+      std::vector<uint8_t> from(platform::RealPtr({kOutSegment, 0}), platform::RealPtr({kOutSegment, 0}) + 0x10000);
+      std::vector<uint8_t> other(platform::RealPtr({kOtherSegment, 0}), platform::RealPtr({kOtherSegment, 0}) + 0x10000);
+      std::vector<uint8_t>& to = c.sameSegment ? from : other;
+      auto high = [&](uint16_t at) { return uint8_t(from[uint16_t(at + 1)] ^ 0x80); };
+      uint16_t i = c.from, o = c.to;
+      for (int f = 0; f < c.frames; ++f) {
+        if (mode == 0) {
+          to[o] = high(uint16_t(i + 2));
+          to[uint16_t(o + 1)] = high(i);
+          i = uint16_t(i + 4), o = uint16_t(o + 2);
+        } else {
+          to[o] = high(i);
+          i = uint16_t(i + 2), o = uint16_t(o + 1);
+        }
+      }
+      NarrowHalf({kOutSegment, c.from}, {toSegment, c.to}, c.frames);
+      ASSERT_EQ(0, std::memcmp(to.data(), platform::RealPtr({toSegment, 0}), 0x10000));  // and nothing else changed
+    }
+  }
+}
+
+TEST(SmoothHalf, MatchesTheRuleForEveryPassAndAHalfThatWraps) {
+  std::mt19937 rng(7);
+  for (uint8_t mode : {1, 3}) {
+    for (uint16_t offset : {0x0100, 0xFF00}) {
+      for (uint16_t passes : {1, 3}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " offset " << offset << " passes " << passes);
+        BootSong(Format::Mod, 4);
+        mix.outputMode = mode;
+        mix.filterPasses = passes;
+        FillRandom(rng, kOutSegment);
+        int channels = mode == 1 ? 2 : 1;
+        uint16_t frames = 333;
+        platform::FarPtr before{kOutSegment, 0x8000};
+        std::vector<int32_t> expected;
+        for (int i = 0; i < frames * channels; ++i) expected.push_back(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))));
+        for (int c = 0; c < channels; ++c) {
+          int32_t initial = int16_t(Word(kOutSegment, uint16_t(before.offset + 2 * c)));
+          for (int pass = 0; pass < passes; ++pass) {
+            int32_t previous = initial;
+            for (int f = 0; f < frames; ++f) expected[f * channels + c] = previous = (previous + expected[f * channels + c]) >> 1;
+          }
+        }
+        SmoothHalf({kOutSegment, offset}, frames, before);
+        for (size_t i = 0; i < expected.size(); ++i) {
+          ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), expected[i]) << i;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -207,6 +207,154 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
   EXPECT_EQ(checked, 4 * 32 * 2 * 3);
 }
 
+// Voices in any state the fields can hold: offsets that wrap around the end of their segment, whole
+// steps up to the guard limit (also on interpolated voices), fractions with low bits, rows above
+// 64, multipliers and ramps whose products and sums wrap, silent voices, and flat voices whose
+// block would reach past the end of memory.
+TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
+  testing::BootSong(testing::Format::Xm, 8);
+  platform::EnableFlatAccess();
+  std::mt19937 rng(777);
+  for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
+  std::memcpy(platform::LinearPtr(kFlatBase, 0x10000), platform::RealPtr({kSegment, 0}), 0x10000);
+  mix.amplification = 47;
+  mix.outputMode = 1;
+  BuildVolumeTable();
+  const uint32_t memoryEnd = uint32_t(platform::memory.bytes.size());
+  auto any = [&] { return int32_t(rng()); };
+  auto pick = [&](uint32_t n) { return rng() % n; };
+
+  int rendered = 0, silent = 0, wrapped = 0, unreachable = 0;
+  for (int round = 0; round < 24; ++round) {
+    for (uint16_t family = 0; family < 4; ++family) {
+      bool stereo = family & ModeStereo, flat = family & ModeFlat;
+      for (uint16_t mode = family; mode < 32; mode += 4) {
+        for (bool first : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << "round " << round << " family " << family << " mode " << mode
+                                            << " first " << first);
+          bool wide = mode & Mode16Bit, interpolate = mode & ModeInterpolate;
+          uint32_t width = wide ? 2 : 1;
+          Voice v;
+          v.active = 1;
+          v.mode = mode;
+          v.sampleIndex = uint16_t(pick(kMaxSamples));
+          v.sampleSegment = kSegment;
+          uint32_t whole = interpolate && pick(4) != 0 ? 0 : pick(wide ? 17 : 33);
+          v.step = uint32_t(any()) << 16 | whole;
+          v.interpolationStep = pick(2) ? (v.step >> 16) * 4096 / 65536 : uint32_t(any());
+          uint32_t blockBytes = kBlockFrames * (whole + 1) * width;
+          bool beyond = flat && pick(8) == 0;  // the block would read past the end of memory
+          if (flat) {
+            v.position = beyond ? memoryEnd - 1 - pick(blockBytes + width - 1) : kFlatBase + pick(0x10000 - 1200);
+            v.fraction = uint32_t(any());
+          } else {
+            uint32_t offset = pick(3) == 0 ? 0x10000 - pick(600) : pick(0x10000);
+            v.position = uint32_t(any()) << 16 | uint16_t(offset);
+          }
+          SampleHeader& s = song.samples[v.sampleIndex];
+          s.loopLength = int32_t(1 + pick(pick(2) ? 4 : 3000));
+          v.loopMode = uint8_t(pick(3) == 0 ? 1 + pick(3) : 1);
+          v.endAddress = v.position + pick(2 * blockBytes + 2) - blockBytes;
+          s.loopAddress = v.endAddress - uint32_t(s.loopLength);
+          if (wide) {
+            v.volumeMono = pick(2) ? any() : int32_t(pick(8000)) - 4000;
+            v.volumeLeft = pick(2) ? any() : int32_t(pick(8000)) - 4000;
+            v.volumeRight = pick(2) ? any() : int32_t(pick(8000)) - 4000;
+          } else {
+            v.volumeMono = int32_t(pick(0x200));  // only the low byte names a row; above 64 counts as 64
+            v.volumeLeft = int32_t(pick(0x200));
+            v.volumeRight = int32_t(pick(0x200));
+          }
+          v.rampLeft = any(), v.rampRight = any(), v.lastLeft = any(), v.lastRight = any();
+          v.deltaLeft = any(), v.deltaRight = any();
+          if (pick(4) == 0) {  // nothing to hear: only the position moves
+            v.volumeMono = v.volumeLeft = v.volumeRight = wide ? 0 : 0x100 * int32_t(pick(2));
+            v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
+            ++silent;
+          }
+          if (!flat && uint16_t(v.position) + blockBytes + width > 0x10000) ++wrapped;
+
+          int32_t before[2 * kBlockFrames];
+          for (int32_t& x : before) x = any();
+          std::memcpy(mix.mixBlock, before, sizeof before);
+          mix.voice[5] = v;
+          RoutineFor(family, mode, first)(5);
+
+          Voice expected = v;
+          int32_t block[2 * kBlockFrames];
+          std::memcpy(block, before, sizeof before);
+          if (beyond) {  // silence, and the voice stops where it is
+            if (first) std::fill(block, block + 2 * kBlockFrames, 0);
+            expected.active = 0;
+            ++unreachable;
+          } else {
+            Reference ref{stereo, flat, wide, interpolate, stereo && !wide && (mode & ModeSurround) != 0};
+            ref.Render(expected, block, first);
+          }
+          int used = stereo ? 2 * kBlockFrames : kBlockFrames;
+          ASSERT_EQ(0, std::memcmp(block, mix.mixBlock, sizeof(int32_t) * used));
+          ASSERT_TRUE(SameVoice(expected, mix.voice[5]));
+          ++rendered;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(rendered, 24 * 4 * 8 * 2);
+  // Every kind of case came up often enough to count.
+  EXPECT_GT(silent, 100);
+  EXPECT_GT(wrapped, 50);
+  EXPECT_GT(unreachable, 20);
+}
+
+// Segmented voices that carry on every frame, placed so that their last read falls just before,
+// on, or just past the end of the segment: the offset must wrap to the segment's start there and
+// never read the bytes that follow the segment.
+TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
+  testing::BootSong(testing::Format::Mod, 8);
+  std::mt19937 rng(99);
+  for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
+  uint32_t after = (uint32_t(kSegment) << 4) + 0x10000;  // the bytes just past the segment
+  for (uint32_t i = 0; i < 64; ++i) platform::memory.bytes[after + i] = uint8_t(~platform::PeekB({kSegment, uint16_t(i)}));
+  mix.amplification = 31;
+  mix.outputMode = 1;
+  BuildVolumeTable();
+  int checked = 0;
+  for (uint16_t family : {uint16_t(0), ModeStereo}) {
+    for (uint16_t kind : {uint16_t(0), ModeInterpolate, Mode16Bit, uint16_t(ModeInterpolate | Mode16Bit)}) {
+      uint16_t mode = family | kind;
+      uint32_t width = (mode & Mode16Bit) ? 2 : 1;
+      for (uint32_t whole : {0u, 1u, 16u}) {
+        for (int shift = -2; shift <= 2; ++shift) {
+          SCOPED_TRACE(::testing::Message() << "mode " << mode << " whole " << whole << " shift " << shift);
+          Voice v;
+          v.active = 1;
+          v.mode = mode;
+          v.sampleIndex = 0;
+          v.sampleSegment = kSegment;
+          v.loopMode = 0;
+          v.step = 0xFFFF0000 | whole;  // fraction 0xFFFF + 0xFFFF carries on every frame
+          v.interpolationStep = 4095;
+          uint32_t reach = (kBlockFrames * (whole + 1) + 1) * width;
+          v.position = 0xFFFF0000 | uint16_t(0x10000 - reach + shift);
+          v.endAddress = 0xFFFF;
+          v.volumeMono = v.volumeLeft = v.volumeRight = (mode & Mode16Bit) ? 1500 : 50;
+          v.rampLeft = v.rampRight = 100, v.lastLeft = v.lastRight = -200, v.deltaLeft = v.deltaRight = 7;
+          std::fill(mix.mixBlock, mix.mixBlock + 2 * kBlockFrames, 0);
+          mix.voice[2] = v;
+          RoutineFor(family, mode, true)(2);
+          Voice expected = v;
+          int32_t block[2 * kBlockFrames] = {};
+          Reference{family == ModeStereo, false, width == 2, (mode & ModeInterpolate) != 0, false}.Render(expected, block, true);
+          ASSERT_EQ(0, std::memcmp(block, mix.mixBlock, sizeof block));
+          ASSERT_TRUE(SameVoice(expected, mix.voice[2]));
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 4 * 3 * 5);
+}
+
 TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
   testing::BootSong(testing::Format::Mod, 2);
   mix.amplification = 31;
