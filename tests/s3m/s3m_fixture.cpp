@@ -5,21 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/fixture_bytes.h"
+
 namespace s3mfix {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, uint16_t(v));
-  Put16(b, at + 2, uint16_t(v >> 16));
-}
-void PutText(std::vector<uint8_t>& b, size_t at, const std::string& s, size_t width) {
-  for (size_t i = 0; i < width && i < s.size(); ++i) b[at + i] = uint8_t(s[i]);
-}
+using fixturebytes::Put16;
+using fixturebytes::Put32;
+using fixturebytes::PutText;
+
 void Align16(std::vector<uint8_t>& b) { b.resize((b.size() + 15) & ~size_t(15), 0); }
 uint16_t Paragraph(size_t offset) { return uint16_t(offset >> 4); }
 

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 
+#include "tests/fixture_bytes.h"
+
 namespace samplefix {
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, uint16_t(v));
-  Put16(b, at + 2, uint16_t(v >> 16));
-}
+using fixturebytes::Put16;
+using fixturebytes::Put32;
+
 void PutText(std::vector<uint8_t>& b, size_t at, const std::string& s) {
   std::copy(s.begin(), s.end(), b.begin() + long(at));
 }
