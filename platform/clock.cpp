@@ -51,8 +51,11 @@ void RunEventsTo(Nanos target) {
     for (const EventSource& s : clock.sources) s.fire(clock.now);
     clock.nextKnown = false;
   }
-  clock.firing = false;
   clock.now = std::max(clock.now, target);
+  for (const EventSource& s : clock.sources) {
+    if (s.followsTime) s.fire(clock.now);  // its next event is due after target: it stays known
+  }
+  clock.firing = false;
 }
 
 void SleepUntilHost(Nanos time) {

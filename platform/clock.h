@@ -23,10 +23,12 @@ constexpr uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t c) {
 enum class TimeMode : uint8_t { Virtual, RealTime };
 
 // A device that schedules its own events: next() tells when the next one falls, fire() runs every
-// event due up to now.
+// event due up to now. A device whose work goes on between its events (a card playing frames)
+// follows time: fire() also runs whenever time passes, so that it reads memory when it would have.
 struct EventSource {
   Nanos (*next)();
   void (*fire)(Nanos now);
+  bool followsTime = false;
 };
 
 void ClockSourcesReset(TimeMode mode);

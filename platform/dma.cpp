@@ -147,25 +147,26 @@ void DmaReset() {
   ClaimPorts(kPageFirst, kPageCount, ReadPage, WritePage);
 }
 
-bool DmaReadUnit(uint8_t channel, uint16_t& unit, bool& terminalCount) {
-  terminalCount = false;
-  if (channel >= 8 || channel == 4) return false;
+uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count) {
+  if (channel >= 8 || channel == 4) return 0;
   Controller& c = dma.controllers[channel >> 2];
   Channel& ch = c.channels[channel & 3];
-  if (ch.masked || (ch.mode & kDmaModeTransferMask) != kDmaModeRead || (c.command & 0x04)) return false;
-  uint32_t address = Physical(channel, ch);
-  unit = channel < 4 ? MemoryByte(address) : uint16_t(MemoryByte(address) | MemoryByte(address + 1) << 8);
-  ch.currentAddress = uint16_t(ch.mode & kDmaModeDecrement ? ch.currentAddress - 1 : ch.currentAddress + 1);
-  if (ch.currentCount-- != 0) return true;
-  terminalCount = true;  // the count has wrapped from 0 to 0xFFFF
-  c.terminalCounts |= uint8_t(1 << (channel & 3));
-  if (ch.mode & kDmaModeAutoInit) {
+  if (ch.masked || (ch.mode & kDmaModeTransferMask) != kDmaModeRead || (c.command & 0x04)) return 0;
+  const uint16_t step = ch.mode & kDmaModeDecrement ? 0xFFFF : 1;
+  for (uint32_t done = 0; done < count;) {
+    uint32_t address = Physical(channel, ch);
+    units[done++] = channel < 4 ? MemoryByte(address) : uint16_t(MemoryByte(address) | MemoryByte(address + 1) << 8);
+    ch.currentAddress = uint16_t(ch.currentAddress + step);
+    if (ch.currentCount-- != 0) continue;
+    c.terminalCounts |= uint8_t(1 << (channel & 3));  // the count has wrapped from 0 to 0xFFFF
+    if (!(ch.mode & kDmaModeAutoInit)) {
+      ch.masked = true;
+      return done;
+    }
     ch.currentAddress = ch.baseAddress;
     ch.currentCount = ch.baseCount;
-  } else {
-    ch.masked = true;
   }
-  return true;
+  return count;
 }
 
 DmaChannelView DmaChannel(uint8_t channel) {

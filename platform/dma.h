@@ -1,6 +1,6 @@
 // The two 8237 DMA controllers of an AT: channels 0..3 move bytes (ports 0x00..0x0F), channels
 // 4..7 move words (ports 0xC0..0xDE, channel 4 is the cascade), each with its page register.
-// Devices take their data from memory through DmaReadUnit, one DREQ/DACK cycle at a time.
+// Devices take their data from memory through DmaReadUnits, a run of DREQ/DACK cycles at a time.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,12 @@ struct DmaChannelView {
 
 void DmaReset();
 
-// One transfer cycle for a device on channel 0..7: the next byte (channels 0..3) or word (5..7)
-// from memory, with the address and count stepped. False when the channel is masked or not set to
-// read memory: the device gets nothing and must wait. terminalCount tells that the count ran out;
-// an auto-initialised channel then starts again from its base values, any other one is masked.
-bool DmaReadUnit(uint8_t channel, uint16_t& unit, bool& terminalCount);
+// Transfer cycles for a device on channel 0..7, up to count of them: the next bytes (channels
+// 0..3) or words (5..7) from memory, with the address and count stepped. Returns how many gave a
+// unit: none when the channel is masked or not set to read memory, and the device must wait. When
+// the count runs out the channel's terminal count is flagged; an auto-initialised channel then
+// starts again from its base values, any other one is masked and gives nothing more.
+uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count);
 
 DmaChannelView DmaChannel(uint8_t channel);
 

@@ -17,7 +17,8 @@ namespace {
 constexpr uint8_t kNoLine = 0xFF;
 constexpr uint32_t kMinRate = 5000;             // the lowest rate command 0x41 produces
 constexpr uint32_t kDefaultBlockSamples = 0x800;
-constexpr size_t kSinkBatchFrames = 128;        // about 3 ms at 44.1 kHz: small enough for live output
+constexpr uint32_t kSinkBatchFrames = 128;      // about 3 ms at 44.1 kHz: small enough for live output
+constexpr uint32_t kRunSamples = 2 * kSinkBatchFrames;  // the most samples played in one step
 
 enum Command : uint8_t {
   kTimeConstant = 0x40, kOutputRate = 0x41, kInputRate = 0x42, kBlockSize = 0x48,
@@ -183,26 +184,31 @@ void StartPlayback(bool sixteenBit, bool stereo, bool signedData, bool autoInit,
   sb.play.anchor = Now();
 }
 
-// One sample from the DMA controller: a byte (8-bit), or a word from the 16-bit channel or, when
-// the card has none, as two bytes from the 8-bit one. False when the channel gives nothing.
-bool FetchSample(int16_t& sample) {
-  uint16_t unit = 0, high = 0;
-  bool tc = false;
+// Up to count samples from the DMA controller: bytes (8-bit), or words from the 16-bit channel or,
+// when the card has none, from byte pairs of the 8-bit one. Returns how many came: once the
+// channel gives nothing it gives nothing more until the program touches it again.
+uint32_t FetchSamples(int16_t* samples, uint32_t count) {
+  uint16_t units[2 * kRunSamples];
+  const uint16_t flip = sb.play.signedData ? 0 : sb.play.sixteenBit ? 0x8000 : 0x80;
   if (!sb.play.sixteenBit) {
-    if (Dma8Channel() == kNoLine || !DmaReadUnit(Dma8Channel(), unit, tc)) return false;
-    sample = int16_t((unit ^ (sb.play.signedData ? 0 : 0x80)) << 8);
-    return true;
+    if (Dma8Channel() == kNoLine) return 0;
+    uint32_t got = DmaReadUnits(Dma8Channel(), units, count);
+    for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t((units[i] ^ flip) << 8);
+    return got;
   }
   if (Dma16Channel() != kNoLine) {
-    if (!DmaReadUnit(Dma16Channel(), unit, tc)) return false;
-  } else {
-    if (Dma8Channel() == kNoLine || !DmaReadUnit(Dma8Channel(), unit, tc)) return false;
-    if (!DmaReadUnit(Dma8Channel(), high, tc)) return false;
-    unit = uint16_t(unit | high << 8);
+    uint32_t got = DmaReadUnits(Dma16Channel(), units, count);
+    for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t(units[i] ^ flip);
+    return got;
   }
-  sample = int16_t(unit ^ (sb.play.signedData ? 0 : 0x8000));
-  return true;
+  if (Dma8Channel() == kNoLine) return 0;
+  uint32_t got = DmaReadUnits(Dma8Channel(), units, 2 * count) / 2;  // a lone low byte is lost
+  for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t((units[2 * i] | units[2 * i + 1] << 8) ^ flip);
+  return got;
 }
+
+uint32_t FramesToBlockEnd() { return (sb.play.samplesLeft + Channels() - 1) / Channels(); }
+uint32_t FramesToBatchEnd() { return kSinkBatchFrames - uint32_t(sb.pending.size() / 2); }
 
 void BlockEnd() {
   ++sb.blocksPlayed;
@@ -212,33 +218,59 @@ void BlockEnd() {
   if (sb.play.exitAtBlockEnd || !sb.play.autoInit) StopPlayback();
 }
 
-void PlayFrame() {
-  int16_t samples[2] = {0, 0};
-  bool blockEnded = false;
-  for (uint32_t c = 0; c < Channels(); ++c) {
-    if (!FetchSample(samples[c])) continue;  // the DSP waits for data and the block does not advance
-    if (--sb.play.samplesLeft == 0) {
-      sb.play.samplesLeft = sb.play.blockSamples;
-      blockEnded = true;
-    }
+// Plays frames that end neither a block nor a sink batch before their last one. A sample the DMA
+// channel does not give is silence and does not count towards the block: the DSP waits for data.
+void PlayRun(uint32_t frames) {
+  int16_t samples[kRunSamples] = {};
+  const uint32_t wanted = frames * Channels();
+  const uint32_t got = FetchSamples(samples, wanted);
+  if (got < wanted) ClockScheduleChanged();  // the block end has moved
+  bool blockEnded = got >= sb.play.samplesLeft;
+  if (blockEnded) {
+    uint32_t beyond = got - sb.play.samplesLeft;  // samples of the frame after the block's last
+    sb.play.samplesLeft = sb.play.blockSamples - beyond % sb.play.blockSamples;
+  } else {
+    sb.play.samplesLeft -= got;
   }
-  if (!sb.play.stereo) samples[1] = samples[0];
-  ++sb.framesPlayed;
+  sb.play.frames += frames;
+  sb.framesPlayed += frames;
   if (!sb.sinks.empty()) {
     bool muted = !sb.play.sixteenBit && !sb.speakerOn && !IsSb16();  // before DSP 4 the speaker gates 8-bit output
-    sb.pending.push_back(muted ? 0 : samples[0]);
-    sb.pending.push_back(muted ? 0 : samples[1]);
+    for (uint32_t f = 0; f < frames; ++f) {
+      const int16_t* frame = samples + f * Channels();
+      sb.pending.push_back(muted ? 0 : frame[0]);
+      sb.pending.push_back(muted ? 0 : frame[sb.play.stereo ? 1 : 0]);
+    }
     if (sb.pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
   }
   if (blockEnded) BlockEnd();
 }
 
-Nanos Next() { return sb.play.running ? FrameTime(sb.play.frames + 1) : kNever; }
+// The frames due by now: frame k falls at anchor + floor(k * num / den), so k is due while
+// k * num < (elapsed + 1) * den.
+uint64_t LastFrameDue(Nanos now) {
+  if (now < sb.play.anchor) return 0;
+  uint64_t num, den;
+  FramePeriod(num, den);
+  __extension__ using Wide = unsigned __int128;
+  return uint64_t((Wide(uint64_t(now - sb.play.anchor) + 1) * den - 1) / num);
+}
+
+// The card's events are its block ends and, while something listens, the ends of its sink batches;
+// the frames between them are played whenever time passes.
+Nanos Next() {
+  if (!sb.play.running) return kNever;
+  uint32_t ahead = FramesToBlockEnd();
+  if (!sb.sinks.empty()) ahead = std::min(ahead, FramesToBatchEnd());
+  return FrameTime(sb.play.frames + ahead);
+}
 
 void Fire(Nanos now) {
-  while (sb.play.running && FrameTime(sb.play.frames + 1) <= now) {
-    ++sb.play.frames;
-    PlayFrame();
+  if (!sb.play.running) return;
+  for (uint64_t last = LastFrameDue(now); sb.play.running && sb.play.frames < last;) {
+    uint64_t run = std::min<uint64_t>({last - sb.play.frames, FramesToBlockEnd(), kRunSamples / 2});
+    if (!sb.sinks.empty()) run = std::min<uint64_t>(run, FramesToBatchEnd());
+    PlayRun(uint32_t(run));  // at least one frame: a block and a batch each have one left
   }
 }
 
@@ -406,7 +438,7 @@ void SoundBlasterReset(const Profile& profile) {
   ClaimPorts(uint16_t(sb.base + kSbWrite), 1, ReadPort, WritePort);
   ClaimPorts(uint16_t(sb.base + kSbReadStatus), 1, ReadPort, WritePort);
   if (IsSb16()) ClaimPorts(uint16_t(sb.base + kSbAck16), 1, ReadPort, WritePort);
-  AddEventSource({Next, Fire});
+  AddEventSource({Next, Fire, true});
 }
 
 void AddSoundSink(SoundSink sink) {

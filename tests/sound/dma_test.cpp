@@ -12,27 +12,23 @@ class DmaTest : public ::testing::Test {
  protected:
   void SetUp() override { soundtest::BootProfile(""); }
 
-  std::vector<uint16_t> Read(uint8_t channel, int units, std::vector<bool>* tcs = nullptr) {
-    std::vector<uint16_t> out;
-    for (int i = 0; i < units; ++i) {
-      uint16_t unit = 0;
-      bool tc = false;
-      if (!DmaReadUnit(channel, unit, tc)) break;
-      out.push_back(unit);
-      if (tcs) tcs->push_back(tc);
-    }
+  std::vector<uint16_t> Read(uint8_t channel, uint32_t units) {
+    std::vector<uint16_t> out(units);
+    out.resize(DmaReadUnits(channel, out.data(), units));
     return out;
   }
+  // Whether the channel's terminal count has been flagged since the last status read.
+  bool TerminalCount(uint8_t channel) { return inb(0x08) & (1 << channel); }
 };
 
 TEST_F(DmaTest, ByteChannelReadsItsBlockAndStartsAgainWhenAutoInitialised) {
   for (int i = 0; i < 4; ++i) memory.bytes[0x23450 + i] = uint8_t(0x10 + i);
   ProgramDma(1, 0x23450, 4);
-  std::vector<bool> tcs;
-  EXPECT_EQ(Read(1, 6, &tcs), (std::vector<uint16_t>{0x10, 0x11, 0x12, 0x13, 0x10, 0x11}));
-  EXPECT_EQ(tcs, (std::vector<bool>{false, false, false, true, false, false}));
-  EXPECT_EQ(inb(0x08) & 0x02, 0x02);  // terminal count of channel 1, cleared by the read
-  EXPECT_EQ(inb(0x08) & 0x02, 0);
+  EXPECT_EQ(Read(1, 3), (std::vector<uint16_t>{0x10, 0x11, 0x12}));
+  EXPECT_FALSE(TerminalCount(1));
+  EXPECT_EQ(Read(1, 3), (std::vector<uint16_t>{0x13, 0x10, 0x11}));
+  EXPECT_TRUE(TerminalCount(1));
+  EXPECT_FALSE(TerminalCount(1));  // cleared by the read
   DmaChannelView v = DmaChannel(1);
   EXPECT_EQ(v.page, 0x02);
   EXPECT_EQ(v.baseAddress, 0x3450);
@@ -44,6 +40,8 @@ TEST_F(DmaTest, SingleCycleChannelIsMaskedAtTerminalCount) {
   ProgramDma(3, 0x5000, 2, 0x48);
   EXPECT_EQ(Read(3, 5).size(), 2u);
   EXPECT_TRUE(DmaChannel(3).masked);
+  EXPECT_TRUE(TerminalCount(3));
+  EXPECT_TRUE(Read(3, 1).empty());
 }
 
 TEST_F(DmaTest, WordChannelUsesWordAddressesAndAnEvenPage) {

@@ -221,6 +221,30 @@ TEST_F(SoundBlasterTest, RateChangeWhilePlayingTakesEffectAtOnce) {
   EXPECT_EQ(captured.rates.back(), 16000u);
 }
 
+// The card plays between its interrupts without events of its own, yet every frame still reads
+// the buffer as it is at that frame's time: a change made between two frames shows from the next.
+TEST_F(SoundBlasterTest, EachFrameReadsTheBufferAtItsOwnTime) {
+  BootProfile("card=sb16");
+  AddSoundSink(CaptureSink);
+  auto fill = [](int16_t value) {
+    for (uint32_t i = 0; i < 64; ++i) PokeW(Normalize(kBuffer + 2 * i), uint16_t(value));
+  };
+  fill(100);
+  ProgramDma(5, kBuffer, 64);
+  DspCommand(0x220, {0x41, 0x1F, 0x40, 0xB6, 0x10, 63, 0});  // 8000 Hz mono, one 64-sample block
+  const Nanos start = Now();
+  for (int16_t step = 1; step <= 3; ++step) {
+    RunUntil(start + MulDiv(10 * step, kNanosPerSecond, 8000) + 1);
+    fill(int16_t(100 * (step + 1)));
+  }
+  RunUntil(start + MulDiv(40, kNanosPerSecond, 8000) + 1);
+  SoundBlasterFlush();
+  ASSERT_EQ(captured.frames.size(), 80u);
+  for (int frame = 0; frame < 40; ++frame) {
+    EXPECT_EQ(captured.frames[2 * frame], int16_t(100 * (frame / 10 + 1))) << frame;
+  }
+}
+
 TEST_F(SoundBlasterTest, MpuInputSharesTheCardsInterrupt) {
   BootProfile("card=sb16");
   HookIrq(5, 0x22F);
