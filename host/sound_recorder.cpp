@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/soundblaster.h"
 
@@ -13,6 +14,7 @@ namespace host {
 namespace {
 
 constexpr uint32_t kEmptyFileRate = 44100;
+constexpr size_t kWriteFrames = 16384;  // 64 KiB a write: the card hands frames over in small batches
 
 struct RecorderState {
   std::string path;
@@ -24,6 +26,7 @@ struct RecorderState {
   uint64_t frames = 0;
   uint32_t rate = 0;
   bool rateChanged = false;
+  std::vector<int16_t> unwritten;  // left, right, ...
 };
 RecorderState recorder;
 
@@ -47,16 +50,23 @@ bool OpenFile(uint32_t rate) {
   return true;
 }
 
+void WriteUnwritten() {
+  if (recorder.unwritten.empty() || !recorder.file || recorder.failed) return;
+  sf_count_t count = sf_count_t(recorder.unwritten.size() / 2);
+  if (sf_writef_short(recorder.file, recorder.unwritten.data(), count) != count) {
+    recorder.failed = true;
+    recorder.failure = recorder.path + ": " + sf_strerror(recorder.file);
+  }
+  recorder.unwritten.clear();
+}
+
 void Sink(const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!recorder.recording || recorder.failed) return;
   if (!recorder.file && !OpenFile(rate)) return;
   if (rate != recorder.rate) recorder.rateChanged = true;
-  sf_count_t written = sf_writef_short(recorder.file, frames, count);
-  recorder.frames += uint64_t(written > 0 ? written : 0);
-  if (written != sf_count_t(count)) {
-    recorder.failed = true;
-    recorder.failure = recorder.path + ": " + sf_strerror(recorder.file);
-  }
+  recorder.unwritten.insert(recorder.unwritten.end(), frames, frames + 2 * count);
+  recorder.frames += count;
+  if (recorder.unwritten.size() >= 2 * kWriteFrames) WriteUnwritten();
 }
 
 }  // namespace
@@ -89,6 +99,7 @@ bool SoundRecorderStop(std::string& error) {
   platform::RemoveSoundSink(Sink);  // hands over what the card still holds
   recorder.recording = false;
   if (!recorder.file && !recorder.failed) OpenFile(kEmptyFileRate);
+  WriteUnwritten();
   if (recorder.file && sf_close(recorder.file) != 0 && !recorder.failed) {
     recorder.failed = true;
     recorder.failure = recorder.path + ": cannot finish the file";
