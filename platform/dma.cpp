@@ -1,5 +1,8 @@
 #include "platform/dma.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "platform/memory.h"
 #include "platform/ports.h"
 
@@ -136,6 +139,27 @@ uint8_t MemoryByte(uint32_t address) {
   return address < memory.bytes.size() ? memory.bytes[address] : 0xFF;  // nothing decodes it: open bus
 }
 
+template <bool kWords, bool kDown>
+void ReadInstalled(const uint8_t* from, uint16_t* units, uint32_t run) {
+  constexpr ptrdiff_t kStep = (kWords ? 2 : 1) * (kDown ? -1 : 1);
+  for (uint32_t i = 0; i < run; ++i, from += kStep) units[i] = kWords ? uint16_t(from[0] | from[1] << 8) : from[0];
+}
+
+// The units of a run from address on, byte or word sized, upwards or downwards in memory.
+void ReadRun(uint32_t address, bool words, bool down, uint16_t* units, uint32_t run) {
+  const uint32_t width = words ? 2 : 1;
+  const uint32_t lowest = down ? address - (run - 1) * width : address;
+  if (lowest + run * width > memory.bytes.size()) {  // a run that leaves installed memory
+    for (uint32_t i = 0; i < run; ++i, address += down ? -width : width) {
+      units[i] = words ? uint16_t(MemoryByte(address) | MemoryByte(address + 1) << 8) : MemoryByte(address);
+    }
+    return;
+  }
+  const uint8_t* from = memory.bytes.data() + address;
+  if (words) down ? ReadInstalled<true, true>(from, units, run) : ReadInstalled<true, false>(from, units, run);
+  else down ? ReadInstalled<false, true>(from, units, run) : ReadInstalled<false, false>(from, units, run);
+}
+
 }  // namespace
 
 void DmaReset() {
@@ -152,12 +176,16 @@ uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count) {
   Controller& c = dma.controllers[channel >> 2];
   Channel& ch = c.channels[channel & 3];
   if (ch.masked || (ch.mode & kDmaModeTransferMask) != kDmaModeRead || (c.command & 0x04)) return 0;
-  const uint16_t step = ch.mode & kDmaModeDecrement ? 0xFFFF : 1;
+  const bool down = ch.mode & kDmaModeDecrement;
   for (uint32_t done = 0; done < count;) {
-    uint32_t address = Physical(channel, ch);
-    units[done++] = channel < 4 ? MemoryByte(address) : uint16_t(MemoryByte(address) | MemoryByte(address + 1) << 8);
-    ch.currentAddress = uint16_t(ch.currentAddress + step);
-    if (ch.currentCount-- != 0) continue;
+    // A run of cycles in which the address does not wrap and the count ends at its last at most.
+    uint32_t run = std::min({count - done, uint32_t(ch.currentCount) + 1,
+                             down ? uint32_t(ch.currentAddress) + 1 : 0x10000u - ch.currentAddress});
+    ReadRun(Physical(channel, ch), channel >= 4, down, units + done, run);
+    done += run;
+    ch.currentAddress = uint16_t(down ? ch.currentAddress - run : ch.currentAddress + run);
+    ch.currentCount = uint16_t(ch.currentCount - run);
+    if (ch.currentCount != 0xFFFF) continue;
     c.terminalCounts |= uint8_t(1 << (channel & 3));  // the count has wrapped from 0 to 0xFFFF
     if (!(ch.mode & kDmaModeAutoInit)) {
       ch.masked = true;

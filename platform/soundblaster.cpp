@@ -235,11 +235,13 @@ void PlayRun(uint32_t frames) {
   sb.play.frames += frames;
   sb.framesPlayed += frames;
   if (!sb.sinks.empty()) {
+    size_t at = sb.pending.size();
+    sb.pending.resize(at + 2 * frames);  // silence unless the card is heard
+    int16_t* out = sb.pending.data() + at;
     bool muted = !sb.play.sixteenBit && !sb.speakerOn && !IsSb16();  // before DSP 4 the speaker gates 8-bit output
-    for (uint32_t f = 0; f < frames; ++f) {
-      const int16_t* frame = samples + f * Channels();
-      sb.pending.push_back(muted ? 0 : frame[0]);
-      sb.pending.push_back(muted ? 0 : frame[sb.play.stereo ? 1 : 0]);
+    if (!muted && sb.play.stereo) std::copy(samples, samples + 2 * frames, out);
+    if (!muted && !sb.play.stereo) {
+      for (uint32_t f = 0; f < frames; ++f) out[2 * f] = out[2 * f + 1] = samples[f];
     }
     if (sb.pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
   }

@@ -71,6 +71,69 @@ TEST_F(DmaTest, ByteAddressWrapsInsideItsPage) {
   EXPECT_EQ(Read(0, 2), (std::vector<uint16_t>{0xAB, 0xCD}));
 }
 
+uint8_t Pattern(uint32_t linear) { return uint8_t(linear * 37 + (linear >> 8) * 11 + (linear >> 16)); }
+
+struct RunCase {
+  const char* what;
+  uint8_t channel;
+  uint32_t linear, length;
+  uint8_t mode;
+  std::vector<uint32_t> addresses;  // of the units expected, their low byte for a word channel
+};
+
+// A run of cycles read at once gives the units that as many single cycles give, in the same order
+// and across the same wraps, and leaves the channel in the same state.
+TEST_F(DmaTest, ARunOfCyclesReadsAsTheCyclesOneByOne) {
+  const RunCase cases[] = {
+      {"bytes up, auto-initialised", 1, 0x23450, 4, 0x58, {0x23450, 0x23451, 0x23452, 0x23453, 0x23450, 0x23451}},
+      {"bytes down, auto-initialised", 1, 0x23453, 4, 0x78, {0x23453, 0x23452, 0x23451, 0x23450, 0x23453, 0x23452}},
+      {"bytes up across the page end", 0, 0x1FFFE, 4, 0x58, {0x1FFFE, 0x1FFFF, 0x10000, 0x10001}},
+      {"bytes down across the page start", 0, 0x10001, 4, 0x78, {0x10001, 0x10000, 0x1FFFF, 0x1FFFE}},
+      {"words up across the page end", 5, 0x3FFFC, 4, 0x58, {0x3FFFC, 0x3FFFE, 0x20000, 0x20002}},
+      {"words down, auto-initialised", 6, 0x20002, 3, 0x78, {0x20002, 0x20000, 0x3FFFE, 0x20002}},
+      {"single cycle ends at its count", 3, 0x5000, 3, 0x48, {0x5000, 0x5001, 0x5002}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t asked = uint32_t(c.addresses.size()) + 2;
+    std::vector<uint16_t> expected;
+    for (uint32_t a : c.addresses) {
+      expected.push_back(c.channel >= 4 ? uint16_t(Pattern(a) | Pattern(a + 1) << 8) : Pattern(a));
+    }
+    std::vector<uint16_t> runs[2];
+    DmaChannelView after[2];
+    for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+      SetUp();
+      for (uint32_t a : c.addresses) memory.bytes[a] = Pattern(a), memory.bytes[a + 1] = Pattern(a + 1);
+      ProgramDma(c.channel, c.linear, c.length, c.mode);
+      if (oneByOne) {
+        for (uint32_t i = 0; i < asked; ++i) {
+          uint16_t unit = 0;
+          if (DmaReadUnits(c.channel, &unit, 1) == 1) runs[1].push_back(unit);
+        }
+      } else {
+        runs[0] = Read(c.channel, asked);
+      }
+      after[oneByOne] = DmaChannel(c.channel);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    runs[0].resize(c.addresses.size());  // an auto-initialised channel goes on
+    EXPECT_EQ(runs[0], expected);
+    EXPECT_EQ(after[0].currentAddress, after[1].currentAddress);
+    EXPECT_EQ(after[0].currentCount, after[1].currentCount);
+    EXPECT_EQ(after[0].masked, after[1].masked);
+  }
+}
+
+TEST_F(DmaTest, MemoryThatIsNotInstalledReadsAsAnOpenBus) {
+  soundtest::BootProfile("xms=0");
+  ASSERT_LT(memory.bytes.size(), 0x800000u);
+  ProgramDma(1, 0x800000, 2);
+  EXPECT_EQ(Read(1, 2), (std::vector<uint16_t>{0xFF, 0xFF}));
+  ProgramDma(5, 0x800000, 2);
+  EXPECT_EQ(Read(5, 2), (std::vector<uint16_t>{0xFFFF, 0xFFFF}));
+}
+
 TEST_F(DmaTest, NothingMovesWhenMaskedNotReadingOrDisabled) {
   ProgramDma(1, 0x4000, 16);
   outb(0x0A, 4 + 1);  // masked
