@@ -127,11 +127,8 @@ void BM_RenderSong(benchmark::State& state, fs::path file) {
       break;
     }
     testing::StartLoadedSong(44100, 1);
-    std::vector<int16_t> audio;
-    audio.reserve(44100 * 2 * 60 * 8);
     state.ResumeTiming();
-    frames = testing::RenderSong(44100 * 60 * 20, audio);
-    benchmark::DoNotOptimize(audio.data());
+    frames = testing::RenderSong(44100 * 60 * 20);
   }
   state.counters["song_seconds"] = double(frames) / 44100;
 }

@@ -279,11 +279,12 @@ std::vector<int16_t> Render(uint32_t frames, uint32_t halfFrames) {
   return out;
 }
 
-uint32_t RenderSong(uint32_t maxFrames, std::vector<int16_t>& audio) {
+uint32_t RenderSong(uint32_t maxFrames) {
   PrepareBuffers(2000);
   uint32_t done = 0;
   while (done < maxFrames && !replay.songEnded) {
-    RefillInto(audio);
+    SetHalfPointers();
+    MixHalf();
     done += 2000;
   }
   return done;

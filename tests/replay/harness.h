@@ -72,7 +72,9 @@ std::string RowList(const std::vector<RowRead>& rows);
 std::vector<int16_t> Render(uint32_t frames, uint32_t halfFrames = 1024);
 
 // Renders in halves of 2000 frames until the song ends or maxFrames; returns the frames rendered.
-uint32_t RenderSong(uint32_t maxFrames, std::vector<int16_t>& audio);
+// Each half stays in the buffer of virtual memory it was mixed into, as a player's does until
+// the card has played it.
+uint32_t RenderSong(uint32_t maxFrames);
 
 // The row ticks of a song: at which output frame each row was read.
 struct RowTime {
