@@ -46,7 +46,7 @@ void BM_Mixer(benchmark::State& state) {
   bool wide = state.range(0), interpolate = state.range(1), stereo = state.range(2);
   SetUpVoices(wide, interpolate, stereo);
   for (auto _ : state) {
-    RenderBlock();
+    RenderBlocks(1);
     benchmark::DoNotOptimize(mix.mixBlock[0]);
   }
   state.counters["voice_frames_per_s"] =
@@ -60,7 +60,7 @@ void BM_MixerSegmented(benchmark::State& state) {
   bool interpolate = state.range(0);
   SetUpVoices(false, interpolate, true, false);
   for (auto _ : state) {
-    RenderBlock();
+    RenderBlocks(1);
     benchmark::DoNotOptimize(mix.mixBlock[0]);
   }
   state.counters["voice_frames_per_s"] =
@@ -86,7 +86,7 @@ std::string Layout(bool stereo) { return stereo ? "stereo" : "mono"; }
 void BM_StoreBlock(benchmark::State& state) {
   bool stereo = state.range(0);
   SetUpOutput(stereo ? 1 : 3);
-  for (auto _ : state) benchmark::DoNotOptimize(StoreBlock(kHalf));
+  for (auto _ : state) benchmark::DoNotOptimize(StoreBlock(kHalf, 0));
   state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()) * kBlockFrames, benchmark::Counter::kIsRate);
   state.SetLabel(Layout(stereo));
 }

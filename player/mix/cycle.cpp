@@ -16,6 +16,14 @@ uint8_t UsableTempo(uint8_t tempo) { return tempo == 0 ? 1 : tempo; }
 
 uint16_t FrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2); }
 
+// A block's passes when no tick falls into them: counted at once. False, counting nothing, otherwise.
+bool PassesWithoutTick() {
+  if (uint32_t(cycle.tickCounter) + kPassesPerBlock > cycle.tickThreshold) return false;
+  cycle.tickCounter = uint16_t(cycle.tickCounter + kPassesPerBlock);
+  cycle.blockPass = kPassesPerBlock + 1;
+  return true;
+}
+
 }  // namespace
 
 void ReplayTick() {
@@ -66,11 +74,7 @@ void MixHalf() {
   uint16_t blockBytes = uint16_t(kBlockFrames * FrameBytes());
   uint16_t from = cycle.mixPointer;
   while (cycle.mixPointer < cycle.mixEnd) {
-    if (uint32_t(cycle.tickCounter) + kPassesPerBlock <= cycle.tickThreshold) {
-      // No tick falls into this block's passes.
-      cycle.tickCounter = uint16_t(cycle.tickCounter + kPassesPerBlock);
-      cycle.blockPass = kPassesPerBlock + 1;
-    } else {
+    if (!PassesWithoutTick()) {
       for (cycle.blockPass = 1; cycle.blockPass <= kPassesPerBlock; ++cycle.blockPass) {
         if (cycle.tickCounter >= cycle.tickThreshold) {
           cycle.tickCounter = 1;
@@ -80,9 +84,17 @@ void MixHalf() {
         }
       }
     }
-    RenderBlock();
-    StoreBlock({target.segment, cycle.mixPointer});
-    cycle.mixPointer = uint16_t(cycle.mixPointer + blockBytes);
+    // The blocks after it into which no tick falls are rendered with it.
+    int blocks = 1;
+    while (blocks < kRunBlocks && uint16_t(cycle.mixPointer + blocks * blockBytes) < cycle.mixEnd &&
+           PassesWithoutTick()) {
+      ++blocks;
+    }
+    RenderBlocks(blocks);
+    for (int b = 0; b < blocks; ++b) {
+      StoreBlock({target.segment, cycle.mixPointer}, b);
+      cycle.mixPointer = uint16_t(cycle.mixPointer + blockBytes);
+    }
   }
   uint16_t frames = uint16_t((cycle.mixPointer - from) / FrameBytes());
   platform::FarPtr half{cycle.dmaBuffer.segment, cycle.halfStart};

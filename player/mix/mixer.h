@@ -10,6 +10,8 @@ namespace zrv {
 
 constexpr int kMaxVoices = kMaxChannels;  // channel c drives voice c
 constexpr int kBlockFrames = 16;
+constexpr int kBlockValues = 2 * kBlockFrames;  // a block's sums: left, right, ... (mono uses half)
+constexpr int kRunBlocks = 16;  // the most blocks rendered voice by voice between two ticks
 constexpr int kVolumeRows = 65;  // volumes 0..64
 
 // Mode bits of a voice; bits 0..4 index the routine tables.
@@ -53,7 +55,7 @@ struct MixState {
   uint8_t interpolationEnabled = 0;
   uint8_t filterEnabled = 0;
   uint16_t filterPasses = 0;
-  int32_t mixBlock[2 * kBlockFrames] = {};
+  int32_t mixBlock[kRunBlocks * kBlockValues] = {};  // the sums of the blocks of a run
   int16_t volumeTable[kVolumeRows * 256] = {};  // row × 256 + sample byte
   // EMS: the sample and page of the last first mapping, so that following voices can skip it.
   uint16_t emsMappedSample = 0xFFFF;
@@ -70,17 +72,19 @@ void SetVoiceStep(int channel, uint32_t frequency);
 void SetVoiceMix(int channel, uint8_t volume, int32_t pan);
 void BuildVolumeTable();
 
-// Renders every voice into mix.mixBlock with the family of the output mode and the sample store.
-void RenderBlock();
-// Clips the block to 16 bits and writes it at dest; returns dest advanced by one block.
-platform::FarPtr StoreBlock(platform::FarPtr dest);
+// Renders count (1..kRunBlocks) consecutive blocks into mix.mixBlock, voice by voice, with the
+// family of the output mode and the sample store; no tick may fall between them.
+void RenderBlocks(int count);
+// Clips block (of mix.mixBlock) to 16 bits and writes it at dest; returns dest advanced by it.
+platform::FarPtr StoreBlock(platform::FarPtr dest, int block);
 // 16-bit staging half → unsigned 8-bit half (stereo: right byte first).
 void NarrowHalf(platform::FarPtr staging, platform::FarPtr dest, uint16_t frames);
 // In-place one-pole low-pass over a 16-bit half; before is the frame just before the half.
 void SmoothHalf(platform::FarPtr half, uint16_t frames, platform::FarPtr before);
 
-// One rendering routine: renders channel's voice for one block, storing (voice 0) or adding.
-using RenderRoutine = void (*)(int channel);
+// One rendering routine: renders channel's voice for blocks consecutive blocks from out on,
+// storing (voice 0) or adding; an adding voice that ends adds nothing to the blocks after.
+using RenderRoutine = void (*)(int channel, int32_t* out, int blocks);
 // The routine for a family (bits 0 and 1 of the index) and a mode; first = the storing table.
 RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first);
 

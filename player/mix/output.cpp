@@ -23,17 +23,17 @@ uint8_t* SegmentSpan(platform::FarPtr p, uint32_t bytes) {
   return uint32_t(p.offset) + bytes <= 0x10000 ? platform::RealPtr(p) : nullptr;
 }
 
-// The block's sums clipped to −32768..32767, as little-endian words (values is a multiple of 8).
-void ClipBlock(uint8_t* to, int values) {
+// The sums clipped to −32768..32767, as little-endian words (values is a multiple of 8).
+void ClipBlock(const int32_t* sums, uint8_t* to, int values) {
 #if defined(__SSE2__)
   for (int i = 0; i < values; i += 8) {
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix.mixBlock + i));
-    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix.mixBlock + i + 4));
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_packs_epi32(low, high));  // saturation clips
   }
 #else
   for (int i = 0; i < values; ++i) {
-    int16_t x = int16_t(std::clamp(mix.mixBlock[i], -32768, 32767));
+    int16_t x = int16_t(std::clamp(sums[i], -32768, 32767));
     std::memcpy(to + 2 * i, &x, 2);
   }
 #endif
@@ -68,14 +68,15 @@ uint32_t NarrowSpan(const uint8_t* from, uint8_t* to, uint32_t frames, bool ster
 
 }  // namespace
 
-platform::FarPtr StoreBlock(platform::FarPtr dest) {
+platform::FarPtr StoreBlock(platform::FarPtr dest, int block) {
+  const int32_t* sums = mix.mixBlock + block * kBlockValues;
   int values = StereoOutput() ? 2 * kBlockFrames : kBlockFrames;
   uint16_t bytes = uint16_t(2 * values);
   if (uint8_t* to = SegmentSpan(dest, bytes)) {
-    ClipBlock(to, values);
+    ClipBlock(sums, to, values);
   } else {  // the block wraps inside its segment
     uint8_t clipped[4 * kBlockFrames];
-    ClipBlock(clipped, values);
+    ClipBlock(sums, clipped, values);
     uint8_t* segment = memory.bytes.data() + (uint32_t(dest.segment) << 4);
     for (uint16_t i = 0; i < bytes; ++i) segment[uint16_t(dest.offset + i)] = clipped[i];
   }

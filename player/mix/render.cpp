@@ -1,6 +1,6 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
 // mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
-// picked by the mode bits once per block. Interpolated stereo uses SSE2 registers where there are any.
+// picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses SSE2 registers where there are any.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -206,12 +206,11 @@ constexpr bool kDirect<DirectCursor<kFlat, kWide, kStill>> = true;
 // The interpolating stereo frames with the left and right values side by side in the low half of
 // SSE2 registers, so that one add moves both ramps and the stereo frame is written at once.
 template <bool kWide, bool kFirst, class Cursor>
-void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scaler<kWide>& right) {
+void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scaler<kWide>& right, int32_t* out) {
   static_assert(offsetof(Voice, rampRight) == offsetof(Voice, rampLeft) + 4 &&
                 offsetof(Voice, lastRight) == offsetof(Voice, lastLeft) + 4 &&
                 offsetof(Voice, deltaRight) == offsetof(Voice, deltaLeft) + 4);
   auto pair = [](int32_t& leftField) { return reinterpret_cast<__m128i*>(&leftField); };  // left, then right
-  int32_t* out = mix.mixBlock;
   __m128i ramp = _mm_loadl_epi64(pair(v.rampLeft));
   __m128i delta = _mm_loadl_epi64(pair(v.deltaLeft));
   __m128i last = _mm_loadl_epi64(pair(v.lastLeft));
@@ -248,8 +247,7 @@ void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scale
 
 // The 16 frames of one voice.
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
-void RenderFrames(Voice& v, Cursor& cursor) {
-  int32_t* out = mix.mixBlock;
+void RenderFrames(Voice& v, Cursor& cursor, int32_t* out) {
   constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
   const Scaler<kWide> first(kSingle ? v.volumeMono : v.volumeLeft);
   const Scaler<kWide> second(v.volumeRight);
@@ -276,7 +274,7 @@ void RenderFrames(Voice& v, Cursor& cursor) {
   }
 #if defined(__SSE2__)
   else if constexpr (kStereo && !kSurround && kDirect<Cursor>) {
-    RampStereo<kWide, kFirst>(v, cursor, first, second);
+    RampStereo<kWide, kFirst>(v, cursor, first, second, out);
   }
 #endif
   else {
@@ -318,39 +316,47 @@ void RenderFrames(Voice& v, Cursor& cursor) {
 
 // One block of a voice through a cursor: its frames, or only its advance when it would add zeros.
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
-void RenderWith(Voice& v, Cursor cursor) {
+void RenderWith(Voice& v, Cursor cursor, int32_t* out) {
   if (Silent<kWide, kInterpolate, kSurround || !kStereo>(v)) {
-    if constexpr (kFirst) std::fill_n(mix.mixBlock, (kStereo ? 2 : 1) * kBlockFrames, 0);
+    if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
     cursor.SkipBlock();
   } else {
-    RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor);
+    RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, out);
   }
   cursor.Store(v);
 }
 
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
-void Render(int channel) {
-  Voice& v = mix.voice[channel];
+void RenderOne(Voice& v, int32_t* out) {
   constexpr uint32_t kWidth = kWide ? 2 : 1;
   const uint8_t* base = memory.bytes.data() + (kFlat ? 0 : uint32_t(v.sampleSegment) << 4);
   if (kFlat ? FlatReachable(v, kWidth) : InsideSegment(v, kWidth)) {
     if (kInterpolate && (v.step & 0xFFFF) == 0) {
-      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, kInterpolate>(base, v));
+      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, kInterpolate>(base, v), out);
     } else {
-      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, false>(base, v));
+      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, false>(base, v), out);
     }
   } else if constexpr (kFlat) {
-    if constexpr (kFirst) std::fill_n(mix.mixBlock, (kStereo ? 2 : 1) * kBlockFrames, 0);
+    if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
     v.active = 0;
     return;
   } else {
-    RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, WrappingCursor<kWide>(base, v));
+    RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, WrappingCursor<kWide>(base, v), out);
   }
   EndOfBlock<kFlat>(v);
 }
 
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
+void Render(int channel, int32_t* out, int blocks) {
+  Voice& v = mix.voice[channel];
+  for (int b = 0; b < blocks; ++b, out += kBlockValues) {
+    if (!kFirst && v.active != 1) return;  // voice 0 stores every block, ended or not
+    RenderOne<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, out);
+  }
+}
+
 // Table entries of another family: never reached, since bits 0 and 1 are the same for every voice.
-void Idle(int) {}
+void Idle(int, int32_t*, int) {}
 
 template <uint16_t kFamily, bool kFirst, uint16_t kMode>
 constexpr RenderRoutine Entry() {
@@ -418,20 +424,25 @@ RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
   return kRoutines[familyBits & 3][first ? 0 : 1][mode & kModeIndexMask];
 }
 
-void RenderBlock() {
+void RenderBlocks(int count) {
   uint16_t family = uint16_t((StereoOutput() ? ModeStereo : 0) | (sampleStore.xms ? ModeFlat : 0));
   const RoutineTable& storing = kRoutines[family][0];
   const RoutineTable& adding = kRoutines[family][1];
   bool ems = sampleStore.ems;
   int last = song.lastChannel < kMaxVoices ? song.lastChannel : kMaxVoices - 1;
+  // Expanded memory shows the pages of one voice at a time: there, block by block.
+  const int perPass = ems ? 1 : count;
 
-  if (ems) MapVoicePages(0);
-  storing[mix.voice[0].mode & kModeIndexMask](0);
-  for (int c = last; c >= 1; --c) {
-    Voice& v = mix.voice[c];
-    if (v.active != 1) continue;
-    if (ems) MapVoicePages(c);
-    adding[v.mode & kModeIndexMask](c);
+  for (int block = 0; block < count; block += perPass) {
+    int32_t* out = mix.mixBlock + block * kBlockValues;
+    if (ems) MapVoicePages(0);
+    storing[mix.voice[0].mode & kModeIndexMask](0, out, perPass);
+    for (int c = last; c >= 1; --c) {
+      Voice& v = mix.voice[c];
+      if (v.active != 1) continue;
+      if (ems) MapVoicePages(c);
+      adding[v.mode & kModeIndexMask](c, out, perPass);
+    }
   }
 }
 

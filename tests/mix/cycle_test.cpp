@@ -115,7 +115,7 @@ TEST(StoreBlock, ClipsEveryValueAndWrapsInsideTheSegment) {
       for (int32_t& x : mix.mixBlock) x = int32_t(rng() % 140000) - 70000;
       mix.mixBlock[0] = 32767, mix.mixBlock[1] = 32768, mix.mixBlock[2] = -32768, mix.mixBlock[3] = -32769;
       int values = mode == 1 ? 32 : 16;
-      platform::FarPtr next = StoreBlock({kOutSegment, offset});
+      platform::FarPtr next = StoreBlock({kOutSegment, offset}, 0);
       EXPECT_EQ(next.offset, uint16_t(offset + 2 * values));
       for (int i = 0; i < values; ++i) {
         ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), std::clamp(mix.mixBlock[i], -32768, 32767)) << i;

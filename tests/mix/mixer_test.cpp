@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "player/mix/mixer.h"
 #include "tests/replay/harness.h"
@@ -102,8 +103,8 @@ std::vector<int32_t> FullScale(int channels, uint16_t amplification, uint8_t out
     song.channelPan[c] = (extraMode & ModeSurround) ? kSurroundPan : 0;
     SetVoiceMix(c, 64, song.channelPan[c]);
   }
-  RenderBlock();
-  StoreBlock(platform::FarPtr{0x9000, 0});
+  RenderBlocks(1);
+  StoreBlock(platform::FarPtr{0x9000, 0}, 0);
   return std::vector<int32_t>(mix.mixBlock, mix.mixBlock + 32);
 }
 
@@ -141,15 +142,15 @@ TEST(Mixer, ANonLoopingVoiceEndsAfterTheBlockThatPassesItsEnd) {
   testing::Tick(6);  // the row tick starts the note: one sample per frame
   Voice& v = mix.voice[1];
   ASSERT_EQ(v.active, 1);
-  RenderBlock();  // frames 0..15
-  RenderBlock();  // frames 16..31
+  RenderBlocks(1);  // frames 0..15
+  RenderBlocks(1);  // frames 16..31
   EXPECT_EQ(v.active, 1);
-  RenderBlock();  // passes sample byte 40: the guard zeros play, then the voice stops
+  RenderBlocks(1);  // passes sample byte 40: the guard zeros play, then the voice stops
   EXPECT_EQ(v.active, 0);
   EXPECT_EQ(v.position & 0xFFFF, song.samples[0].endAddress & 0xFFFF);
   EXPECT_NE(mix.mixBlock[2 * 7 + 1], 0);  // frame 39 still has the last sample byte
   EXPECT_EQ(mix.mixBlock[2 * 8 + 1], 0);  // frame 40 is the first guard byte
-  RenderBlock();
+  RenderBlocks(1);
   EXPECT_TRUE(std::all_of(mix.mixBlock, mix.mixBlock + 32, [](int32_t x) { return x == 0; }));
 }
 
@@ -170,9 +171,58 @@ TEST(Mixer, AStepOfZeroRepeatsOneSampleForTheWholeBlock) {
   SetVoiceStep(0, 0);  // below rate / 65536
   SetVoiceMix(0, 64, 0);
   ASSERT_EQ(v.step, 0u);
-  RenderBlock();
+  RenderBlocks(1);
   for (int f = 0; f < 16; ++f) EXPECT_EQ(mix.mixBlock[2 * f], mix.mixBlock[0]);
   EXPECT_NE(mix.mixBlock[0], 0);
+}
+
+// Voices rendered one after another over a run of blocks sum to what the blocks give one at a
+// time: with the storing voice and an adding one ending inside the run, a loop that wraps, and an
+// interpolated voice; in both stores and every output mode.
+TEST(Mixer, ARunOfBlocksRendersAsItsBlocksOneByOne) {
+  for (bool xms : {false, true}) {
+    for (uint8_t outputMode : {0, 1, 2, 3}) {
+      SCOPED_TRACE(::testing::Message() << (xms ? "XMS" : "conventional") << ", output mode " << int(outputMode));
+      BootSong(Format::Mod, 4);
+      if (xms) testing::UseXmsStore();
+      std::vector<int8_t> data(300);
+      for (int i = 0; i < 300; ++i) data[i] = int8_t(i * 7);
+      testing::AddSample({data});
+      testing::AddSample({data, 100, 200});
+      testing::SetPattern(0, 64, {});
+      testing::SetOrders({0});
+      testing::StartSong(44100, outputMode, 1);
+      struct VoiceSetup {
+        uint16_t sample, start;
+        uint32_t frequency;
+      };
+      const VoiceSetup setups[] = {{0, 50, 44100 * 3 / 2}, {1, 0, 20000}, {0, 100, 40000}, {1, 120, 145000}};
+      for (int c = 0; c < 4; ++c) {
+        Voice& v = mix.voice[c];
+        const SampleHeader& s = song.samples[setups[c].sample];
+        v.active = 1;
+        v.sampleIndex = setups[c].sample;
+        v.sampleSegment = uint16_t(s.address >> 16);
+        v.position = (xms ? s.address : s.address & 0xFFFF) + setups[c].start;
+        v.endAddress = s.endAddress;
+        v.loopMode = s.loopLength ? 1 : 0;
+        SetVoiceStep(c, setups[c].frequency);
+        SetVoiceMix(c, 64, c * 40 - 64);
+      }
+      const MixState start = mix;
+      RenderBlocks(kRunBlocks);
+      const MixState run = mix;
+      mix = start;
+      for (int b = 0; b < kRunBlocks; ++b) {
+        RenderBlocks(1);
+        ASSERT_EQ(0, std::memcmp(mix.mixBlock, run.mixBlock + b * kBlockValues, sizeof(int32_t) * kBlockValues)) << b;
+      }
+      EXPECT_EQ(0, std::memcmp(mix.voice, run.voice, sizeof mix.voice));
+      EXPECT_EQ(mix.voice[0].active, 0);  // both ended inside the run
+      EXPECT_EQ(mix.voice[2].active, 0);
+      EXPECT_EQ(mix.voice[3].active, 1);
+    }
+  }
 }
 
 }  // namespace

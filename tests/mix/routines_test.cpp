@@ -186,7 +186,7 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
 
           std::memcpy(mix.mixBlock, before, sizeof before);
           mix.voice[3] = start;
-          RoutineFor(family, mode, first)(3);
+          RoutineFor(family, mode, first)(3, mix.mixBlock, 1);
 
           Voice expected = start;
           int32_t block[2 * kBlockFrames];
@@ -278,7 +278,7 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
           for (int32_t& x : before) x = any();
           std::memcpy(mix.mixBlock, before, sizeof before);
           mix.voice[5] = v;
-          RoutineFor(family, mode, first)(5);
+          RoutineFor(family, mode, first)(5, mix.mixBlock, 1);
 
           Voice expected = v;
           int32_t block[2 * kBlockFrames];
@@ -341,7 +341,7 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
           v.rampLeft = v.rampRight = 100, v.lastLeft = v.lastRight = -200, v.deltaLeft = v.deltaRight = 7;
           std::fill(mix.mixBlock, mix.mixBlock + 2 * kBlockFrames, 0);
           mix.voice[2] = v;
-          RoutineFor(family, mode, true)(2);
+          RoutineFor(family, mode, true)(2, mix.mixBlock, 1);
           Voice expected = v;
           int32_t block[2 * kBlockFrames] = {};
           Reference{family == ModeStereo, false, width == 2, (mode & ModeInterpolate) != 0, false}.Render(expected, block, true);
@@ -372,7 +372,7 @@ TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
   v.endAddress = 103;
   v.position = 101;
   v.step = 5;  // 80 samples per block: 26 loop lengths past the end
-  RoutineFor(ModeStereo, v.mode, false)(1);
+  RoutineFor(ModeStereo, v.mode, false)(1, mix.mixBlock, 1);
   // 101 + 80 = 181; (181 − 100) mod 3 = 0.
   EXPECT_EQ(v.position & 0xFFFF, 100u);
   EXPECT_EQ(v.active, 1);

@@ -88,7 +88,7 @@ TEST(Portamento, PortaUpAtTheTopStopsTheVoiceButToneportaAtItsTargetDoesNot) {
   EXPECT_EQ(v.step, 0u);
   EXPECT_EQ(v.active, 1);
   uint32_t position = v.position & 0xFFFF;
-  RenderBlock();
+  RenderBlocks(1);
   EXPECT_EQ(v.position & 0xFFFF, position);
 
   Play(Format::Mod, {Note(0, 48, 0), Note(1, 50, kNoInstrument, kFxTonePorta, 0xFF)});
