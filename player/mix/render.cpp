@@ -76,6 +76,7 @@ struct WrappingCursor {
       return segment[o];
     }
   }
+  uint32_t Position() const { return position; }  // the offset in the low word
   void Store(Voice& v) const { v.position = position; }
 };
 
@@ -117,6 +118,7 @@ struct DirectCursor {
       return at[0];
     }
   }
+  uint32_t Position() const { return uint32_t(at - base); }  // flat: the address; segmented: the offset
   void Store(Voice& v) const {
     uint32_t offset = uint32_t(at - base);
     if constexpr (kFlat) {
@@ -144,14 +146,16 @@ struct Scaler {
   }
 };
 
+// Whether a position has reached the sample's end: segmented voices compare offsets.
+template <bool kFlat>
+bool AtEnd(uint32_t position, uint32_t endAddress) {
+  return kFlat ? position >= endAddress : uint16_t(position) >= uint16_t(endAddress);
+}
+
 // Once per block: wrap an overshoot into the loop, or stop a voice that ran past its end.
 template <bool kFlat>
 void EndOfBlock(Voice& v) {
-  if constexpr (kFlat) {
-    if (v.position < v.endAddress) return;
-  } else {
-    if (uint16_t(v.position) < uint16_t(v.endAddress)) return;
-  }
+  if (!AtEnd<kFlat>(v.position, v.endAddress)) return;
   const SampleHeader* s = v.sampleIndex < kMaxSamples ? &song.samples[v.sampleIndex] : nullptr;
   if constexpr (kFlat) {
     uint32_t loopLength = s ? uint32_t(s->loopLength) : 0;
@@ -173,16 +177,22 @@ void EndOfBlock(Voice& v) {
   v.active = 0;
 }
 
-// The bytes a flat routine may touch in one block must be reachable (as platform::LinearPtr would
+// The bytes a flat routine may touch in its blocks must be reachable (as platform::LinearPtr would
 // allow them); a voice pointing elsewhere falls silent.
-bool FlatReachable(const Voice& v, uint32_t width) {
-  uint64_t end = v.position + (uint64_t(kBlockFrames) * ((v.step & 0xFFFF) + 1) + 1) * width;
+bool FlatReachable(const Voice& v, uint32_t width, int blocks) {
+  uint64_t end = v.position + (uint64_t(blocks) * kBlockFrames * ((v.step & 0xFFFF) + 1) + 1) * width;
   return end <= platform::kRealMemoryBytes || (memory.flatAccess && end <= memory.bytes.size());
 }
 
-// A segmented block whose offsets cannot wrap (nor carry out of the low word) in 16 frames.
-bool InsideSegment(const Voice& v, uint32_t width) {
-  return uint16_t(v.position) + (uint32_t(kBlockFrames) * ((v.step & 0xFFFF) + 1) + 1) * width <= 0x10000;
+// Segmented blocks whose offsets cannot wrap (nor carry out of the low word).
+bool InsideSegment(const Voice& v, uint32_t width, int blocks) {
+  return uint16_t(v.position) + (uint64_t(blocks) * kBlockFrames * ((v.step & 0xFFFF) + 1) + 1) * width <= 0x10000;
+}
+
+// Whether a cursor on host pointers can take the voice through its next blocks.
+template <bool kFlat>
+bool DirectReach(const Voice& v, uint32_t width, int blocks) {
+  return kFlat ? FlatReachable(v, width, blocks) : InsideSegment(v, width, blocks);
 }
 
 // A voice whose volumes and ramps are all zero renders exact zeros.
@@ -314,44 +324,50 @@ void RenderFrames(Voice& v, Cursor& cursor, int32_t* out) {
   }
 }
 
-// One block of a voice through a cursor: its frames, or only its advance when it would add zeros.
-template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
-void RenderWith(Voice& v, Cursor cursor, int32_t* out) {
-  if (Silent<kWide, kInterpolate, kSurround || !kStereo>(v)) {
-    if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
-    cursor.SkipBlock();
-  } else {
-    RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, out);
-  }
-  cursor.Store(v);
-}
-
-template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
-void RenderOne(Voice& v, int32_t* out) {
-  constexpr uint32_t kWidth = kWide ? 2 : 1;
-  const uint8_t* base = memory.bytes.data() + (kFlat ? 0 : uint32_t(v.sampleSegment) << 4);
-  if (kFlat ? FlatReachable(v, kWidth) : InsideSegment(v, kWidth)) {
-    if (kInterpolate && (v.step & 0xFFFF) == 0) {
-      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, kInterpolate>(base, v), out);
+// Blocks of a voice through one cursor, each its frames or only its advance when it would add
+// zeros, until the blocks run out or the voice reaches its end (which is then handled); returns
+// the blocks rendered.
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
+int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
+  for (int done = 1;; ++done, out += kBlockValues) {
+    if (Silent<kWide, kInterpolate, kSurround || !kStereo>(v)) {
+      if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
+      cursor.SkipBlock();
     } else {
-      RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, DirectCursor<kFlat, kWide, false>(base, v), out);
+      RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, out);
     }
-  } else if constexpr (kFlat) {
-    if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
-    v.active = 0;
-    return;
-  } else {
-    RenderWith<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, WrappingCursor<kWide>(base, v), out);
+    if (done == blocks || AtEnd<kFlat>(cursor.Position(), v.endAddress)) {
+      cursor.Store(v);
+      EndOfBlock<kFlat>(v);
+      return done;
+    }
   }
-  EndOfBlock<kFlat>(v);
 }
 
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
 void Render(int channel, int32_t* out, int blocks) {
   Voice& v = mix.voice[channel];
-  for (int b = 0; b < blocks; ++b, out += kBlockValues) {
+  constexpr uint32_t kWidth = kWide ? 2 : 1;
+  while (blocks > 0) {
     if (!kFirst && v.active != 1) return;  // voice 0 stores every block, ended or not
-    RenderOne<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, out);
+    const uint8_t* base = memory.bytes.data() + (kFlat ? 0 : uint32_t(v.sampleSegment) << 4);
+    // A cursor on host pointers for all the blocks when it reaches that far, else for one.
+    const int reach = DirectReach<kFlat>(v, kWidth, blocks) ? blocks : DirectReach<kFlat>(v, kWidth, 1) ? 1 : 0;
+    int done = 1;
+    if (reach > 0 && kInterpolate && (v.step & 0xFFFF) == 0) {
+      done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(
+          v, DirectCursor<kFlat, kWide, kInterpolate>(base, v), out, reach);
+    } else if (reach > 0) {
+      done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(
+          v, DirectCursor<kFlat, kWide, false>(base, v), out, reach);
+    } else if constexpr (kFlat) {
+      if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
+      v.active = 0;
+    } else {
+      RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, WrappingCursor<kWide>(base, v), out, 1);
+    }
+    out += done * kBlockValues;
+    blocks -= done;
   }
 }
 
