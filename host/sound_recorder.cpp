@@ -23,9 +23,6 @@ struct RecorderState {
   bool recording = false;
   bool failed = false;
   std::string failure;
-  uint64_t frames = 0;
-  uint32_t rate = 0;
-  bool rateChanged = false;
   std::vector<int16_t> unwritten;  // left, right, ...
 };
 RecorderState recorder;
@@ -46,7 +43,6 @@ bool OpenFile(uint32_t rate) {
     recorder.failure = recorder.path + ": " + sf_strerror(nullptr);
     return false;
   }
-  recorder.rate = rate;
   return true;
 }
 
@@ -63,9 +59,7 @@ void WriteUnwritten() {
 void Sink(const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!recorder.recording || recorder.failed) return;
   if (!recorder.file && !OpenFile(rate)) return;
-  if (rate != recorder.rate) recorder.rateChanged = true;
   recorder.unwritten.insert(recorder.unwritten.end(), frames, frames + 2 * count);
-  recorder.frames += count;
   if (recorder.unwritten.size() >= 2 * kWriteFrames) WriteUnwritten();
 }
 
@@ -109,8 +103,5 @@ bool SoundRecorderStop(std::string& error) {
   return !recorder.failed;
 }
 
-SoundRecorderStatus SoundRecorderQuery() {
-  return {recorder.recording, recorder.frames, recorder.rate, recorder.rateChanged};
-}
 
 }  // namespace host

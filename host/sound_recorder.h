@@ -15,12 +15,4 @@ bool SoundRecorderStart(const std::string& path, std::string& error);
 // recording that never received a frame still leaves a valid, empty file at 44100 Hz.
 bool SoundRecorderStop(std::string& error);
 
-struct SoundRecorderStatus {
-  bool recording = false;
-  uint64_t frames = 0;  // frames taken for the file
-  uint32_t rate = 0;    // the file's rate, 0 before the first frames
-  bool rateChanged = false;  // the card changed its rate later; the frames were written as they came
-};
-SoundRecorderStatus SoundRecorderQuery();
-
 }  // namespace host

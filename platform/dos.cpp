@@ -202,6 +202,19 @@ Registers Call(Registers r) {
   return r;
 }
 
+// Read (3Fh) and write (40h): count bytes between a handle and a buffer.
+uint16_t Transfer(uint8_t function, uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
+  Registers r;
+  r.setAh(function);
+  r.bx = handle;
+  r.cx = count;
+  r.ds = buffer.segment;
+  r.dx = buffer.offset;
+  r = Call(r);
+  done = r.carry ? 0 : r.ax;
+  return r.carry ? r.ax : 0;
+}
+
 }  // namespace
 
 void SetConsoleHooks(ConsoleHooks hooks) { dos.console = hooks; }
@@ -246,27 +259,11 @@ uint16_t DosClose(uint16_t handle) {
 }
 
 uint16_t DosRead(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
-  Registers r;
-  r.setAh(0x3F);
-  r.bx = handle;
-  r.cx = count;
-  r.ds = buffer.segment;
-  r.dx = buffer.offset;
-  r = Call(r);
-  done = r.carry ? 0 : r.ax;
-  return r.carry ? r.ax : 0;
+  return Transfer(0x3F, handle, buffer, count, done);
 }
 
 uint16_t DosWrite(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& done) {
-  Registers r;
-  r.setAh(0x40);
-  r.bx = handle;
-  r.cx = count;
-  r.ds = buffer.segment;
-  r.dx = buffer.offset;
-  r = Call(r);
-  done = r.carry ? 0 : r.ax;
-  return r.carry ? r.ax : 0;
+  return Transfer(0x40, handle, buffer, count, done);
 }
 
 uint16_t DosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
