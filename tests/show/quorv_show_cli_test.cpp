@@ -92,6 +92,29 @@ TEST_F(QuorvShowCli, VideoWithoutFfmpegSaysSoInOneLine) {
   EXPECT_EQ(run.err, "quorv: ffmpeg is not installed: install it (for example apt-get install ffmpeg) to record video\n");
 }
 
+// With ffmpeg present (scripts/setup installs it): a file with the show's pictures at the
+// retrace rate and its sound, as ffprobe reads them.
+TEST_F(QuorvShowCli, VideoHoldsThePicturesAndTheSound) {
+  if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0) {
+    GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  fs::path video = dir / "show.mp4";
+  Outcome run = Quorv("1", "--headless --esc-at 3 --video " + video.string());
+  ASSERT_EQ(run.code, 0) << run.err;
+  std::string probe = "ffprobe -v error -show_entries stream=codec_type,width,height,r_frame_rate,sample_rate,"
+                      "channels,duration -of compact=nokey=0 " + video.string() + " > " + (dir / "probe").string();
+  ASSERT_EQ(std::system(probe.c_str()), 0);
+  std::string streams = Read(dir / "probe");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(streams, m, std::regex(R"(codec_type=video\|width=640\|height=480\|r_frame_rate=(\d+)/(\d+)\|duration=([0-9.]+))")))
+      << streams;
+  EXPECT_NEAR(std::stod(m[1]) / std::stod(m[2]), 70.086, 0.001);  // one picture per retrace
+  EXPECT_GE(std::stod(m[3]), 3.0);
+  ASSERT_TRUE(std::regex_search(streams, m, std::regex(R"(codec_type=audio\|sample_rate=44100\|channels=2\|r_frame_rate=0/0\|duration=([0-9.]+))")))
+      << streams;
+  EXPECT_GE(std::stod(m[1]), 3.0);
+}
+
 TEST_F(QuorvShowCli, WithoutADisplayItSaysSoAndRunsHeadless) {
   Outcome run = Quorv("7", "", "SDL_VIDEODRIVER=nosuchdriver");
   EXPECT_EQ(run.code, 0);
