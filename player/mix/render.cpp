@@ -255,12 +255,10 @@ void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scale
 }
 #endif
 
-// The 16 frames of one voice.
+// The 16 frames of one voice, scaled by first (mono, surround or left) and second (right).
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
-void RenderFrames(Voice& v, Cursor& cursor, int32_t* out) {
+void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
   constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
-  const Scaler<kWide> first(kSingle ? v.volumeMono : v.volumeLeft);
-  const Scaler<kWide> second(v.volumeRight);
 
   auto put = [&](int frame, int32_t a, int32_t b) {
     if constexpr (kSurround) {
@@ -329,12 +327,17 @@ void RenderFrames(Voice& v, Cursor& cursor, int32_t* out) {
 // the blocks rendered.
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
 int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
+  constexpr bool kSingle = kSurround || !kStereo;
+  // The volumes hold for the run; a voice silent at its start stays so, since it fetches zeros.
+  const Scaler<kWide> first(kSingle ? v.volumeMono : v.volumeLeft);
+  const Scaler<kWide> second(v.volumeRight);
+  const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
   for (int done = 1;; ++done, out += kBlockValues) {
-    if (Silent<kWide, kInterpolate, kSurround || !kStereo>(v)) {
+    if (silent) {
       if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
       cursor.SkipBlock();
     } else {
-      RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, out);
+      RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out);
     }
     if (done == blocks || AtEnd<kFlat>(cursor.Position(), v.endAddress)) {
       cursor.Store(v);
