@@ -103,5 +103,4 @@ bool SoundRecorderStop(std::string& error) {
   return !recorder.failed;
 }
 
-
 }  // namespace host

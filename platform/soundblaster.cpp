@@ -207,8 +207,13 @@ uint32_t FetchSamples(int16_t* samples, uint32_t count) {
   return got;
 }
 
-uint32_t FramesToBlockEnd() { return (sb.play.samplesLeft + Channels() - 1) / Channels(); }
-uint32_t FramesToBatchEnd() { return kSinkBatchFrames - uint32_t(sb.pending.size() / 2); }
+// The frames up to the card's next event, the end of its block or, while something listens, of
+// its sink batch; at least one.
+uint32_t FramesToNextEvent() {
+  uint32_t toBlockEnd = (sb.play.samplesLeft + Channels() - 1) / Channels();
+  if (sb.sinks.empty()) return toBlockEnd;
+  return std::min(toBlockEnd, kSinkBatchFrames - uint32_t(sb.pending.size() / 2));
+}
 
 void BlockEnd() {
   ++sb.blocksPlayed;
@@ -260,19 +265,12 @@ uint64_t LastFrameDue(Nanos now) {
 
 // The card's events are its block ends and, while something listens, the ends of its sink batches;
 // the frames between them are played whenever time passes.
-Nanos Next() {
-  if (!sb.play.running) return kNever;
-  uint32_t ahead = FramesToBlockEnd();
-  if (!sb.sinks.empty()) ahead = std::min(ahead, FramesToBatchEnd());
-  return FrameTime(sb.play.frames + ahead);
-}
+Nanos Next() { return sb.play.running ? FrameTime(sb.play.frames + FramesToNextEvent()) : kNever; }
 
 void Fire(Nanos now) {
   if (!sb.play.running) return;
   for (uint64_t last = LastFrameDue(now); sb.play.running && sb.play.frames < last;) {
-    uint64_t run = std::min<uint64_t>({last - sb.play.frames, FramesToBlockEnd(), kRunSamples / 2});
-    if (!sb.sinks.empty()) run = std::min<uint64_t>(run, FramesToBatchEnd());
-    PlayRun(uint32_t(run));  // at least one frame: a block and a batch each have one left
+    PlayRun(uint32_t(std::min<uint64_t>({last - sb.play.frames, FramesToNextEvent(), kRunSamples / 2})));
   }
 }
 

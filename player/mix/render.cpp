@@ -1,6 +1,7 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
 // mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
-// picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses SSE2 registers where there are any.
+// picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses
+// SSE2 registers where there are any.
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -1,13 +1,10 @@
 #include "xm_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "tests/fixture_bytes.h"
+#include "tests/temp_file.h"
 
 namespace xmfix {
 
@@ -123,24 +120,8 @@ std::vector<uint8_t> Delta16(const std::vector<int16_t>& values) {
   return out;
 }
 
-namespace {
-// One directory per test process, removed when the process ends.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/quorv-load-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
-}  // namespace
-
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
-  static TempDir dir;
-  std::string path = dir.path + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-  return path;
+  return testfiles::WriteTemp(bytes, name);
 }
 
 }  // namespace xmfix

@@ -1,9 +1,8 @@
 #include "mod_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+
+#include "tests/temp_file.h"
 
 namespace modfix {
 
@@ -32,14 +31,6 @@ size_t CellOffset(const Module& m, const Cell& c) {
   return (half * kRows + c.row) * 4 * kHalfChannels + 4 * size_t(c.channel % kHalfChannels);
 }
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/quorv-mod-test-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 }  // namespace
 
@@ -92,11 +83,7 @@ Sample Counting(int words) {
 }
 
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
-  static TempDir dir;
-  std::string path = dir.path + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-  return path;
+  return testfiles::WriteTemp(bytes, name);
 }
 
 }  // namespace modfix

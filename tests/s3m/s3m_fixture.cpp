@@ -1,11 +1,7 @@
 #include "s3m_fixture.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "tests/fixture_bytes.h"
+#include "tests/temp_file.h"
 
 namespace s3mfix {
 
@@ -18,15 +14,6 @@ using fixturebytes::PutText;
 void Align16(std::vector<uint8_t>& b) { b.resize((b.size() + 15) & ~size_t(15), 0); }
 uint16_t Paragraph(size_t offset) { return uint16_t(offset >> 4); }
 
-// One directory per test process, removed when the process ends.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char pattern[] = "/tmp/quorv-s3m-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 }  // namespace
 
@@ -136,11 +123,7 @@ Pattern PatternOf(const std::vector<Cell>& cells) {
 }
 
 std::string WriteTemp(const std::vector<uint8_t>& bytes, const std::string& name) {
-  static TempDir dir;
-  std::string path = dir.path + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              std::streamsize(bytes.size()));
-  return path;
+  return testfiles::WriteTemp(bytes, name);
 }
 
 }  // namespace s3mfix
