@@ -69,9 +69,9 @@ void Play(uint8_t options) {
   zrv::PlayerStart();
   // The refills the card's interrupt would run, called directly: the card's emulation would
   // otherwise take most of the time of a run.
-  if (!zrv::player.replayStarted) return;
+  if (!zrv::player->replayStarted) return;
   const uint32_t bytesPerFrame = (mode & 1 ? 2 : 1) * (mode & 2 ? 1 : 2);
-  const uint32_t halfFrames = std::max<uint32_t>(zrv::card.halfBytes / bytesPerFrame, 1);
+  const uint32_t halfFrames = std::max<uint32_t>(zrv::card->halfBytes / bytesPerFrame, 1);
   const uint32_t frames = uint32_t(kPlaySeconds * zrv::PlayerPlayedRate());
   for (uint32_t done = 0; done < frames && zrv::PlayerIsPlaying(); done += halfFrames) {
     zrv::SetHalfPointers();
@@ -100,13 +100,13 @@ int RunModule(const uint8_t* data, size_t size, const char* extension, zrv::Modu
   const uint32_t heapBefore = platform::MemAvail();
   zrv::PlayerLoadModule(path);
   // Samples and patterns stay inside the XMS block the store selection took for them.
-  if (zrv::sampleStore.xms && zrv::xms.cursor - zrv::xms.base > zrv::SampleStoreNeedKb() * 1024) {
+  if (zrv::sampleStore->xms && zrv::xms->cursor - zrv::xms->base > zrv::SampleStoreNeedKb() * 1024) {
     __builtin_trap();
   }
-  if (zrv::loadState.songLoaded) Play(options);
+  if (zrv::loadState->songLoaded) Play(options);
   // Freed without the stop's fade and card delays, which only run the card's emulation: the next
   // run boots a fresh machine.
-  if (zrv::loadState.songLoaded) zrv::PlayerFreeModule();
+  if (zrv::loadState->songLoaded) zrv::PlayerFreeModule();
   if (platform::MemAvail() != heapBefore) __builtin_trap();  // every block of the load is back
   unlink(path.c_str());
   return 0;

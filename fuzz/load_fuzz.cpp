@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t heapBefore = platform::MemAvail();
   zrv::PlayerLoadModule(path);
   // Samples and patterns stay inside the XMS block the store selection took for them.
-  if (zrv::sampleStore.xms && zrv::xms.cursor - zrv::xms.base > zrv::SampleStoreNeedKb() * 1024) {
+  if (zrv::sampleStore->xms && zrv::xms->cursor - zrv::xms->base > zrv::SampleStoreNeedKb() * 1024) {
     __builtin_trap();
   }
-  if (zrv::loadState.songLoaded) zrv::PlayerFreeModule();
+  if (zrv::loadState->songLoaded) zrv::PlayerFreeModule();
   if (platform::MemAvail() != heapBefore) __builtin_trap();  // every block of the load is back
   unlink(path);
   return 0;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+#include <chrono>
 
 namespace platform {
 
@@ -45,5 +47,16 @@ void Elapse(Nanos cost);
 void AdvanceToNextEvent();
 // Runs until the given time, event by event, delivering interrupts between them; for hosts and tests.
 void RunUntil(Nanos time);
+
+struct ClockState {
+  TimeMode mode = TimeMode::Virtual;
+  Nanos now = 0;
+  std::chrono::steady_clock::time_point hostStart;
+  std::vector<EventSource> sources;
+  bool firing = false;
+  Nanos nextEvent = kNever;  // valid while nextKnown
+  bool nextKnown = false;
+};
+extern constinit thread_local ClockState* clock;
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/cpu.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,38 +13,44 @@ namespace {
 constexpr uint16_t kCodeSegment = 0xF000;  // the ROM area, where no program data lives
 constexpr uint16_t kCodeStride = 16;
 
-struct CpuState {
-  bool interruptFlag = true;
-  int handlerDepth = 0;
-  bool v86 = false;
+// Code addresses belong to the process, like a ROM that every machine shares: a handler keeps its
+// address across resets and machines, and players on several threads may add theirs at once.
+struct CodeTable {
+  std::mutex lock;
+  std::vector<InterruptHandler> handlers;
 };
-CpuState cpu;
-
-// Code addresses stay valid across resets so that a handler keeps its address for the process.
-std::vector<InterruptHandler>& CodeTable() {
-  static std::vector<InterruptHandler> table;
+CodeTable& Code() {
+  static CodeTable table;
   return table;
 }
 
 InterruptHandler HandlerAt(FarPtr code) {
-  const auto& table = CodeTable();
+  CodeTable& table = Code();
+  std::lock_guard guard(table.lock);
   size_t index = code.offset / kCodeStride;
-  if (code.segment != kCodeSegment || code.offset % kCodeStride != 0 || index >= table.size()) {
+  if (code.segment != kCodeSegment || code.offset % kCodeStride != 0 || index >= table.handlers.size()) {
     throw MemoryFault("jump to " + std::to_string(code.segment) + ":" + std::to_string(code.offset) +
                       ", where there is no code");
   }
-  return table[index];
+  return table.handlers[index];
 }
 
 }  // namespace
 
+namespace {
+CpuState programCpu;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local CpuState* cpu = &programCpu;
+
 FarPtr CodeAddress(InterruptHandler handler) {
-  auto& table = CodeTable();
-  for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i] == handler) return {kCodeSegment, uint16_t(i * kCodeStride)};
+  CodeTable& table = Code();
+  std::lock_guard guard(table.lock);
+  auto& handlers = table.handlers;
+  for (size_t i = 0; i < handlers.size(); ++i) {
+    if (handlers[i] == handler) return {kCodeSegment, uint16_t(i * kCodeStride)};
   }
-  table.push_back(handler);
-  return {kCodeSegment, uint16_t((table.size() - 1) * kCodeStride)};
+  handlers.push_back(handler);
+  return {kCodeSegment, uint16_t((handlers.size() - 1) * kCodeStride)};
 }
 
 FarPtr GetVector(uint8_t vector) {
@@ -59,31 +66,31 @@ void SetVector(uint8_t vector, FarPtr handler) {
 
 void CallInterruptCode(FarPtr handler, Registers& regs) {
   InterruptHandler code = HandlerAt(handler);
-  bool savedFlag = cpu.interruptFlag;
-  cpu.interruptFlag = false;
-  ++cpu.handlerDepth;
+  bool savedFlag = cpu->interruptFlag;
+  cpu->interruptFlag = false;
+  ++cpu->handlerDepth;
   try {
     code(regs);
   } catch (...) {
-    --cpu.handlerDepth;
-    cpu.interruptFlag = savedFlag;
+    --cpu->handlerDepth;
+    cpu->interruptFlag = savedFlag;
     throw;
   }
-  --cpu.handlerDepth;
-  cpu.interruptFlag = savedFlag;  // IRET restores the flags
+  --cpu->handlerDepth;
+  cpu->interruptFlag = savedFlag;  // IRET restores the flags
 }
 
 void Intr(uint8_t vector, Registers& regs) { CallInterruptCode(GetVector(vector), regs); }
 
-void Cli() { cpu.interruptFlag = false; }
+void Cli() { cpu->interruptFlag = false; }
 
 void Sti() {
-  cpu.interruptFlag = true;
+  cpu->interruptFlag = true;
   DeliverInterrupts();
 }
 
-bool InterruptsEnabled() { return cpu.interruptFlag; }
-bool InsideInterrupt() { return cpu.handlerDepth > 0; }
+bool InterruptsEnabled() { return cpu->interruptFlag; }
+bool InsideInterrupt() { return cpu->handlerDepth > 0; }
 
 void Hlt() {
   AdvanceToNextEvent();
@@ -91,7 +98,7 @@ void Hlt() {
 }
 
 void DeliverInterrupts() {
-  while (cpu.interruptFlag && cpu.handlerDepth == 0) {
+  while (cpu->interruptFlag && cpu->handlerDepth == 0) {
     int vector = PicAcknowledge();
     if (vector < 0) return;
     Registers regs;
@@ -99,8 +106,8 @@ void DeliverInterrupts() {
   }
 }
 
-bool VirtualMode() { return cpu.v86; }
+bool VirtualMode() { return cpu->v86; }
 
-void CpuReset(bool v86) { cpu = CpuState{true, 0, v86}; }
+void CpuReset(bool v86) { *cpu = CpuState{true, 0, v86}; }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/memory.h"
+#include <vector>
 
 namespace platform {
 
@@ -58,5 +59,12 @@ void DeliverInterrupts();
 bool VirtualMode();  // the virtual-8086 flag of CR0 as a memory manager leaves it
 
 void CpuReset(bool v86);
+
+struct CpuState {
+  bool interruptFlag = true;
+  int handlerDepth = 0;
+  bool v86 = false;
+};
+extern constinit thread_local CpuState* cpu;
 
 }  // namespace platform

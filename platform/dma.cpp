@@ -19,27 +19,7 @@ enum Register : uint8_t {
   kCommandStatus = 8, kRequest, kSingleMask, kMode, kClearFlipFlop, kMasterClear, kClearMasks, kAllMasks
 };
 
-struct Channel {
-  uint8_t mode = 0;
-  bool masked = true;
-  uint16_t baseAddress = 0, baseCount = 0;
-  uint16_t currentAddress = 0, currentCount = 0;
-  uint8_t page = 0;
-};
-
-struct Controller {
-  Channel channels[4];
-  bool highByte = false;  // the byte pointer flip-flop: the next address/count byte is the high one
-  uint8_t command = 0;
-  uint8_t terminalCounts = 0;  // status bits 0..3, cleared when the status is read
-};
-
-struct DmaState {
-  Controller controllers[2];  // bytes (channels 0..3), words (channels 4..7)
-};
-DmaState dma;
-
-Channel& ChannelAt(uint8_t channel) { return dma.controllers[channel >> 2].channels[channel & 3]; }
+Channel& ChannelAt(uint8_t channel) { return dma->controllers[channel >> 2].channels[channel & 3]; }
 
 // Index 0..15 of a controller register from its port: consecutive ports on the first controller,
 // even ports on the second.
@@ -47,7 +27,7 @@ uint8_t RegisterIndex(uint16_t port) {
   return port < kDma16First ? uint8_t(port - kDma8First) : uint8_t((port - kDma16First) >> 1);
 }
 
-Controller& ControllerAt(uint16_t port) { return dma.controllers[port < kDma16First ? 0 : 1]; }
+Controller& ControllerAt(uint16_t port) { return dma->controllers[port < kDma16First ? 0 : 1]; }
 
 uint8_t FlipFlopByte(Controller& c, uint16_t value) {
   uint8_t byte = c.highByte ? uint8_t(value >> 8) : uint8_t(value);
@@ -136,7 +116,7 @@ uint32_t Physical(uint8_t channel, const Channel& ch) {
 }
 
 uint8_t MemoryByte(uint32_t address) {
-  return address < memory.bytes.size() ? memory.bytes[address] : 0xFF;  // nothing decodes it: open bus
+  return address < memory->bytes.size() ? memory->bytes[address] : 0xFF;  // nothing decodes it: open bus
 }
 
 template <bool kWords, bool kDown>
@@ -149,21 +129,26 @@ void ReadInstalled(const uint8_t* from, uint16_t* units, uint32_t run) {
 void ReadRun(uint32_t address, bool words, bool down, uint16_t* units, uint32_t run) {
   const uint32_t width = words ? 2 : 1;
   const uint32_t lowest = down ? address - (run - 1) * width : address;
-  if (lowest + run * width > memory.bytes.size()) {  // a run that leaves installed memory
+  if (lowest + run * width > memory->bytes.size()) {  // a run that leaves installed memory
     for (uint32_t i = 0; i < run; ++i, address += down ? -width : width) {
       units[i] = words ? uint16_t(MemoryByte(address) | MemoryByte(address + 1) << 8) : MemoryByte(address);
     }
     return;
   }
-  const uint8_t* from = memory.bytes.data() + address;
+  const uint8_t* from = memory->bytes.data() + address;
   if (words) down ? ReadInstalled<true, true>(from, units, run) : ReadInstalled<true, false>(from, units, run);
   else down ? ReadInstalled<false, true>(from, units, run) : ReadInstalled<false, false>(from, units, run);
 }
 
 }  // namespace
 
+namespace {
+DmaState programDma;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local DmaState* dma = &programDma;
+
 void DmaReset() {
-  dma = DmaState{};
+  *dma = DmaState{};
   ClaimPorts(kDma8First, 16, ReadController, WriteController);
   for (uint16_t reg = 0; reg < 16; ++reg) {
     ClaimPorts(uint16_t(kDma16First + 2 * reg), 1, ReadController, WriteController);
@@ -173,7 +158,7 @@ void DmaReset() {
 
 uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count) {
   if (channel >= 8 || channel == 4) return 0;
-  Controller& c = dma.controllers[channel >> 2];
+  Controller& c = dma->controllers[channel >> 2];
   Channel& ch = c.channels[channel & 3];
   if (ch.masked || (ch.mode & kDmaModeTransferMask) != kDmaModeRead || (c.command & 0x04)) return 0;
   const bool down = ch.mode & kDmaModeDecrement;

@@ -44,4 +44,24 @@ uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count);
 
 DmaChannelView DmaChannel(uint8_t channel);
 
+struct Channel {
+  uint8_t mode = 0;
+  bool masked = true;
+  uint16_t baseAddress = 0, baseCount = 0;
+  uint16_t currentAddress = 0, currentCount = 0;
+  uint8_t page = 0;
+};
+
+struct Controller {
+  Channel channels[4];
+  bool highByte = false;  // the byte pointer flip-flop: the next address/count byte is the high one
+  uint8_t command = 0;
+  uint8_t terminalCounts = 0;  // status bits 0..3, cleared when the status is read
+};
+
+struct DmaState {
+  Controller controllers[2];  // bytes (channels 0..3), words (channels 4..7)
+};
+extern constinit thread_local DmaState* dma;
+
 }  // namespace platform

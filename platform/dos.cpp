@@ -17,15 +17,6 @@ namespace platform {
 namespace {
 
 constexpr uint16_t kFirstFileHandle = 5;  // 0..4 are the standard devices
-constexpr size_t kMaxOpenFiles = 20;
-constexpr size_t kMaxNameBytes = 260;
-
-struct DosState {
-  std::string directory = ".";
-  std::array<std::FILE*, kMaxOpenFiles> files{};
-  ConsoleHooks console{};
-};
-DosState dos;
 
 void StdoutWrite(const uint8_t* bytes, size_t count) {
   std::fwrite(bytes, 1, count, stdout);
@@ -47,7 +38,7 @@ std::string ReadAsciiz(FarPtr p) {
 // DOS names ignore case: when the exact name is missing, a name in the directory that differs
 // only in case is taken.
 std::string HostPath(const std::string& name) {
-  std::string path = name.starts_with('/') ? name : dos.directory + "/" + name;
+  std::string path = name.starts_with('/') ? name : dos->directory + "/" + name;
   if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
     std::fclose(f);
     return path;
@@ -68,7 +59,7 @@ std::string HostPath(const std::string& name) {
 
 std::FILE* FileOf(uint16_t handle) {
   if (handle < kFirstFileHandle || size_t(handle - kFirstFileHandle) >= kMaxOpenFiles) return nullptr;
-  return dos.files[handle - kFirstFileHandle];
+  return dos->files[handle - kFirstFileHandle];
 }
 
 void Fail(Registers& r, uint16_t code) {
@@ -79,12 +70,12 @@ void Fail(Registers& r, uint16_t code) {
 void Open(Registers& r) {
   std::string path = HostPath(ReadAsciiz({r.ds, r.dx}));
   size_t slot = 0;
-  while (slot < kMaxOpenFiles && dos.files[slot]) ++slot;
+  while (slot < kMaxOpenFiles && dos->files[slot]) ++slot;
   if (slot == kMaxOpenFiles) return Fail(r, kDosTooManyFiles);
   std::FILE* f = std::fopen(path.c_str(), (r.al() & 3) == 0 ? "rb" : "r+b");
   if (!f) return Fail(r, errno == ENOENT ? kDosFileNotFound : errno == ENOTDIR ? kDosPathNotFound
                                                                                : kDosAccessDenied);
-  dos.files[slot] = f;
+  dos->files[slot] = f;
   r.ax = uint16_t(kFirstFileHandle + slot);
 }
 
@@ -92,12 +83,12 @@ void Close(Registers& r) {
   std::FILE* f = FileOf(r.bx);
   if (!f) return Fail(r, kDosInvalidHandle);
   std::fclose(f);
-  dos.files[r.bx - kFirstFileHandle] = nullptr;
+  dos->files[r.bx - kFirstFileHandle] = nullptr;
 }
 
 void ReadConsole(Registers& r) {
   std::string line;
-  if (!dos.console.readLine(line)) {
+  if (!dos->console.readLine(line)) {
     r.ax = 0;
     return;
   }
@@ -122,7 +113,7 @@ void Write(Registers& r) {
   std::vector<uint8_t> bytes(r.cx);
   for (uint16_t i = 0; i < r.cx; ++i) bytes[i] = PeekB(Offset({r.ds, r.dx}, i));
   if (r.bx == 1 || r.bx == 2) {
-    dos.console.write(bytes.data(), bytes.size());
+    dos->console.write(bytes.data(), bytes.size());
     r.ax = r.cx;
     return;
   }
@@ -147,7 +138,7 @@ void WriteDollarString(Registers& r) {
   for (uint16_t i = 0; i < 0xFFFF; ++i) {
     uint8_t c = PeekB(Offset({r.ds, r.dx}, i));
     if (c == '$') break;
-    dos.console.write(&c, 1);
+    dos->console.write(&c, 1);
   }
 }
 
@@ -156,7 +147,7 @@ void Int21(Registers& r) {
   switch (r.ah()) {
     case 0x02: {
       uint8_t c = r.dl();
-      dos.console.write(&c, 1);
+      dos->console.write(&c, 1);
       break;
     }
     case 0x09: WriteDollarString(r); break;
@@ -217,18 +208,23 @@ uint16_t Transfer(uint8_t function, uint16_t handle, FarPtr buffer, uint16_t cou
 
 }  // namespace
 
-void SetConsoleHooks(ConsoleHooks hooks) { dos.console = hooks; }
-void ConsoleWrite(const uint8_t* bytes, size_t count) { dos.console.write(bytes, count); }
-bool ConsoleReadLine(std::string& line) { return dos.console.readLine(line); }
-void DosSetCurrentDirectory(const std::string& directory) { dos.directory = directory; }
-const std::string& DosCurrentDirectory() { return dos.directory; }
+namespace {
+DosState programDos;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local DosState* dos = &programDos;
+
+void SetConsoleHooks(ConsoleHooks hooks) { dos->console = hooks; }
+void ConsoleWrite(const uint8_t* bytes, size_t count) { dos->console.write(bytes, count); }
+bool ConsoleReadLine(std::string& line) { return dos->console.readLine(line); }
+void DosSetCurrentDirectory(const std::string& directory) { dos->directory = directory; }
+const std::string& DosCurrentDirectory() { return dos->directory; }
 
 void DosReset(const std::string& blaster) {
-  for (std::FILE*& f : dos.files) {
+  for (std::FILE*& f : dos->files) {
     if (f) std::fclose(f);
     f = nullptr;
   }
-  if (!dos.console.write) dos.console = {StdoutWrite, StdinReadLine};
+  if (!dos->console.write) dos->console = {StdoutWrite, StdinReadLine};
   SetVector(0x21, CodeAddress(Int21));
   BuildEnvironment(blaster);
 }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/memory.h"
+#include <cstdio>
+#include <array>
 
 namespace platform {
 
@@ -49,5 +51,15 @@ uint16_t DosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& posi
 FarPtr DosGetVector(uint8_t vector);
 void DosSetVector(uint8_t vector, FarPtr handler);
 FarPtr DosEnvironment();  // the environment block the PSP names
+
+constexpr size_t kMaxOpenFiles = 20;
+constexpr size_t kMaxNameBytes = 260;
+
+struct DosState {
+  std::string directory = ".";
+  std::array<std::FILE*, kMaxOpenFiles> files{};
+  ConsoleHooks console{};
+};
+extern constinit thread_local DosState* dos;
 
 }  // namespace platform

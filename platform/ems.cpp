@@ -9,66 +9,50 @@
 namespace platform {
 namespace {
 
-constexpr int32_t kUnmapped = -1;
-constexpr uint8_t kMapSaveBytes = 2 * 2 * kEmsFrameSlots;  // handle and page per slot
-
-struct EmsHandle {
-  bool allocated = false;
-  std::vector<uint32_t> pages;  // storage page of each logical page
-};
-
-struct EmsState {
-  std::vector<uint8_t> storage;     // the board's pages
-  std::vector<bool> pageUsed;
-  std::vector<EmsHandle> handles;
-  int32_t slotPage[kEmsFrameSlots] = {kUnmapped, kUnmapped, kUnmapped, kUnmapped};
-};
-EmsState ems;
-
 uint8_t* SlotBytes(uint8_t slot) {
   return RealPtr(Offset(kEmsPageFrame, uint16_t(slot * kEmsPageBytes)));
 }
 
-uint16_t FreePages() { return uint16_t(std::count(ems.pageUsed.begin(), ems.pageUsed.end(), false)); }
+uint16_t FreePages() { return uint16_t(std::count(ems->pageUsed.begin(), ems->pageUsed.end(), false)); }
 
 // What the frame holds goes back to the board before another page takes the slot.
 void Unmap(uint8_t slot) {
-  if (ems.slotPage[slot] != kUnmapped) {
-    std::memcpy(&ems.storage[size_t(ems.slotPage[slot]) * kEmsPageBytes], SlotBytes(slot), kEmsPageBytes);
+  if (ems->slotPage[slot] != kUnmapped) {
+    std::memcpy(&ems->storage[size_t(ems->slotPage[slot]) * kEmsPageBytes], SlotBytes(slot), kEmsPageBytes);
   }
-  ems.slotPage[slot] = kUnmapped;
+  ems->slotPage[slot] = kUnmapped;
   std::memset(SlotBytes(slot), 0xFF, kEmsPageBytes);  // an empty slot reads as open bus
 }
 
 void Map(uint8_t slot, uint32_t page) {
-  if (ems.slotPage[slot] == int32_t(page)) return;
+  if (ems->slotPage[slot] == int32_t(page)) return;
   Unmap(slot);
-  std::memcpy(SlotBytes(slot), &ems.storage[size_t(page) * kEmsPageBytes], kEmsPageBytes);
-  ems.slotPage[slot] = int32_t(page);
+  std::memcpy(SlotBytes(slot), &ems->storage[size_t(page) * kEmsPageBytes], kEmsPageBytes);
+  ems->slotPage[slot] = int32_t(page);
 }
 
 EmsHandle* HandleOf(uint16_t handle) {
-  if (handle == 0 || handle >= ems.handles.size() || !ems.handles[handle].allocated) return nullptr;
-  return &ems.handles[handle];
+  if (handle == 0 || handle >= ems->handles.size() || !ems->handles[handle].allocated) return nullptr;
+  return &ems->handles[handle];
 }
 
 void Allocate(Registers& r) {
   uint16_t count = r.bx;
   if (count == 0) return r.setAh(kEmsZeroPages);
-  if (count > ems.pageUsed.size()) return r.setAh(kEmsNotEnoughPagesTotal);
+  if (count > ems->pageUsed.size()) return r.setAh(kEmsNotEnoughPagesTotal);
   if (count > FreePages()) return r.setAh(kEmsNotEnoughPagesFree);
-  auto free = std::find_if(ems.handles.begin() + 1, ems.handles.end(),
+  auto free = std::find_if(ems->handles.begin() + 1, ems->handles.end(),
                            [](const EmsHandle& h) { return !h.allocated; });
-  if (free == ems.handles.end()) return r.setAh(kEmsNoHandles);
+  if (free == ems->handles.end()) return r.setAh(kEmsNoHandles);
   free->allocated = true;
   free->pages.clear();
   for (uint32_t p = 0; free->pages.size() < count; ++p) {
-    if (!ems.pageUsed[p]) {
-      ems.pageUsed[p] = true;
+    if (!ems->pageUsed[p]) {
+      ems->pageUsed[p] = true;
       free->pages.push_back(p);
     }
   }
-  r.dx = uint16_t(free - ems.handles.begin());
+  r.dx = uint16_t(free - ems->handles.begin());
   r.setAh(kEmsOk);
 }
 
@@ -89,10 +73,10 @@ void Deallocate(Registers& r) {
   EmsHandle* h = HandleOf(r.dx);
   if (!h) return r.setAh(kEmsInvalidHandle);
   for (uint32_t p : h->pages) {
-    ems.pageUsed[p] = false;
+    ems->pageUsed[p] = false;
     for (uint8_t slot = 0; slot < kEmsFrameSlots; ++slot) {
-      if (ems.slotPage[slot] == int32_t(p)) {
-        ems.slotPage[slot] = kUnmapped;  // the page is gone; nothing to write back
+      if (ems->slotPage[slot] == int32_t(p)) {
+        ems->slotPage[slot] = kUnmapped;  // the page is gone; nothing to write back
         Unmap(slot);
       }
     }
@@ -110,7 +94,7 @@ void Int67(Registers& r) {
       break;
     case 0x42:  // page counts
       r.bx = FreePages();
-      r.dx = uint16_t(ems.pageUsed.size());
+      r.dx = uint16_t(ems->pageUsed.size());
       r.setAh(kEmsOk);
       break;
     case 0x43: Allocate(r); break;
@@ -126,14 +110,19 @@ void Int67(Registers& r) {
 
 }  // namespace
 
+namespace {
+EmsState programEms;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local EmsState* ems = &programEms;
+
 void EmsReset(uint32_t emsBytes) {
   uint32_t pages = std::min<uint32_t>(emsBytes / kEmsPageBytes, 0xFFFF);
-  ems = EmsState{};
+  *ems = EmsState{};
   if (pages == 0) return;
-  ems.storage.assign(size_t(pages) * kEmsPageBytes, 0);
-  ems.pageUsed.assign(pages, false);
-  ems.handles.resize(kEmsHandles);
-  ems.handles[0].allocated = true;  // the system handle, with no pages
+  ems->storage.assign(size_t(pages) * kEmsPageBytes, 0);
+  ems->pageUsed.assign(pages, false);
+  ems->handles.resize(kEmsHandles);
+  ems->handles[0].allocated = true;  // the system handle, with no pages
   for (uint8_t slot = 0; slot < kEmsFrameSlots; ++slot) Unmap(slot);
   FarPtr entry = CodeAddress(Int67);
   SetVector(kEmsVector, entry);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/memory.h"
+#include <vector>
 
 namespace platform {
 
@@ -29,5 +30,21 @@ constexpr uint8_t kEmsPhysicalPageRange = 0x8B;
 
 // Installs the driver for a board of emsBytes (whole pages); 0 = no board, the vector stays empty.
 void EmsReset(uint32_t emsBytes);
+
+constexpr int32_t kUnmapped = -1;
+constexpr uint8_t kMapSaveBytes = 2 * 2 * kEmsFrameSlots;  // handle and page per slot
+
+struct EmsHandle {
+  bool allocated = false;
+  std::vector<uint32_t> pages;  // storage page of each logical page
+};
+
+struct EmsState {
+  std::vector<uint8_t> storage;     // the board's pages
+  std::vector<bool> pageUsed;
+  std::vector<EmsHandle> handles;
+  int32_t slotPage[kEmsFrameSlots] = {kUnmapped, kUnmapped, kUnmapped, kUnmapped};
+};
+extern constinit thread_local EmsState* ems;
 
 }  // namespace platform

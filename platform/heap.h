@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/memory.h"
+#include <vector>
 
 namespace platform {
 
@@ -20,5 +21,18 @@ FarPtr Mark();        // the current top of the heap
 void Release(FarPtr mark);  // every block from the mark up is given back
 
 void HeapReset(uint32_t heapBytes);
+
+struct FreeBlock {
+  uint32_t start;  // linear address
+  uint32_t size;
+};
+
+struct HeapState {
+  uint32_t origin = 0;
+  uint32_t end = 0;
+  uint32_t top = 0;                // first byte never handed out (the heap pointer)
+  std::vector<FreeBlock> freeList;  // sorted by address, never adjacent to each other or the top
+};
+extern constinit thread_local HeapState* heap;
 
 }  // namespace platform

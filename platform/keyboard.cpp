@@ -7,40 +7,39 @@
 namespace platform {
 namespace {
 
-struct KeyboardState {
-  uint8_t lastScanCode = 0;
-  std::multimap<Nanos, uint8_t> scheduled;
-};
-KeyboardState keyboard;
-
 uint8_t ReadPort(uint16_t port) {
   if (port == kKeyboardStatus) return 0x1C;  // output buffer empty, system flag, last write was a command
-  return keyboard.lastScanCode;
+  return keyboard->lastScanCode;
 }
 
-Nanos Next() { return keyboard.scheduled.empty() ? kNever : keyboard.scheduled.begin()->first; }
+Nanos Next() { return keyboard->scheduled.empty() ? kNever : keyboard->scheduled.begin()->first; }
 
 void Fire(Nanos now) {
-  while (!keyboard.scheduled.empty() && keyboard.scheduled.begin()->first <= now) {
-    keyboard.lastScanCode = keyboard.scheduled.begin()->second;
-    keyboard.scheduled.erase(keyboard.scheduled.begin());
+  while (!keyboard->scheduled.empty() && keyboard->scheduled.begin()->first <= now) {
+    keyboard->lastScanCode = keyboard->scheduled.begin()->second;
+    keyboard->scheduled.erase(keyboard->scheduled.begin());
   }
 }
 
 }  // namespace
 
+namespace {
+KeyboardState programKeyboard;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local KeyboardState* keyboard = &programKeyboard;
+
 void KeyboardReset() {
-  keyboard = KeyboardState{};
+  *keyboard = KeyboardState{};
   ClaimPorts(kKeyboardData, 1, ReadPort, nullptr, PortTiming::ChangesAtEvents);
   ClaimPorts(kKeyboardStatus, 1, ReadPort, nullptr);
   AddEventSource({Next, Fire});
 }
 
-void KeyboardDeliver(uint8_t scanCode) { keyboard.lastScanCode = scanCode; }
+void KeyboardDeliver(uint8_t scanCode) { keyboard->lastScanCode = scanCode; }
 void KeyboardSchedule(Nanos at, uint8_t scanCode) {
-  keyboard.scheduled.emplace(at, scanCode);
+  keyboard->scheduled.emplace(at, scanCode);
   ClockScheduleChanged();
 }
-uint8_t KeyboardLastScanCode() { return keyboard.lastScanCode; }
+uint8_t KeyboardLastScanCode() { return keyboard->lastScanCode; }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include <map>
 
 namespace platform {
 
@@ -17,5 +18,11 @@ void KeyboardReset();
 void KeyboardDeliver(uint8_t scanCode);              // a key event from the host, now
 void KeyboardSchedule(Nanos at, uint8_t scanCode);   // a key event at a virtual time (tests, --esc-at)
 uint8_t KeyboardLastScanCode();
+
+struct KeyboardState {
+  uint8_t lastScanCode = 0;
+  std::multimap<Nanos, uint8_t> scheduled;
+};
+extern constinit thread_local KeyboardState* keyboard;
 
 }  // namespace platform

@@ -4,10 +4,75 @@
 
 #include <string>
 
+#include "platform/binding.h"
 #include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/dma.h"
+#include "platform/dos.h"
+#include "platform/ems.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/mpu401.h"
+#include "platform/pic.h"
+#include "platform/pit.h"
+#include "platform/ports.h"
 #include "platform/profile.h"
+#include "platform/runtime.h"
+#include "platform/soundblaster.h"
+#include "platform/vga.h"
+#include "platform/xms.h"
 
 namespace platform {
+
+extern constinit thread_local Profile* machineProfile;
+
+// Every piece's state of one virtual PC. A program runs on the machine its pieces start with; a
+// program that runs several (a library player owns one each) binds one to the calling thread for
+// as long as it works on it.
+struct Machine {
+  Profile profile;
+  MemoryState memory;
+  CpuState cpu;
+  ClockState clock;
+  PortsState ports;
+  PicState pic;
+  PitState pit;
+  KeyboardState keyboard;
+  VgaState vga;
+  DmaState dma;
+  CardState soundBlaster;
+  MpuState mpu;
+  DosState dos;
+  EmsState ems;
+  XmsState xms;
+  HeapState heap;
+  RuntimeState runtime;
+};
+
+class MachineBinding {
+ public:
+  explicit MachineBinding(Machine& m);
+
+ private:
+  Binding<Profile> profile_;
+  Binding<MemoryState> memory_;
+  Binding<CpuState> cpu_;
+  Binding<ClockState> clock_;
+  Binding<PortsState> ports_;
+  Binding<PicState> pic_;
+  Binding<PitState> pit_;
+  Binding<KeyboardState> keyboard_;
+  Binding<VgaState> vga_;
+  Binding<DmaState> dma_;
+  Binding<CardState> soundBlaster_;
+  Binding<MpuState> mpu_;
+  Binding<DosState> dos_;
+  Binding<EmsState> ems_;
+  Binding<XmsState> xms_;
+  Binding<HeapState> heap_;
+  Binding<RuntimeState> runtime_;
+};
 
 void Boot(const Profile& profile, TimeMode mode);
 const Profile& MachineProfile();

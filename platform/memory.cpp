@@ -5,11 +5,14 @@
 
 namespace platform {
 
-MemoryState memory;
+namespace {
+MemoryState programMemory;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local MemoryState* memory = &programMemory;
 
 void MemoryReset(uint32_t extendedBytes) {
-  memory.bytes.assign(kRealMemoryBytes + extendedBytes, 0);
-  memory.flatAccess = false;
+  memory->bytes.assign(kRealMemoryBytes + extendedBytes, 0);
+  memory->flatAccess = false;
 }
 
 // Word and dword accesses at an offset near 0xFFFF wrap inside the segment, as on the processor.
@@ -28,15 +31,15 @@ void PokeD(FarPtr p, uint32_t v) {
 
 uint8_t* LinearPtr(uint32_t address, uint32_t count) {
   uint64_t end = uint64_t(address) + count;
-  bool reachable = end <= kRealMemoryBytes || (memory.flatAccess && end <= memory.bytes.size());
+  bool reachable = end <= kRealMemoryBytes || (memory->flatAccess && end <= memory->bytes.size());
   if (!reachable) {
     throw MemoryFault("memory access at linear address " + std::to_string(address) + " (+" +
-                      std::to_string(count) + ")" + (memory.flatAccess ? " beyond installed memory"
+                      std::to_string(count) + ")" + (memory->flatAccess ? " beyond installed memory"
                                                                        : " without flat segments"));
   }
-  return memory.bytes.data() + address;
+  return memory->bytes.data() + address;
 }
 
-void EnableFlatAccess() { memory.flatAccess = true; }
+void EnableFlatAccess() { memory->flatAccess = true; }
 
 }  // namespace platform

@@ -35,12 +35,12 @@ struct MemoryState {
   std::vector<uint8_t> bytes;  // real-mode memory followed by extended memory
   bool flatAccess = false;     // segment limits of 4 GB are in force
 };
-extern MemoryState memory;
+extern constinit thread_local MemoryState* memory;
 
 void MemoryReset(uint32_t extendedBytes);
 
 // Host pointer to the byte at p; the bytes up to the end of its segment are contiguous.
-inline uint8_t* RealPtr(FarPtr p) { return memory.bytes.data() + Linear(p); }
+inline uint8_t* RealPtr(FarPtr p) { return memory->bytes.data() + Linear(p); }
 
 uint8_t PeekB(FarPtr p);
 uint16_t PeekW(FarPtr p);

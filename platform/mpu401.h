@@ -7,6 +7,8 @@
 
 #include "platform/clock.h"
 #include "platform/profile.h"
+#include <map>
+#include <deque>
 
 namespace platform {
 
@@ -25,5 +27,17 @@ void MpuSchedule(Nanos at, uint8_t byte);
 
 bool MpuInputPending();  // received MIDI bytes wait to be read
 bool MpuInUartMode();
+
+constexpr size_t kInputQueueBytes = 256;  // what arrives while nobody reads is dropped beyond this
+
+struct MpuState {
+  bool present = false;
+  uint16_t port = 0;
+  bool uart = false;
+  std::deque<uint8_t> answers;  // acknowledgements of commands
+  std::deque<uint8_t> input;    // bytes from the cable
+  std::multimap<Nanos, uint8_t> scheduled;
+};
+extern constinit thread_local MpuState* mpu;
 
 }  // namespace platform

@@ -7,22 +7,7 @@ namespace {
 
 constexpr uint8_t kCascadeLine = 2;
 
-struct Chip {
-  uint8_t irr = 0;  // requests
-  uint8_t isr = 0;  // in service
-  uint8_t imr = 0;  // masked lines
-  uint8_t vectorBase = 0;
-  uint8_t initStep = 0;  // 0 = not initialising, else the ICW expected next
-  bool needIcw4 = false;
-  bool readIsr = false;
-};
-
-struct PicState {
-  Chip master, slave;
-};
-PicState pic;
-
-Chip& ChipAt(uint16_t port) { return (port & 0x80) ? pic.slave : pic.master; }
+Chip& ChipAt(uint16_t port) { return (port & 0x80) ? pic->slave : pic->master; }
 
 // Fully nested priority: line 0 first; a line in service blocks itself and every lower one.
 int Highest(const Chip& c, uint8_t requests) {
@@ -33,12 +18,12 @@ int Highest(const Chip& c, uint8_t requests) {
   return -1;
 }
 
-int SlaveRequest() { return Highest(pic.slave, pic.slave.irr & ~pic.slave.imr); }
+int SlaveRequest() { return Highest(pic->slave, pic->slave.irr & ~pic->slave.imr); }
 
 uint8_t MasterRequests() {
-  uint8_t req = pic.master.irr;
+  uint8_t req = pic->master.irr;
   if (SlaveRequest() >= 0) req |= 1 << kCascadeLine;
-  return req & ~pic.master.imr;
+  return req & ~pic->master.imr;
 }
 
 void EndOfInterrupt(Chip& c, uint8_t command) {
@@ -82,39 +67,44 @@ void WritePort(uint16_t port, uint8_t value) {
 
 }  // namespace
 
+namespace {
+PicState programPic;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local PicState* pic = &programPic;
+
 void PicReset() {
-  pic = PicState{};
-  pic.master.vectorBase = 0x08;
-  pic.slave.vectorBase = 0x70;
-  pic.master.imr = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade and IRQ 6 open
-  pic.slave.imr = 0x9D;
+  *pic = PicState{};
+  pic->master.vectorBase = 0x08;
+  pic->slave.vectorBase = 0x70;
+  pic->master.imr = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade and IRQ 6 open
+  pic->slave.imr = 0x9D;
   ClaimPorts(kPicMasterCommand, 2, ReadPort, WritePort);
   ClaimPorts(kPicSlaveCommand, 2, ReadPort, WritePort);
 }
 
 void PicRaise(uint8_t irq) {
-  if (irq < 8) pic.master.irr |= 1 << irq;
-  else if (irq < 16) pic.slave.irr |= 1 << (irq - 8);
+  if (irq < 8) pic->master.irr |= 1 << irq;
+  else if (irq < 16) pic->slave.irr |= 1 << (irq - 8);
 }
 
 int PicAcknowledge() {
-  if ((pic.master.irr | pic.slave.irr) == 0) return -1;  // the common case at every bus point
-  int line = Highest(pic.master, MasterRequests());
+  if ((pic->master.irr | pic->slave.irr) == 0) return -1;  // the common case at every bus point
+  int line = Highest(pic->master, MasterRequests());
   if (line < 0) return -1;
-  pic.master.isr |= 1 << line;
+  pic->master.isr |= 1 << line;
   if (line == kCascadeLine) {
     int slaveLine = SlaveRequest();
     if (slaveLine >= 0) {
-      pic.slave.irr &= ~(1 << slaveLine);
-      pic.slave.isr |= 1 << slaveLine;
-      return pic.slave.vectorBase + slaveLine;
+      pic->slave.irr &= ~(1 << slaveLine);
+      pic->slave.isr |= 1 << slaveLine;
+      return pic->slave.vectorBase + slaveLine;
     }
   }
-  pic.master.irr &= ~(1 << line);
-  return pic.master.vectorBase + line;
+  pic->master.irr &= ~(1 << line);
+  return pic->master.vectorBase + line;
 }
 
-uint16_t PicInService() { return uint16_t(pic.master.isr | pic.slave.isr << 8); }
-uint16_t PicPending() { return uint16_t(pic.master.irr | pic.slave.irr << 8); }
+uint16_t PicInService() { return uint16_t(pic->master.isr | pic->slave.isr << 8); }
+uint16_t PicPending() { return uint16_t(pic->master.irr | pic->slave.irr << 8); }
 
 }  // namespace platform

@@ -22,4 +22,19 @@ int PicAcknowledge();
 uint16_t PicInService();  // IRQ lines in service, bit n for line n
 uint16_t PicPending();
 
+struct Chip {
+  uint8_t irr = 0;  // requests
+  uint8_t isr = 0;  // in service
+  uint8_t imr = 0;  // masked lines
+  uint8_t vectorBase = 0;
+  uint8_t initStep = 0;  // 0 = not initialising, else the ICW expected next
+  bool needIcw4 = false;
+  bool readIsr = false;
+};
+
+struct PicState {
+  Chip master, slave;
+};
+extern constinit thread_local PicState* pic;
+
 }  // namespace platform

@@ -24,4 +24,19 @@ void PitReset();
 PitChannelView PitChannel0();
 Nanos PitPeriod(uint32_t divisor);
 
+struct PitState {
+  uint8_t access = 3;  // 1 = low byte, 2 = high byte, 3 = low then high
+  uint8_t mode = 3;
+  uint32_t divisor = 65536;
+  bool counting = true;
+  bool expectHigh = false;  // next data write is the high byte
+  uint16_t pending = 0;     // the count being written
+  uint16_t latch = 0;
+  bool latched = false;
+  bool readHigh = false;
+  Nanos start = 0;      // when the current count was loaded
+  uint64_t periods = 0;  // IRQs raised since start
+};
+extern constinit thread_local PitState* pit;
+
 }  // namespace platform

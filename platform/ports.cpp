@@ -7,49 +7,35 @@
 
 namespace platform {
 namespace {
-
-struct PortHandlers {
-  PortRead read = nullptr;
-  PortWrite write = nullptr;
-  PortTiming timing = PortTiming::Ordinary;
-};
-std::array<PortHandlers, 0x10000> ports;
-
-// The last access, to tell a polling loop that finds nothing new.
-struct LastRead {
-  bool valid = false;
-  uint16_t port = 0;
-};
-LastRead lastRead;
-
+PortsState programPorts;  // the program's own machine; a library player binds its own
 }  // namespace
+constinit thread_local PortsState* ports = &programPorts;
 
 void ClaimPorts(uint16_t first, uint16_t count, PortRead read, PortWrite write, PortTiming timing) {
-  for (uint32_t p = first; p < uint32_t(first) + count && p <= 0xFFFF; ++p) ports[p] = {read, write, timing};
+  for (uint32_t p = first; p < uint32_t(first) + count && p <= 0xFFFF; ++p) ports->handlers[p] = {read, write, timing};
 }
 
 void PortsReset() {
-  ports.fill({});
-  lastRead = LastRead{};
+  *ports = PortsState{};
 }
 
 uint8_t inb(uint16_t port) {
-  const PortHandlers& h = ports[port];
+  const PortHandlers& h = ports->handlers[port];
   // Read twice in a row, such a port cannot change before the next event: the loop is waiting.
-  bool waiting = h.timing == PortTiming::ChangesAtEvents && lastRead.valid && lastRead.port == port;
+  bool waiting = h.timing == PortTiming::ChangesAtEvents && ports->lastRead.valid && ports->lastRead.port == port;
   if (waiting) AdvanceToNextEvent();
   else Elapse(kPortAccessNanos);
   uint8_t value = h.read ? h.read(port) : 0xFF;
-  lastRead = {true, port};
+  ports->lastRead = {true, port};
   DeliverInterrupts();
   return value;
 }
 
 void outb(uint16_t port, uint8_t value) {
-  lastRead.valid = false;
+  ports->lastRead.valid = false;
   Elapse(kPortAccessNanos);
-  if (ports[port].write) {
-    ports[port].write(port, value);
+  if (ports->handlers[port].write) {
+    ports->handlers[port].write(port, value);
     ClockScheduleChanged();
   }
   DeliverInterrupts();

@@ -2,6 +2,7 @@
 // Every access costs one bus cycle of virtual time and is a point where interrupts are taken.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace platform {
@@ -22,5 +23,20 @@ uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
 uint16_t inw(uint16_t port);  // low byte from port, high byte from port + 1
 void outw(uint16_t port, uint16_t value);
+
+struct PortHandlers {
+  PortRead read = nullptr;
+  PortWrite write = nullptr;
+  PortTiming timing = PortTiming::Ordinary;
+};
+struct PortsState {
+  std::array<PortHandlers, 0x10000> handlers;
+  // The last access, to tell a polling loop that finds nothing new.
+  struct LastRead {
+    bool valid = false;
+    uint16_t port = 0;
+  } lastRead;
+};
+extern constinit thread_local PortsState* ports;
 
 }  // namespace platform

@@ -7,12 +7,12 @@
 namespace platform {
 namespace {
 
-std::vector<ExitProc> exitProcs;
+RuntimeState programRuntime;  // the program's own machine; a library player binds its own
 
 void RunExitProcs() {
-  while (!exitProcs.empty()) {
-    ExitProc proc = exitProcs.back();
-    exitProcs.pop_back();
+  while (!runtime->exitProcs.empty()) {
+    ExitProc proc = runtime->exitProcs.back();
+    runtime->exitProcs.pop_back();
     proc();
   }
 }
@@ -26,6 +26,7 @@ const char* RunErrorName(int code) {
 }
 
 }  // namespace
+constinit thread_local RuntimeState* runtime = &programRuntime;
 
 void Halt(int code) { throw ProgramExit{code}; }
 
@@ -37,7 +38,7 @@ void RunError(int code, const std::string& cause) {
   Halt(code);
 }
 
-void AddExitProc(ExitProc proc) { exitProcs.push_back(proc); }
+void AddExitProc(ExitProc proc) { runtime->exitProcs.push_back(proc); }
 
 int RunProgram(int (*programMain)()) {
   int code;
@@ -54,6 +55,6 @@ int RunProgram(int (*programMain)()) {
   return code;
 }
 
-void RuntimeReset() { exitProcs.clear(); }
+void RuntimeReset() { runtime->exitProcs.clear(); }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,5 +29,10 @@ void AddExitProc(ExitProc proc);
 int RunProgram(int (*programMain)());
 
 void RuntimeReset();
+
+struct RuntimeState {
+  std::vector<ExitProc> exitProcs;
+};
+extern constinit thread_local RuntimeState* runtime;
 
 }  // namespace platform

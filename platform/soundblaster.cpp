@@ -14,9 +14,7 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kNoLine = 0xFF;
 constexpr uint32_t kMinRate = 5000;             // the lowest rate command 0x41 produces
-constexpr uint32_t kDefaultBlockSamples = 0x800;
 constexpr uint32_t kSinkBatchFrames = 128;      // about 3 ms at 44.1 kHz: small enough for live output
 constexpr uint32_t kRunSamples = 2 * kSinkBatchFrames;  // the most samples played in one step
 
@@ -26,58 +24,12 @@ enum Command : uint8_t {
   kVersion = 0xE1,
 };
 
-struct Playback {
-  bool running = false;
-  bool sixteenBit = false;
-  bool stereo = false;
-  bool signedData = false;
-  bool autoInit = false;
-  bool exitAtBlockEnd = false;
-  uint32_t blockSamples = 0;
-  uint32_t samplesLeft = 0;
-  Nanos anchor = 0;     // the time from which frames are counted
-  uint64_t frames = 0;  // frames played since anchor
-};
-
-struct CardState {
-  CardKind kind = CardKind::None;
-  uint16_t base = 0;
-  uint8_t major = 0, minor = 0;
-  uint8_t jumperIrq = kNoLine, jumperDma = kNoLine;  // Pro and 2.0: set on the board
-  bool irqLevel = false;
-  uint8_t interruptStatus = 0;
-
-  bool inReset = false;
-  std::deque<uint8_t> readQueue;
-  uint8_t lastRead = 0;
-  uint8_t command = 0;
-  uint8_t params[3] = {};
-  uint8_t paramsNeeded = 0, paramsHave = 0;
-  bool highSpeed = false;  // before DSP 4 the high-speed mode takes no commands until a reset
-
-  bool speakerOn = false;
-  bool useRate = false;  // the last timing came from 0x41 (rate) rather than 0x40 (time constant)
-  uint8_t timeConstant = 0;
-  uint16_t rate = 0;
-  uint32_t blockSize = kDefaultBlockSamples;
-
-  uint8_t mixerIndex = 0;
-  std::array<uint8_t, 256> mixer{};
-
-  Playback play;
-  uint64_t blocksPlayed = 0;
-  uint64_t framesPlayed = 0;
-  std::vector<int16_t> pending;  // frames not yet handed to the sinks
-  std::vector<SoundSink> sinks;
-};
-CardState sb;
-
-bool HasMixer() { return sb.kind == CardKind::Sb16 || sb.kind == CardKind::SbPro; }
-bool IsSb16() { return sb.kind == CardKind::Sb16; }
+bool HasMixer() { return sb->kind == CardKind::Sb16 || sb->kind == CardKind::SbPro; }
+bool IsSb16() { return sb->kind == CardKind::Sb16; }
 
 uint8_t IrqLine() {
-  if (!IsSb16()) return sb.jumperIrq;
-  switch (sb.mixer[kSbMixerIrqSelect] & 0x0F) {
+  if (!IsSb16()) return sb->jumperIrq;
+  switch (sb->mixer[kSbMixerIrqSelect] & 0x0F) {
     case 0x1: return 2;
     case 0x2: return 5;
     case 0x4: return 7;
@@ -87,13 +39,13 @@ uint8_t IrqLine() {
 }
 
 uint8_t Dma8Channel() {
-  if (!IsSb16()) return sb.jumperDma;
-  uint8_t v = sb.mixer[kSbMixerDmaSelect];
+  if (!IsSb16()) return sb->jumperDma;
+  uint8_t v = sb->mixer[kSbMixerDmaSelect];
   return v & 0x08 ? 3 : v & 0x02 ? 1 : v & 0x01 ? 0 : kNoLine;
 }
 
 uint8_t Dma16Channel() {
-  uint8_t v = IsSb16() ? sb.mixer[kSbMixerDmaSelect] : 0;
+  uint8_t v = IsSb16() ? sb->mixer[kSbMixerDmaSelect] : 0;
   return v & 0x80 ? 7 : v & 0x40 ? 6 : v & 0x20 ? 5 : kNoLine;
 }
 
@@ -113,17 +65,17 @@ uint8_t DmaSelectBits(uint8_t dma, uint8_t hdma) {
   return bits;
 }
 
-bool Stereo8() { return sb.kind == CardKind::SbPro && (sb.mixer[kSbMixerOutput] & 0x02); }
-uint32_t Channels() { return sb.play.stereo ? 2 : 1; }
+bool Stereo8() { return sb->kind == CardKind::SbPro && (sb->mixer[kSbMixerOutput] & 0x02); }
+uint32_t Channels() { return sb->play.stereo ? 2 : 1; }
 
 // Frame k of the current timing falls at anchor + k * num / den nanoseconds. The time constant is a
 // whole number of microseconds per sample; the rate command gives frames per second.
 void FramePeriod(uint64_t& num, uint64_t& den) {
-  if (sb.useRate) {
+  if (sb->useRate) {
     num = kNanosPerSecond;
-    den = std::max<uint32_t>(sb.rate, kMinRate);
+    den = std::max<uint32_t>(sb->rate, kMinRate);
   } else {
-    num = uint64_t(256 - sb.timeConstant) * 1000 * Channels();
+    num = uint64_t(256 - sb->timeConstant) * 1000 * Channels();
     den = 1;
   }
 }
@@ -137,15 +89,15 @@ uint32_t FrameRate() {
 Nanos FrameTime(uint64_t k) {
   uint64_t num, den;
   FramePeriod(num, den);
-  return sb.play.anchor + Nanos(MulDiv(k, num, den));
+  return sb->play.anchor + Nanos(MulDiv(k, num, den));
 }
 
 void FlushSinks() {
-  if (sb.pending.empty()) return;
-  uint32_t count = uint32_t(sb.pending.size() / 2);
+  if (sb->pending.empty()) return;
+  uint32_t count = uint32_t(sb->pending.size() / 2);
   uint32_t rate = FrameRate();
-  for (SoundSink sink : sb.sinks) sink(sb.pending.data(), count, rate);
-  sb.pending.clear();
+  for (SoundSink sink : sb->sinks) sink(sb->pending.data(), count, rate);
+  sb->pending.clear();
 }
 
 // A new timing starts from now: change is called after what was played under the old one has
@@ -154,34 +106,34 @@ template <typename Change>
 void Retime(Change change) {
   FlushSinks();
   change();
-  sb.play.anchor = Now();
-  sb.play.frames = 0;
+  sb->play.anchor = Now();
+  sb->play.frames = 0;
 }
 
 void UpdateIrqLine() {
-  bool level = (sb.interruptStatus & (kSbStatus8Bit | kSbStatus16Bit)) || (IsSb16() && MpuInputPending());
+  bool level = (sb->interruptStatus & (kSbStatus8Bit | kSbStatus16Bit)) || (IsSb16() && MpuInputPending());
   uint8_t irq = IrqLine();
-  if (level && !sb.irqLevel && irq != kNoLine) PicRaise(irq);  // the ISA line is edge-triggered
-  sb.irqLevel = level;
+  if (level && !sb->irqLevel && irq != kNoLine) PicRaise(irq);  // the ISA line is edge-triggered
+  sb->irqLevel = level;
 }
 
 void StopPlayback() {
   FlushSinks();
-  sb.play.running = false;
+  sb->play.running = false;
   ClockScheduleChanged();
 }
 
 void StartPlayback(bool sixteenBit, bool stereo, bool signedData, bool autoInit, uint32_t blockSamples) {
-  sb.play = Playback{};
-  sb.play.running = true;
+  sb->play = Playback{};
+  sb->play.running = true;
   ClockScheduleChanged();
-  sb.play.sixteenBit = sixteenBit;
-  sb.play.stereo = stereo;
-  sb.play.signedData = signedData;
-  sb.play.autoInit = autoInit;
-  sb.play.blockSamples = blockSamples;
-  sb.play.samplesLeft = blockSamples;
-  sb.play.anchor = Now();
+  sb->play.sixteenBit = sixteenBit;
+  sb->play.stereo = stereo;
+  sb->play.signedData = signedData;
+  sb->play.autoInit = autoInit;
+  sb->play.blockSamples = blockSamples;
+  sb->play.samplesLeft = blockSamples;
+  sb->play.anchor = Now();
 }
 
 // Up to count samples from the DMA controller: bytes (8-bit), or words from the 16-bit channel or,
@@ -189,8 +141,8 @@ void StartPlayback(bool sixteenBit, bool stereo, bool signedData, bool autoInit,
 // channel gives nothing it gives nothing more until the program touches it again.
 uint32_t FetchSamples(int16_t* samples, uint32_t count) {
   uint16_t units[2 * kRunSamples];
-  const uint16_t flip = sb.play.signedData ? 0 : sb.play.sixteenBit ? 0x8000 : 0x80;
-  if (!sb.play.sixteenBit) {
+  const uint16_t flip = sb->play.signedData ? 0 : sb->play.sixteenBit ? 0x8000 : 0x80;
+  if (!sb->play.sixteenBit) {
     if (Dma8Channel() == kNoLine) return 0;
     uint32_t got = DmaReadUnits(Dma8Channel(), units, count);
     for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t((units[i] ^ flip) << 8);
@@ -210,17 +162,17 @@ uint32_t FetchSamples(int16_t* samples, uint32_t count) {
 // The frames up to the card's next event, the end of its block or, while something listens, of
 // its sink batch; at least one.
 uint32_t FramesToNextEvent() {
-  uint32_t toBlockEnd = (sb.play.samplesLeft + Channels() - 1) / Channels();
-  if (sb.sinks.empty()) return toBlockEnd;
-  return std::min(toBlockEnd, kSinkBatchFrames - uint32_t(sb.pending.size() / 2));
+  uint32_t toBlockEnd = (sb->play.samplesLeft + Channels() - 1) / Channels();
+  if (sb->sinks.empty()) return toBlockEnd;
+  return std::min(toBlockEnd, kSinkBatchFrames - uint32_t(sb->pending.size() / 2));
 }
 
 void BlockEnd() {
-  ++sb.blocksPlayed;
-  sb.interruptStatus |= sb.play.sixteenBit ? kSbStatus16Bit : kSbStatus8Bit;
+  ++sb->blocksPlayed;
+  sb->interruptStatus |= sb->play.sixteenBit ? kSbStatus16Bit : kSbStatus8Bit;
   UpdateIrqLine();
   FlushSinks();
-  if (sb.play.exitAtBlockEnd || !sb.play.autoInit) StopPlayback();
+  if (sb->play.exitAtBlockEnd || !sb->play.autoInit) StopPlayback();
 }
 
 // Plays frames that end neither a block nor a sink batch before their last one. A sample the DMA
@@ -230,25 +182,25 @@ void PlayRun(uint32_t frames) {
   const uint32_t wanted = frames * Channels();
   const uint32_t got = FetchSamples(samples, wanted);
   if (got < wanted) ClockScheduleChanged();  // the block end has moved
-  bool blockEnded = got >= sb.play.samplesLeft;
+  bool blockEnded = got >= sb->play.samplesLeft;
   if (blockEnded) {
-    uint32_t beyond = got - sb.play.samplesLeft;  // samples of the frame after the block's last
-    sb.play.samplesLeft = sb.play.blockSamples - beyond % sb.play.blockSamples;
+    uint32_t beyond = got - sb->play.samplesLeft;  // samples of the frame after the block's last
+    sb->play.samplesLeft = sb->play.blockSamples - beyond % sb->play.blockSamples;
   } else {
-    sb.play.samplesLeft -= got;
+    sb->play.samplesLeft -= got;
   }
-  sb.play.frames += frames;
-  sb.framesPlayed += frames;
-  if (!sb.sinks.empty()) {
-    size_t at = sb.pending.size();
-    sb.pending.resize(at + 2 * frames);  // silence unless the card is heard
-    int16_t* out = sb.pending.data() + at;
-    bool muted = !sb.play.sixteenBit && !sb.speakerOn && !IsSb16();  // before DSP 4 the speaker gates 8-bit output
-    if (!muted && sb.play.stereo) std::copy(samples, samples + 2 * frames, out);
-    if (!muted && !sb.play.stereo) {
+  sb->play.frames += frames;
+  sb->framesPlayed += frames;
+  if (!sb->sinks.empty()) {
+    size_t at = sb->pending.size();
+    sb->pending.resize(at + 2 * frames);  // silence unless the card is heard
+    int16_t* out = sb->pending.data() + at;
+    bool muted = !sb->play.sixteenBit && !sb->speakerOn && !IsSb16();  // before DSP 4 the speaker gates 8-bit output
+    if (!muted && sb->play.stereo) std::copy(samples, samples + 2 * frames, out);
+    if (!muted && !sb->play.stereo) {
       for (uint32_t f = 0; f < frames; ++f) out[2 * f] = out[2 * f + 1] = samples[f];
     }
-    if (sb.pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
+    if (sb->pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
   }
   if (blockEnded) BlockEnd();
 }
@@ -256,32 +208,32 @@ void PlayRun(uint32_t frames) {
 // The frames due by now: frame k falls at anchor + floor(k * num / den), so k is due while
 // k * num < (elapsed + 1) * den.
 uint64_t LastFrameDue(Nanos now) {
-  if (now < sb.play.anchor) return 0;
+  if (now < sb->play.anchor) return 0;
   uint64_t num, den;
   FramePeriod(num, den);
   __extension__ using Wide = unsigned __int128;
-  return uint64_t((Wide(uint64_t(now - sb.play.anchor) + 1) * den - 1) / num);
+  return uint64_t((Wide(uint64_t(now - sb->play.anchor) + 1) * den - 1) / num);
 }
 
 // The card's events are its block ends and, while something listens, the ends of its sink batches;
 // the frames between them are played whenever time passes.
-Nanos Next() { return sb.play.running ? FrameTime(sb.play.frames + FramesToNextEvent()) : kNever; }
+Nanos Next() { return sb->play.running ? FrameTime(sb->play.frames + FramesToNextEvent()) : kNever; }
 
 void Fire(Nanos now) {
-  if (!sb.play.running) return;
-  for (uint64_t last = LastFrameDue(now); sb.play.running && sb.play.frames < last;) {
-    PlayRun(uint32_t(std::min<uint64_t>({last - sb.play.frames, FramesToNextEvent(), kRunSamples / 2})));
+  if (!sb->play.running) return;
+  for (uint64_t last = LastFrameDue(now); sb->play.running && sb->play.frames < last;) {
+    PlayRun(uint32_t(std::min<uint64_t>({last - sb->play.frames, FramesToNextEvent(), kRunSamples / 2})));
   }
 }
 
 void DspResetDone() {
   StopPlayback();
-  sb.readQueue.assign(1, kSbResetAnswer);
-  sb.paramsNeeded = sb.paramsHave = 0;
-  sb.highSpeed = false;
-  sb.speakerOn = false;
-  sb.blockSize = kDefaultBlockSamples;
-  sb.interruptStatus = 0;
+  sb->readQueue.assign(1, kSbResetAnswer);
+  sb->paramsNeeded = sb->paramsHave = 0;
+  sb->highSpeed = false;
+  sb->speakerOn = false;
+  sb->blockSize = kDefaultBlockSamples;
+  sb->interruptStatus = 0;
   UpdateIrqLine();
 }
 
@@ -290,105 +242,105 @@ uint8_t ParamCount(uint8_t command) {
     case kTimeConstant: return 1;
     case kBlockSize: return 2;
     case kOutputRate:
-    case kInputRate: return sb.major >= 4 ? 2 : 0;
-    default: return sb.major >= 4 && command >= 0xB0 && command <= 0xCF ? 3 : 0;
+    case kInputRate: return sb->major >= 4 ? 2 : 0;
+    default: return sb->major >= 4 && command >= 0xB0 && command <= 0xCF ? 3 : 0;
   }
 }
 
 void Execute() {
-  const uint8_t* p = sb.params;
-  switch (sb.command) {
+  const uint8_t* p = sb->params;
+  switch (sb->command) {
     case kTimeConstant:
       Retime([&] {
-        sb.timeConstant = p[0];
-        sb.useRate = false;
+        sb->timeConstant = p[0];
+        sb->useRate = false;
       });
       return;
     case kOutputRate:
       Retime([&] {
-        sb.rate = uint16_t(p[0] << 8 | p[1]);
-        sb.useRate = true;
+        sb->rate = uint16_t(p[0] << 8 | p[1]);
+        sb->useRate = true;
       });
       return;
-    case kBlockSize: sb.blockSize = uint32_t(p[0] | p[1] << 8) + 1; return;
+    case kBlockSize: sb->blockSize = uint32_t(p[0] | p[1] << 8) + 1; return;
     case kHighSpeedAuto8:
-      sb.highSpeed = sb.major < 4;
-      StartPlayback(false, Stereo8(), false, true, sb.blockSize);
+      sb->highSpeed = sb->major < 4;
+      StartPlayback(false, Stereo8(), false, true, sb->blockSize);
       return;
-    case kSpeakerOn: sb.speakerOn = true; return;
-    case kSpeakerOff: sb.speakerOn = false; return;
+    case kSpeakerOn: sb->speakerOn = true; return;
+    case kSpeakerOff: sb->speakerOn = false; return;
     case kExitAuto16:
-      if (sb.play.running && sb.play.sixteenBit) sb.play.exitAtBlockEnd = true;
+      if (sb->play.running && sb->play.sixteenBit) sb->play.exitAtBlockEnd = true;
       return;
     case kVersion:
-      sb.readQueue.push_back(sb.major);
-      sb.readQueue.push_back(sb.minor);
+      sb->readQueue.push_back(sb->major);
+      sb->readQueue.push_back(sb->minor);
       return;
     default: break;
   }
   // 0xB0..0xBF: 16-bit transfers; bit 3 = input, bit 2 = auto-initialise. 0xC0..0xCF (8-bit on
   // DSP 4) are taken with their parameters but not played.
-  if (sb.command >= 0xB0 && sb.command <= 0xBF && !(sb.command & 0x08)) {
-    StartPlayback(true, p[0] & 0x20, p[0] & 0x10, sb.command & 0x04, uint32_t(p[1] | p[2] << 8) + 1);
+  if (sb->command >= 0xB0 && sb->command <= 0xBF && !(sb->command & 0x08)) {
+    StartPlayback(true, p[0] & 0x20, p[0] & 0x10, sb->command & 0x04, uint32_t(p[1] | p[2] << 8) + 1);
   }
 }
 
 void WriteDsp(uint8_t value) {
-  if (sb.inReset) return;
-  if (sb.paramsNeeded > 0) {
-    sb.params[sb.paramsHave++] = value;
-    if (sb.paramsHave == sb.paramsNeeded) {
-      sb.paramsNeeded = 0;
+  if (sb->inReset) return;
+  if (sb->paramsNeeded > 0) {
+    sb->params[sb->paramsHave++] = value;
+    if (sb->paramsHave == sb->paramsNeeded) {
+      sb->paramsNeeded = 0;
       Execute();
     }
     return;
   }
-  if (sb.highSpeed) return;
-  sb.command = value;
-  sb.paramsHave = 0;
-  sb.paramsNeeded = ParamCount(value);
-  if (sb.paramsNeeded == 0) Execute();
+  if (sb->highSpeed) return;
+  sb->command = value;
+  sb->paramsHave = 0;
+  sb->paramsNeeded = ParamCount(value);
+  if (sb->paramsNeeded == 0) Execute();
 }
 
 void MixerReset() {
-  uint8_t irqSelect = sb.mixer[kSbMixerIrqSelect], dmaSelect = sb.mixer[kSbMixerDmaSelect];
-  sb.mixer.fill(0);
-  sb.mixer[kSbMixerIrqSelect] = irqSelect;  // resources survive a mixer reset
-  sb.mixer[kSbMixerDmaSelect] = dmaSelect;
+  uint8_t irqSelect = sb->mixer[kSbMixerIrqSelect], dmaSelect = sb->mixer[kSbMixerDmaSelect];
+  sb->mixer.fill(0);
+  sb->mixer[kSbMixerIrqSelect] = irqSelect;  // resources survive a mixer reset
+  sb->mixer[kSbMixerDmaSelect] = dmaSelect;
 }
 
 void WriteMixer(uint8_t value) {
-  switch (sb.mixerIndex) {
+  switch (sb->mixerIndex) {
     case 0x00: MixerReset(); break;
     case kSbMixerIrqStatus: break;  // read-only
-    default: sb.mixer[sb.mixerIndex] = value; break;
+    default: sb->mixer[sb->mixerIndex] = value; break;
   }
-  if (sb.mixerIndex == kSbMixerOutput && sb.play.running && !sb.play.sixteenBit && sb.play.stereo != Stereo8()) {
-    Retime([] { sb.play.stereo = Stereo8(); });
+  if (sb->mixerIndex == kSbMixerOutput && sb->play.running && !sb->play.sixteenBit && sb->play.stereo != Stereo8()) {
+    Retime([] { sb->play.stereo = Stereo8(); });
   }
 }
 
 uint8_t ReadPort(uint16_t port) {
-  switch (port - sb.base) {
-    case kSbMixerIndex: return sb.mixerIndex;
+  switch (port - sb->base) {
+    case kSbMixerIndex: return sb->mixerIndex;
     case kSbMixerData:
-      if (IsSb16() && sb.mixerIndex == kSbMixerIrqStatus) {
-        return uint8_t((sb.interruptStatus & 3) | (MpuInputPending() ? kSbStatusMpu : 0));
+      if (IsSb16() && sb->mixerIndex == kSbMixerIrqStatus) {
+        return uint8_t((sb->interruptStatus & 3) | (MpuInputPending() ? kSbStatusMpu : 0));
       }
-      return sb.mixer[sb.mixerIndex];
+      return sb->mixer[sb->mixerIndex];
     case kSbReadData:
-      if (!sb.readQueue.empty()) {
-        sb.lastRead = sb.readQueue.front();
-        sb.readQueue.pop_front();
+      if (!sb->readQueue.empty()) {
+        sb->lastRead = sb->readQueue.front();
+        sb->readQueue.pop_front();
       }
-      return sb.lastRead;
+      return sb->lastRead;
     case kSbWrite: return 0x7F;  // bit 7 clear: ready for a command
     case kSbReadStatus:
-      sb.interruptStatus &= ~kSbStatus8Bit;
+      sb->interruptStatus &= ~kSbStatus8Bit;
       UpdateIrqLine();
-      return sb.readQueue.empty() || sb.inReset ? 0x7F : 0xFF;
+      return sb->readQueue.empty() || sb->inReset ? 0x7F : 0xFF;
     case kSbAck16:
-      sb.interruptStatus &= ~kSbStatus16Bit;
+      sb->interruptStatus &= ~kSbStatus16Bit;
       UpdateIrqLine();
       return 0xFF;
     default: return 0xFF;
@@ -396,15 +348,15 @@ uint8_t ReadPort(uint16_t port) {
 }
 
 void WritePort(uint16_t port, uint8_t value) {
-  switch (port - sb.base) {
-    case kSbMixerIndex: sb.mixerIndex = value; break;
+  switch (port - sb->base) {
+    case kSbMixerIndex: sb->mixerIndex = value; break;
     case kSbMixerData: WriteMixer(value); break;
     case kSbReset:
       if (value & 1) {
-        sb.inReset = true;
+        sb->inReset = true;
         StopPlayback();
-      } else if (sb.inReset) {
-        sb.inReset = false;
+      } else if (sb->inReset) {
+        sb->inReset = false;
         DspResetDone();
       }
       break;
@@ -415,50 +367,55 @@ void WritePort(uint16_t port, uint8_t value) {
 
 }  // namespace
 
+namespace {
+CardState programSb;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local CardState* sb = &programSb;
+
 void SoundBlasterReset(const Profile& profile) {
-  sb = CardState{};
-  sb.kind = profile.card;
-  sb.base = profile.base;
+  *sb = CardState{};
+  sb->kind = profile.card;
+  sb->base = profile.base;
   switch (profile.card) {
-    case CardKind::Sb16: sb.major = 4, sb.minor = 5; break;
-    case CardKind::SbPro: sb.major = 3, sb.minor = 2; break;
-    case CardKind::Sb2: sb.major = 2, sb.minor = 1; break;
+    case CardKind::Sb16: sb->major = 4, sb->minor = 5; break;
+    case CardKind::SbPro: sb->major = 3, sb->minor = 2; break;
+    case CardKind::Sb2: sb->major = 2, sb->minor = 1; break;
     case CardKind::None: return;
   }
   if (IsSb16()) {
-    sb.mixer[kSbMixerIrqSelect] = IrqSelectBits(profile.irq);
-    sb.mixer[kSbMixerDmaSelect] = DmaSelectBits(profile.dma, profile.hdma);
+    sb->mixer[kSbMixerIrqSelect] = IrqSelectBits(profile.irq);
+    sb->mixer[kSbMixerDmaSelect] = DmaSelectBits(profile.dma, profile.hdma);
   } else {
-    sb.jumperIrq = profile.irq;
-    sb.jumperDma = profile.dma <= 3 ? profile.dma : kNoLine;
+    sb->jumperIrq = profile.irq;
+    sb->jumperDma = profile.dma <= 3 ? profile.dma : kNoLine;
   }
-  if (HasMixer()) ClaimPorts(uint16_t(sb.base + kSbMixerIndex), 2, ReadPort, WritePort);
-  ClaimPorts(uint16_t(sb.base + kSbReset), 1, ReadPort, WritePort);
-  ClaimPorts(uint16_t(sb.base + kSbReadData), 1, ReadPort, WritePort);
-  ClaimPorts(uint16_t(sb.base + kSbWrite), 1, ReadPort, WritePort);
-  ClaimPorts(uint16_t(sb.base + kSbReadStatus), 1, ReadPort, WritePort);
-  if (IsSb16()) ClaimPorts(uint16_t(sb.base + kSbAck16), 1, ReadPort, WritePort);
+  if (HasMixer()) ClaimPorts(uint16_t(sb->base + kSbMixerIndex), 2, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb->base + kSbReset), 1, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb->base + kSbReadData), 1, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb->base + kSbWrite), 1, ReadPort, WritePort);
+  ClaimPorts(uint16_t(sb->base + kSbReadStatus), 1, ReadPort, WritePort);
+  if (IsSb16()) ClaimPorts(uint16_t(sb->base + kSbAck16), 1, ReadPort, WritePort);
   AddEventSource({Next, Fire, true});
 }
 
 void AddSoundSink(SoundSink sink) {
-  if (std::find(sb.sinks.begin(), sb.sinks.end(), sink) == sb.sinks.end()) sb.sinks.push_back(sink);
+  if (std::find(sb->sinks.begin(), sb->sinks.end(), sink) == sb->sinks.end()) sb->sinks.push_back(sink);
 }
 
 void RemoveSoundSink(SoundSink sink) {
   FlushSinks();
-  std::erase(sb.sinks, sink);
+  std::erase(sb->sinks, sink);
 }
 void SoundBlasterFlush() { FlushSinks(); }
 void SoundBlasterIrqUpdate(bool retrigger) {
-  if (retrigger) sb.irqLevel = false;
+  if (retrigger) sb->irqLevel = false;
   UpdateIrqLine();
 }
 
 SoundBlasterView SoundBlasterState() {
-  return {sb.kind != CardKind::None, sb.play.running, sb.play.sixteenBit, sb.play.stereo, sb.speakerOn,
-          FrameRate(), sb.play.blockSamples, sb.blocksPlayed, sb.framesPlayed,
-          uint8_t((sb.interruptStatus & 3) | (IsSb16() && MpuInputPending() ? kSbStatusMpu : 0))};
+  return {sb->kind != CardKind::None, sb->play.running, sb->play.sixteenBit, sb->play.stereo, sb->speakerOn,
+          FrameRate(), sb->play.blockSamples, sb->blocksPlayed, sb->framesPlayed,
+          uint8_t((sb->interruptStatus & 3) | (IsSb16() && MpuInputPending() ? kSbStatusMpu : 0))};
 }
 
 }  // namespace platform

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/profile.h"
+#include <vector>
+#include <deque>
+#include <array>
 
 namespace platform {
 
@@ -53,5 +57,54 @@ struct SoundBlasterView {
   uint8_t interruptStatus;  // kSbStatus8Bit | kSbStatus16Bit | kSbStatusMpu
 };
 SoundBlasterView SoundBlasterState();
+
+constexpr uint8_t kNoLine = 0xFF;
+constexpr uint32_t kDefaultBlockSamples = 0x800;
+
+struct Playback {
+  bool running = false;
+  bool sixteenBit = false;
+  bool stereo = false;
+  bool signedData = false;
+  bool autoInit = false;
+  bool exitAtBlockEnd = false;
+  uint32_t blockSamples = 0;
+  uint32_t samplesLeft = 0;
+  Nanos anchor = 0;     // the time from which frames are counted
+  uint64_t frames = 0;  // frames played since anchor
+};
+
+struct CardState {
+  CardKind kind = CardKind::None;
+  uint16_t base = 0;
+  uint8_t major = 0, minor = 0;
+  uint8_t jumperIrq = kNoLine, jumperDma = kNoLine;  // Pro and 2.0: set on the board
+  bool irqLevel = false;
+  uint8_t interruptStatus = 0;
+
+  bool inReset = false;
+  std::deque<uint8_t> readQueue;
+  uint8_t lastRead = 0;
+  uint8_t command = 0;
+  uint8_t params[3] = {};
+  uint8_t paramsNeeded = 0, paramsHave = 0;
+  bool highSpeed = false;  // before DSP 4 the high-speed mode takes no commands until a reset
+
+  bool speakerOn = false;
+  bool useRate = false;  // the last timing came from 0x41 (rate) rather than 0x40 (time constant)
+  uint8_t timeConstant = 0;
+  uint16_t rate = 0;
+  uint32_t blockSize = kDefaultBlockSamples;
+
+  uint8_t mixerIndex = 0;
+  std::array<uint8_t, 256> mixer{};
+
+  Playback play;
+  uint64_t blocksPlayed = 0;
+  uint64_t framesPlayed = 0;
+  std::vector<int16_t> pending;  // frames not yet handed to the sinks
+  std::vector<SoundSink> sinks;
+};
+extern constinit thread_local CardState* sb;
 
 }  // namespace platform

@@ -10,19 +10,6 @@
 namespace platform {
 namespace {
 
-struct VgaState {
-  uint8_t mode = kTextMode;
-  Dac dac{};
-  uint8_t writeIndex = 0, writeComponent = 0;
-  uint8_t readIndex = 0, readComponent = 0;
-  uint64_t frames = 0;  // retraces begun
-  Nanos frameStart = 0;  // when the last one began
-  Nanos nextFrameStart = FrameStart(1);
-  Nanos lastTransition = 0;  // the latest status change already passed
-  std::vector<RetraceListener> listeners;
-};
-VgaState vga;
-
 void SetRgb(Dac& dac, int index, uint8_t r, uint8_t g, uint8_t b) {
   dac[index * 3] = r;
   dac[index * 3 + 1] = g;
@@ -66,7 +53,7 @@ constexpr Nanos kDisplayStart = 37 * kLineNanos;
 constexpr Nanos kDisplayEnd = 437 * kLineNanos;
 
 uint8_t InputStatus() {
-  Nanos intoFrame = Now() - vga.frameStart;
+  Nanos intoFrame = Now() - vga->frameStart;
   uint8_t status = 0;
   if (intoFrame < kRetraceNanos) status |= kStatusRetrace;
   if (intoFrame < kDisplayStart || intoFrame >= kDisplayEnd) status |= kStatusDisplayOff;
@@ -77,14 +64,14 @@ uint8_t ReadPort(uint16_t port) {
   switch (port) {
     case kInputStatus1: return InputStatus();
     case kDacData: {
-      uint8_t value = vga.dac[vga.readIndex * 3 + vga.readComponent];
-      if (++vga.readComponent == 3) {
-        vga.readComponent = 0;
-        ++vga.readIndex;
+      uint8_t value = vga->dac[vga->readIndex * 3 + vga->readComponent];
+      if (++vga->readComponent == 3) {
+        vga->readComponent = 0;
+        ++vga->readIndex;
       }
       return value;
     }
-    case kDacWriteIndex: return vga.writeIndex;
+    case kDacWriteIndex: return vga->writeIndex;
     default: return 0xFF;
   }
 }
@@ -92,18 +79,18 @@ uint8_t ReadPort(uint16_t port) {
 void WritePort(uint16_t port, uint8_t value) {
   switch (port) {
     case kDacReadIndex:
-      vga.readIndex = value;
-      vga.readComponent = 0;
+      vga->readIndex = value;
+      vga->readComponent = 0;
       break;
     case kDacWriteIndex:
-      vga.writeIndex = value;
-      vga.writeComponent = 0;
+      vga->writeIndex = value;
+      vga->writeComponent = 0;
       break;
     case kDacData:
-      vga.dac[vga.writeIndex * 3 + vga.writeComponent] = value & 0x3F;  // six bits per component
-      if (++vga.writeComponent == 3) {
-        vga.writeComponent = 0;
-        ++vga.writeIndex;
+      vga->dac[vga->writeIndex * 3 + vga->writeComponent] = value & 0x3F;  // six bits per component
+      if (++vga->writeComponent == 3) {
+        vga->writeComponent = 0;
+        ++vga->writeIndex;
       }
       break;
     default: break;
@@ -113,36 +100,41 @@ void WritePort(uint16_t port, uint8_t value) {
 // The next change of the status register: the end of the sync, the start or end of the shown
 // lines, or the next frame's sync.
 Nanos Next() {
-  for (Nanos at : {vga.frameStart + kRetraceNanos, vga.frameStart + kDisplayStart, vga.frameStart + kDisplayEnd}) {
-    if (at > vga.lastTransition) return at;
+  for (Nanos at : {vga->frameStart + kRetraceNanos, vga->frameStart + kDisplayStart, vga->frameStart + kDisplayEnd}) {
+    if (at > vga->lastTransition) return at;
   }
-  return vga.nextFrameStart;
+  return vga->nextFrameStart;
 }
 
 void Fire(Nanos now) {
   for (Nanos next = Next(); next <= now; next = Next()) {
-    vga.lastTransition = next;
-    if (next != vga.nextFrameStart) continue;
-    ++vga.frames;
-    vga.frameStart = vga.nextFrameStart;
-    vga.nextFrameStart = FrameStart(vga.frames + 1);
-    for (RetraceListener listener : vga.listeners) listener(vga.frameStart);
+    vga->lastTransition = next;
+    if (next != vga->nextFrameStart) continue;
+    ++vga->frames;
+    vga->frameStart = vga->nextFrameStart;
+    vga->nextFrameStart = FrameStart(vga->frames + 1);
+    for (RetraceListener listener : vga->listeners) listener(vga->frameStart);
   }
 }
 
 }  // namespace
 
+namespace {
+VgaState programVga;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local VgaState* vga = &programVga;
+
 void VgaReset() {
-  vga = VgaState{};
-  vga.dac = DefaultDac();
+  *vga = VgaState{};
+  vga->dac = DefaultDac();
   ClaimPorts(kDacReadIndex, 3, ReadPort, WritePort);
   ClaimPorts(kInputStatus1, 1, ReadPort, nullptr, PortTiming::ChangesAtEvents);
   AddEventSource({Next, Fire});
 }
 
 void VgaSetMode(uint8_t mode) {
-  vga.mode = mode;
-  vga.dac = DefaultDac();
+  vga->mode = mode;
+  vga->dac = DefaultDac();
   if (mode == kGraphicsMode) {
     std::memset(RealPtr(kVideoMemory), 0, 0x10000);
   } else {
@@ -153,9 +145,9 @@ void VgaSetMode(uint8_t mode) {
   }
 }
 
-uint8_t VgaMode() { return vga.mode; }
-const Dac& VgaDac() { return vga.dac; }
-uint64_t VgaFrameNumber() { return vga.frames; }
-void AddRetraceListener(RetraceListener listener) { vga.listeners.push_back(listener); }
+uint8_t VgaMode() { return vga->mode; }
+const Dac& VgaDac() { return vga->dac; }
+uint64_t VgaFrameNumber() { return vga->frames; }
+void AddRetraceListener(RetraceListener listener) { vga->listeners.push_back(listener); }
 
 }  // namespace platform

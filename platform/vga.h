@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
+#include <vector>
 
 namespace platform {
 
@@ -40,5 +41,18 @@ uint64_t VgaFrameNumber();  // retraces begun since boot
 // Called at the start of every vertical retrace: the moment a host shows the screen.
 using RetraceListener = void (*)(Nanos now);
 void AddRetraceListener(RetraceListener listener);
+
+struct VgaState {
+  uint8_t mode = kTextMode;
+  Dac dac{};
+  uint8_t writeIndex = 0, writeComponent = 0;
+  uint8_t readIndex = 0, readComponent = 0;
+  uint64_t frames = 0;  // retraces begun
+  Nanos frameStart = 0;  // when the last one began
+  Nanos nextFrameStart = FrameStart(1);
+  Nanos lastTransition = 0;  // the latest status change already passed
+  std::vector<RetraceListener> listeners;
+};
+extern constinit thread_local VgaState* vga;
 
 }  // namespace platform

@@ -8,22 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kKb = 1024;
-
-struct XmsBlock {
-  bool allocated = false;
-  uint32_t start = 0;  // linear address
-  uint32_t kb = 0;
-  uint16_t locks = 0;
-};
-
-struct XmsState {
-  bool present = false;
-  uint32_t totalKb = 0;
-  std::vector<XmsBlock> blocks;  // index = handle - 1
-};
-XmsState xms;
-
 // Free stretches of extended memory in KB units, between the allocated blocks in address order.
 struct Gap {
   uint32_t start;
@@ -31,12 +15,12 @@ struct Gap {
 };
 std::vector<Gap> Gaps() {
   std::vector<const XmsBlock*> used;
-  for (const XmsBlock& b : xms.blocks) {
+  for (const XmsBlock& b : xms->blocks) {
     if (b.allocated) used.push_back(&b);
   }
   std::sort(used.begin(), used.end(), [](auto* a, auto* b) { return a->start < b->start; });
   std::vector<Gap> gaps;
-  uint32_t at = kXmsBase, end = kXmsBase + xms.totalKb * kKb;
+  uint32_t at = kXmsBase, end = kXmsBase + xms->totalKb * kKb;
   for (const XmsBlock* b : used) {
     if (b->start > at) gaps.push_back({at, (b->start - at) / kKb});
     at = std::max(at, b->start + b->kb * kKb);
@@ -51,8 +35,8 @@ void Fail(Registers& r, uint8_t code) {
 }
 
 XmsBlock* BlockOf(uint16_t handle) {
-  if (handle == 0 || handle > xms.blocks.size() || !xms.blocks[handle - 1].allocated) return nullptr;
-  return &xms.blocks[handle - 1];
+  if (handle == 0 || handle > xms->blocks.size() || !xms->blocks[handle - 1].allocated) return nullptr;
+  return &xms->blocks[handle - 1];
 }
 
 void QueryFree(Registers& r) {
@@ -67,14 +51,14 @@ void QueryFree(Registers& r) {
 }
 
 void Allocate(Registers& r) {
-  auto slot = std::find_if(xms.blocks.begin(), xms.blocks.end(), [](auto& b) { return !b.allocated; });
-  if (slot == xms.blocks.end()) return Fail(r, kXmsNoHandles);
+  auto slot = std::find_if(xms->blocks.begin(), xms->blocks.end(), [](auto& b) { return !b.allocated; });
+  if (slot == xms->blocks.end()) return Fail(r, kXmsNoHandles);
   std::vector<Gap> gaps = Gaps();
   auto fit = std::find_if(gaps.begin(), gaps.end(), [&](const Gap& g) { return g.kb >= r.dx; });
   if (fit == gaps.end()) return Fail(r, kXmsNoMemory);
   *slot = XmsBlock{true, fit->start, r.dx, 0};
   r.ax = 1;
-  r.dx = uint16_t(slot - xms.blocks.begin() + 1);
+  r.dx = uint16_t(slot - xms->blocks.begin() + 1);
 }
 
 void Free(Registers& r) {
@@ -117,7 +101,7 @@ void XmsEntry(Registers& r) {
 
 // Other multiplex numbers are left as they came: nobody else is installed on this machine.
 void Int2F(Registers& r) {
-  if (!xms.present) return;
+  if (!xms->present) return;
   if (r.ax == 0x4300) {
     r.setAl(0x80);
   } else if (r.ax == 0x4310) {
@@ -129,11 +113,16 @@ void Int2F(Registers& r) {
 
 }  // namespace
 
+namespace {
+XmsState programXms;  // the program's own machine; a library player binds its own
+}  // namespace
+constinit thread_local XmsState* xms = &programXms;
+
 void XmsReset(uint32_t xmsBytes) {
-  xms = XmsState{};
-  xms.present = xmsBytes != 0;
-  xms.totalKb = xmsBytes / kKb;
-  xms.blocks.resize(kXmsHandles);
+  *xms = XmsState{};
+  xms->present = xmsBytes != 0;
+  xms->totalKb = xmsBytes / kKb;
+  xms->blocks.resize(kXmsHandles);
   SetVector(kMultiplexVector, CodeAddress(Int2F));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/memory.h"
+#include <vector>
 
 namespace platform {
 
@@ -23,5 +24,21 @@ constexpr uint8_t kXmsLocked = 0xAB;
 
 // Installs INT 2Fh; the XMS functions answer only when xmsBytes is not 0.
 void XmsReset(uint32_t xmsBytes);
+
+constexpr uint32_t kKb = 1024;
+
+struct XmsBlock {
+  bool allocated = false;
+  uint32_t start = 0;  // linear address
+  uint32_t kb = 0;
+  uint16_t locks = 0;
+};
+
+struct XmsState {
+  bool present = false;
+  uint32_t totalKb = 0;
+  std::vector<XmsBlock> blocks;  // index = handle - 1
+};
+extern constinit thread_local XmsState* xms;
 
 }  // namespace platform

@@ -23,16 +23,16 @@ void SetUpVoices(bool wide, bool interpolate, bool stereo, bool flat = true) {
   std::vector<int8_t> data(8192);
   for (size_t i = 0; i < data.size(); ++i) data[i] = int8_t((i * 37) ^ (i >> 3));
   uint8_t s = testing::AddSample({data, 0, 8192});
-  song.samples[s].bits = wide ? 16 : 8;
+  song->samples[s].bits = wide ? 16 : 8;
   testing::StartSong(44100, stereo ? 1 : 3, interpolate ? 1 : 0);
   for (int c = 0; c < kVoices; ++c) {
-    Voice& v = mix.voice[c];
+    Voice& v = mix->voice[c];
     v.active = 1;
     v.sampleIndex = s;
-    v.position = song.samples[s].address + 64 * c;
-    v.endAddress = song.samples[s].endAddress;
+    v.position = song->samples[s].address + 64 * c;
+    v.endAddress = song->samples[s].endAddress;
     if (!flat) {  // segment in the high word of a conventional address, offset in the low word
-      v.sampleSegment = uint16_t(song.samples[s].address >> 16);
+      v.sampleSegment = uint16_t(song->samples[s].address >> 16);
       v.position &= 0xFFFF;
     }
     v.loopMode = 1;
@@ -47,7 +47,7 @@ void BM_Mixer(benchmark::State& state) {
   SetUpVoices(wide, interpolate, stereo);
   for (auto _ : state) {
     RenderBlocks(1);
-    benchmark::DoNotOptimize(mix.mixBlock[0]);
+    benchmark::DoNotOptimize(mix->mixBlock[0]);
   }
   state.counters["voice_frames_per_s"] =
       benchmark::Counter(double(state.iterations()) * kVoices * kBlockFrames, benchmark::Counter::kIsRate);
@@ -61,7 +61,7 @@ void BM_MixerSegmented(benchmark::State& state) {
   SetUpVoices(false, interpolate, true, false);
   for (auto _ : state) {
     RenderBlocks(1);
-    benchmark::DoNotOptimize(mix.mixBlock[0]);
+    benchmark::DoNotOptimize(mix->mixBlock[0]);
   }
   state.counters["voice_frames_per_s"] =
       benchmark::Counter(double(state.iterations()) * kVoices * kBlockFrames, benchmark::Counter::kIsRate);
@@ -76,8 +76,8 @@ constexpr platform::FarPtr kOtherHalf{0x7000, 0};
 
 void SetUpOutput(uint8_t outputMode) {
   testing::BootSong(testing::Format::Xm, kVoices);
-  mix.outputMode = outputMode;
-  for (int i = 0; i < 2 * kBlockFrames; ++i) mix.mixBlock[i] = (i * 5003) % 90000 - 45000;
+  mix->outputMode = outputMode;
+  for (int i = 0; i < 2 * kBlockFrames; ++i) mix->mixBlock[i] = (i * 5003) % 90000 - 45000;
   for (uint32_t i = 0; i < 4u * kHalfFrames; ++i) platform::PokeB(platform::Offset(kHalf, uint16_t(i)), uint8_t(i * 7));
 }
 
@@ -107,7 +107,7 @@ BENCHMARK(BM_NarrowHalf)->Arg(1)->Arg(0);
 void BM_SmoothHalf(benchmark::State& state) {
   bool stereo = state.range(0);
   SetUpOutput(stereo ? 1 : 3);
-  mix.filterPasses = 1;
+  mix->filterPasses = 1;
   for (auto _ : state) {
     SmoothHalf(kHalf, kHalfFrames, kOtherHalf);
     benchmark::DoNotOptimize(*platform::RealPtr(kHalf));

@@ -55,10 +55,10 @@ struct CardState {
   uint8_t mpuAcknowledged = 0;
   uint16_t halfBytes = 0;  // H of the buffer allocated by the last load
 };
-extern CardState card;
+extern constinit thread_local CardState* card;
 
 // The host's choice of the DMA buffer's size in bytes, set before PlayerInit and the load.
-extern uint16_t dmaBufferSize;
+extern constinit thread_local uint16_t dmaBufferSize;
 
 void CardReset();  // every field back to its program-start value
 

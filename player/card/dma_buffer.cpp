@@ -12,7 +12,7 @@
 
 namespace zrv {
 
-uint16_t dmaBufferSize = kDefaultDmaBufferSize;
+constinit thread_local uint16_t dmaBufferSize = kDefaultDmaBufferSize;
 
 namespace {
 
@@ -77,8 +77,8 @@ bool Allocate(uint32_t bytes, platform::FarPtr& block) {
 bool ProgramController(uint8_t channel, uint32_t bytes) {
   SetChannelMode(channel);
   for (int tries = 0; tries < 2; ++tries) {  // a second block lies behind the first, which stays
-    if (!Allocate(bytes, cycle.dmaBuffer)) return false;
-    if (ProgramBlock(channel, platform::Linear(cycle.dmaBuffer), bytes)) return true;
+    if (!Allocate(bytes, cycle->dmaBuffer)) return false;
+    if (ProgramBlock(channel, platform::Linear(cycle->dmaBuffer), bytes)) return true;
   }
   PlayerError = kErrorDmaBuffer;
   return false;
@@ -89,21 +89,21 @@ bool ProgramController(uint8_t channel, uint32_t bytes) {
 // The size is taken down to whole 128-byte steps (at least one), so that each half holds whole
 // blocks and the refill never writes past it. Without a card (no PlayerInit) there is no buffer.
 void AllocateDmaBuffer() {
-  if (card.dspVersionText.empty()) return;  // no card was found: nothing will play
-  SendEndOfInterrupt(card.irqLine);  // a request left pending from before is cleared
+  if (card->dspVersionText.empty()) return;  // no card was found: nothing will play
+  SendEndOfInterrupt(card->irqLine);  // a request left pending from before is cleared
   uint16_t size = uint16_t(std::max<uint16_t>(dmaBufferSize / kDmaBufferGrain, 1) * kDmaBufferGrain);
   if (Family() == CardFamily::Sb16) {
-    cycle.dmaBytes = size;
-    card.halfBytes = uint16_t(size / 2);
-    cycle.mixBuffer = {};
-    ProgramController(card.dma16Channel != 0 ? card.dma16Channel : card.dma8Channel, size);
+    cycle->dmaBytes = size;
+    card->halfBytes = uint16_t(size / 2);
+    cycle->mixBuffer = {};
+    ProgramController(card->dma16Channel != 0 ? card->dma16Channel : card->dma8Channel, size);
     return;
   }
-  cycle.dmaBytes = uint16_t(size / 2);
-  card.halfBytes = uint16_t(size / 4);
-  if (!ProgramController(card.dma8Channel, cycle.dmaBytes)) return;
-  if (!Allocate(2u * cycle.dmaBytes, cycle.mixBuffer)) return;
-  uint16_t blockLength = uint16_t(card.halfBytes - 1);
+  cycle->dmaBytes = uint16_t(size / 2);
+  card->halfBytes = uint16_t(size / 4);
+  if (!ProgramController(card->dma8Channel, cycle->dmaBytes)) return;
+  if (!Allocate(2u * cycle->dmaBytes, cycle->mixBuffer)) return;
+  uint16_t blockLength = uint16_t(card->halfBytes - 1);
   DspWrite(kDspBlockSize);
   DspWrite(uint8_t(blockLength));
   DspWrite(uint8_t(blockLength >> 8));

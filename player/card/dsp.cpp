@@ -9,7 +9,10 @@
 
 namespace zrv {
 
-CardState card;
+namespace {
+CardState programCard;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local CardState* card = &programCard;
 
 namespace {
 
@@ -23,7 +26,7 @@ constexpr uint8_t kResetAnswer = 0xAA;
 constexpr uint8_t kMixerIrqSelect = 0x80;
 constexpr uint8_t kMixerDmaSelect = 0x81;
 
-uint16_t Port(uint16_t offset) { return uint16_t(card.cardBase + offset); }
+uint16_t Port(uint16_t offset) { return uint16_t(card->cardBase + offset); }
 
 bool DataAvailable() { return platform::inb(Port(kDspStatusPort)) & 0x80; }
 
@@ -86,28 +89,28 @@ uint16_t BlasterMpuPort(const std::string& text) {
 }
 
 void ReadSb16Resources(const std::string& blaster) {
-  card.mpuPort = BlasterMpuPort(blaster);
-  card.ackPort = Port(kDspAck16Port);
+  card->mpuPort = BlasterMpuPort(blaster);
+  card->ackPort = Port(kDspAck16Port);
   switch (MixerRead(kMixerIrqSelect) & 0x0F) {
-    case 0x1: card.irqLine = 2; break;
-    case 0x2: card.irqLine = 5; break;
-    case 0x4: card.irqLine = 7; break;
-    case 0x8: card.irqLine = 10; break;
+    case 0x1: card->irqLine = 2; break;
+    case 0x2: card->irqLine = 5; break;
+    case 0x4: card->irqLine = 7; break;
+    case 0x8: card->irqLine = 10; break;
     default: PlayerError = kErrorIrqLine; return;
   }
   uint8_t v = MixerRead(kMixerDmaSelect);
   uint8_t high = v & 0xE0;
-  card.dma16Channel = high == 0x80 ? 7 : high == 0x40 ? 6 : high == 0x20 ? 5 : 0;
+  card->dma16Channel = high == 0x80 ? 7 : high == 0x40 ? 6 : high == 0x20 ? 5 : 0;
   uint8_t low = v & 0x0B;
-  if (low == 0x08) card.dma8Channel = 3;
-  else if (low == 0x02) card.dma8Channel = 1;
-  else if (low == 0x01) card.dma8Channel = 0;
+  if (low == 0x08) card->dma8Channel = 3;
+  else if (low == 0x02) card->dma8Channel = 1;
+  else if (low == 0x01) card->dma8Channel = 0;
 }
 
 // Older cards only tell their resources through BLASTER. A line read as 0 or 1 (the timer and the
 // keyboard) or an 8-bit channel above 3 cannot be the card's and is refused like a missing key.
 void ReadBlasterResources(const std::string& blaster) {
-  card.ackPort = Port(kDspStatusPort);
+  card->ackPort = Port(kDspStatusPort);
   if (blaster.empty()) {
     PlayerError = kErrorBlasterMissing;
     return;
@@ -118,16 +121,16 @@ void ReadBlasterResources(const std::string& blaster) {
     PlayerError = kErrorBlasterInvalid;
     return;
   }
-  card.irqLine = uint8_t(irq);
-  card.dma8Channel = uint8_t(dma);
+  card->irqLine = uint8_t(irq);
+  card->dma8Channel = uint8_t(dma);
 }
 
 }  // namespace
 
-void CardReset() { card = CardState{}; }
+void CardReset() { *card = CardState{}; }
 
 CardFamily Family() {
-  char major = card.dspVersionText.empty() ? '0' : card.dspVersionText[0];
+  char major = card->dspVersionText.empty() ? '0' : card->dspVersionText[0];
   return major == '4' ? CardFamily::Sb16 : major == '2' ? CardFamily::Sb2 : CardFamily::SbPro;
 }
 
@@ -140,7 +143,7 @@ void DspWrite(uint8_t value) {
 uint8_t DspRead() { return WaitForData() ? platform::inb(Port(kDspReadPort)) : 0; }
 
 void DspReset() {
-  PulseReset(card.cardBase);
+  PulseReset(card->cardBase);
   WaitForData();
   for (int i = 0; i < kResetReads; ++i) {
     if (platform::inb(Port(kDspReadPort)) == kResetAnswer) return;
@@ -163,7 +166,7 @@ void DetectCard() {
     if (!Within([&] { return platform::inb(uint16_t(base + kDspStatusPort)) & 0x80; })) continue;
     if (Within([&] { return platform::inb(uint16_t(base + kDspReadPort)) == kResetAnswer; })) {
       PlayerError = 0;
-      card.cardBase = base;
+      card->cardBase = base;
       found = true;
       break;
     }
@@ -173,14 +176,14 @@ void DetectCard() {
     PlayerError = kErrorCardNotFound;
     return;
   }
-  card.dspVersionText = DspVersion();
-  card.dma16Channel = 0;
+  card->dspVersionText = DspVersion();
+  card->dma16Channel = 0;
   std::string blaster = BlasterText();
-  if (card.dspVersionText[0] == '4') {
+  if (card->dspVersionText[0] == '4') {
     ReadSb16Resources(blaster);
     return;
   }
-  if (card.dspVersionText[0] < '2') {
+  if (card->dspVersionText[0] < '2') {
     PlayerError = kErrorDspVersion;
     return;
   }

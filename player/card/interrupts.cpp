@@ -23,13 +23,13 @@ void SetMask(uint8_t irq, bool masked) {
 }  // namespace
 
 void InstallInterrupt(uint8_t irq, platform::InterruptHandler handler) {
-  card.savedVector = platform::DosGetVector(VectorOf(irq));
+  card->savedVector = platform::DosGetVector(VectorOf(irq));
   platform::DosSetVector(VectorOf(irq), platform::CodeAddress(handler));
   SetMask(irq, false);
 }
 
 void RemoveInterrupt(uint8_t irq) {
-  platform::DosSetVector(VectorOf(irq), card.savedVector);
+  platform::DosSetVector(VectorOf(irq), card->savedVector);
   SetMask(irq, true);
 }
 

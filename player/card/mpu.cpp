@@ -14,19 +14,19 @@ constexpr uint8_t kCommandUart = 0x3F;
 constexpr uint8_t kCommandReset = 0xFF;
 
 void WaitWhileStatus(uint8_t bit) {
-  uint16_t status = uint16_t(card.mpuPort + 1);
+  uint16_t status = uint16_t(card->mpuPort + 1);
   for (int i = 0; i < kMpuPollLimit && (platform::inb(status) & bit); ++i) {
   }
 }
 
 void MpuCommand(uint8_t command) {
-  card.mpuAcknowledged = 0;
+  card->mpuAcknowledged = 0;
   for (int attempt = 0; attempt < kMpuAttempts; ++attempt) {
     WaitWhileStatus(kStatusOutputBusy);
-    platform::outb(uint16_t(card.mpuPort + 1), command);
+    platform::outb(uint16_t(card->mpuPort + 1), command);
     WaitWhileStatus(kStatusInputEmpty);
-    if (platform::inb(card.mpuPort) == kAcknowledge) {
-      card.mpuAcknowledged = 1;
+    if (platform::inb(card->mpuPort) == kAcknowledge) {
+      card->mpuAcknowledged = 1;
       return;
     }
     DelayUnits(1);

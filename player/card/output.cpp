@@ -34,7 +34,7 @@ bool StereoMode(uint8_t outputMode) { return outputMode == 0 || outputMode == 1;
 // samples between left and right.
 void SetOutputForm(uint8_t outputMode) {
   if (Family() != CardFamily::SbPro || (outputMode != 0 && outputMode != 2)) return;
-  uint16_t index = uint16_t(card.cardBase + kMixerIndexPort), data = uint16_t(card.cardBase + kMixerDataPort);
+  uint16_t index = uint16_t(card->cardBase + kMixerIndexPort), data = uint16_t(card->cardBase + kMixerDataPort);
   bool enabled = platform::InterruptsEnabled();
   platform::Cli();
   platform::outb(index, kMixerOutput);
@@ -71,12 +71,12 @@ uint32_t SetRate(uint32_t rate, uint8_t outputMode, bool& limited) {
 
 void StartOutput(uint8_t outputMode) {
   if (Family() == CardFamily::Sb16) {
-    uint16_t samples = uint16_t(card.halfBytes / 2 - 1);  // an interrupt after every half
+    uint16_t samples = uint16_t(card->halfBytes / 2 - 1);  // an interrupt after every half
     DspWrite(kDspAuto16);
     DspWrite(StereoMode(outputMode) ? kSigned16Stereo : kSigned16Mono);
     DspWrite(uint8_t(samples));
     DspWrite(uint8_t(samples >> 8));
-    card.exitCommand = kDspExitAuto16;
+    card->exitCommand = kDspExitAuto16;
     return;
   }
   DspWrite(kDspSpeakerOn);
@@ -85,7 +85,7 @@ void StartOutput(uint8_t outputMode) {
 
 void StopOutput() {
   if (Family() == CardFamily::Sb16) {
-    DspWrite(card.exitCommand);
+    DspWrite(card->exitCommand);
   } else {
     DspReset();
   }

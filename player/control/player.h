@@ -19,7 +19,7 @@ struct PlayerState {
   uint8_t replayStarted = 0;
   uint16_t fadeDelay = 0;  // milliseconds per step of the stop's fade
 };
-extern PlayerState player;
+extern constinit thread_local PlayerState* player;
 
 // Every subsystem of the player back to its program-start state (a test's fresh start).
 void PlayerStateReset();
@@ -54,7 +54,7 @@ static_assert(sizeof(PlayerStatus) == 46);
 
 // Before PlayerInit: the DMA buffer size in bytes (4096 until set; the demo uses 16000), taken down
 // to a multiple of 128 when the buffer is allocated.
-extern uint16_t dmaBufferSize;
+extern constinit thread_local uint16_t dmaBufferSize;
 void PlayerInit();
 // PlayerLoadModule and PlayerFreeModule: player/load/loader.h.
 void PlayerSelectOutput(uint16_t& outputMode, uint16_t& minRate, uint16_t& maxRate);

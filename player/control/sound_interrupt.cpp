@@ -11,7 +11,10 @@
 
 namespace zrv {
 
-MidiRing midi;
+namespace {
+MidiRing programMidi;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local MidiRing* midi = &programMidi;
 
 namespace {
 
@@ -24,33 +27,33 @@ constexpr uint8_t kLastMidiByte = 0xF7;  // 0xF8..0xFF are real-time messages: d
 uint16_t NextRingPosition(uint16_t position) { return position == kMidiRingBytes - 1 ? 1 : uint16_t(position + 1); }
 
 void CaptureMidiByte() {
-  uint8_t byte = platform::inb(card.mpuPort);
-  if (!replay.midiInputActive || byte > kLastMidiByte) return;
-  midi.midiRing[midi.midiWritePosition] = byte;
-  midi.midiWritePosition = NextRingPosition(midi.midiWritePosition);
-  if (midi.midiWritePosition == midi.midiReadPosition) midi.midiParserState = kMidiParserStart;  // overrun
+  uint8_t byte = platform::inb(card->mpuPort);
+  if (!replay->midiInputActive || byte > kLastMidiByte) return;
+  midi->midiRing[midi->midiWritePosition] = byte;
+  midi->midiWritePosition = NextRingPosition(midi->midiWritePosition);
+  if (midi->midiWritePosition == midi->midiReadPosition) midi->midiParserState = kMidiParserStart;  // overrun
 }
 
 }  // namespace
 
-void MidiRingReset() { midi = MidiRing{}; }
+void MidiRingReset() { *midi = MidiRing{}; }
 
 void SoundInterrupt(platform::Registers&) {
   bool dspInterrupt = true;  // without the status register every interrupt is the DSP's
-  if (card.statusRegisterPresent) {
-    platform::outb(uint16_t(card.cardBase + kMixerIndexPort), kMixerIrqStatus);
-    uint8_t status = platform::inb(uint16_t(card.cardBase + kMixerDataPort));
+  if (card->statusRegisterPresent) {
+    platform::outb(uint16_t(card->cardBase + kMixerIndexPort), kMixerIrqStatus);
+    uint8_t status = platform::inb(uint16_t(card->cardBase + kMixerDataPort));
     if (status & kStatusMpu) CaptureMidiByte();
     dspInterrupt = status & (kStatusDma8 | kStatusDma16);
   }
   if (dspInterrupt) {
-    if (player.replayStarted) {
+    if (player->replayStarted) {
       SetHalfPointers();
       MixHalf();
     }
-    platform::inb(card.ackPort);
+    platform::inb(card->ackPort);
   }
-  SendEndOfInterrupt(card.irqLine);
+  SendEndOfInterrupt(card->irqLine);
 }
 
 }  // namespace zrv

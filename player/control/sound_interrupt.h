@@ -17,7 +17,7 @@ struct MidiRing {
   uint16_t midiReadPosition = 1;
   uint8_t midiParserState = kMidiParserStart;
 };
-extern MidiRing midi;
+extern constinit thread_local MidiRing* midi;
 
 void MidiRingReset();  // empty but for one zero byte, as switching MIDI input on leaves it
 

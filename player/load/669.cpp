@@ -39,9 +39,9 @@ struct Reader {
 };
 
 void StoreSample(int i, const ByteReader& h, uint32_t& position) {
-  SampleHeader& s = song.samples[i];
+  SampleHeader& s = song->samples[i];
   s.bits = 8;
-  uint8_t* name = platform::RealPtr(platform::Offset(song.instrumentNames, uint16_t(i * kNameChars)));
+  uint8_t* name = platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars)));
   std::memcpy(name, h.data, kSampleNameBytes);
   const uint32_t length = h.U32(13);
   s.length = int32_t(length);
@@ -86,60 +86,60 @@ void Read669(Reader& x) {
   FileReadThrough(x.file, x.work, headers.data(), uint16_t(samples * kSampleHeaderBytes));
   if (PlayerError) return;
 
-  song.fileSize = int32_t(fileSize);
-  song.formatTag.length = 2;
-  std::memcpy(song.formatTag.chars, "fi", 2);
-  std::memcpy(song.name, &bytes[2], kNameBytes);
-  song.instrumentCount = samples;
-  song.patternCount = patterns;
-  std::memcpy(song.orders, &bytes[kOrderTable], kOrderEntries);
+  song->fileSize = int32_t(fileSize);
+  song->formatTag.length = 2;
+  std::memcpy(song->formatTag.chars, "fi", 2);
+  std::memcpy(song->name, &bytes[2], kNameBytes);
+  song->instrumentCount = samples;
+  song->patternCount = patterns;
+  std::memcpy(song->orders, &bytes[kOrderTable], kOrderEntries);
   // Pattern numbers are bytes: the speed and break lookups of a number beyond the 128 patterns of
   // the tables read on through the header (nothing past its end).
-  song.initialSpeed = h.U8(kSpeedTable + song.orders[0]);
-  song.lastChannel = k669Channels - 1;
-  song.lastChannel2 = uint16_t(song.lastChannel * 2);
-  song.lastChannel4 = uint16_t(song.lastChannel * 4);
+  song->initialSpeed = h.U8(kSpeedTable + song->orders[0]);
+  song->lastChannel = k669Channels - 1;
+  song->lastChannel2 = uint16_t(song->lastChannel * 2);
+  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   PlayerSetPanning(kDefaultPan);
 
   uint32_t position = patternsEnd;
   uint64_t sampleBytes = 0;
   for (int i = 0; i < samples; ++i) {
     StoreSample(i, ByteReader{&headers[size_t(i) * kSampleHeaderBytes], kSampleHeaderBytes}, position);
-    sampleBytes += uint32_t(song.samples[i].length);
+    sampleBytes += uint32_t(song->samples[i].length);
   }
-  song.sampleBytes = int32_t(std::min<uint64_t>(sampleBytes, INT32_MAX));
+  song->sampleBytes = int32_t(std::min<uint64_t>(sampleBytes, INT32_MAX));
 
   // Speed and break row per order position, in the tables the replayer reads for 669.
   for (int o = 0; o < songLength; ++o) {
-    const uint8_t n = song.orders[o];
+    const uint8_t n = song->orders[o];
     // A pattern the file does not have plays empty.
     SetPatternState(n, n < patterns ? uint16_t(k669PatternBytes) : kPatternNamed);
-    song.orderLastRow[o] = h.U8(kBreakTable + n);
-    song.patternLastRow[o] = h.U8(kSpeedTable + n);
+    song->orderLastRow[o] = h.U8(kBreakTable + n);
+    song->patternLastRow[o] = h.U8(kSpeedTable + n);
   }
-  song.maxPatternSize = k669PatternBytes;
+  song->maxPatternSize = k669PatternBytes;
   for (int p = 0; p < patterns; ++p) SetPatternFileOffset(p, patternStart + k669PatternBytes * uint32_t(p));
-  song.fileEnd = int32_t(patternsEnd + uint32_t(song.sampleBytes));
-  song.lastOrder = uint8_t(songLength - 1);
-  song.sampleCount = samples;
+  song->fileEnd = int32_t(patternsEnd + uint32_t(song->sampleBytes));
+  song->lastOrder = uint8_t(songLength - 1);
+  song->sampleCount = samples;
 }
 
 }  // namespace
 
 void Load669() {
   Reader x;
-  FileOpen(x.file, loadState.moduleFileName);
+  FileOpen(x.file, loadState->moduleFileName);
   if (PlayerError) return;
   x.work = SongTryGetMem(kWorkBytes);
   if (!PlayerError) Read669(x);
   if (x.work != FarPtr{}) SongFreeMem(x.work, kWorkBytes);
   FileClose(x.file);
   if (PlayerError) return;
-  song.is669 = true;
-  song.globalVolume = 64;
-  song.initialTempo = k669Tempo;
-  song.signedSamples = false;
-  song.deltaSamples = false;
+  song->is669 = true;
+  song->globalVolume = 64;
+  song->initialTempo = k669Tempo;
+  song->signedSamples = false;
+  song->deltaSamples = false;
 }
 
 }  // namespace zrv

@@ -6,8 +6,8 @@
 
 namespace zrv {
 
-int16_t PlayerError = 0;
-std::string PlayerMessage;
+constinit thread_local int16_t PlayerError = 0;
+thread_local std::string PlayerMessage;
 
 namespace {
 

@@ -8,9 +8,9 @@
 namespace zrv {
 
 // 0 = no error; a positive value is an error number. File steps keep the first failure.
-extern int16_t PlayerError;
+extern constinit thread_local int16_t PlayerError;
 // The message of error 99, composed at run time (at most 80 characters).
-extern std::string PlayerMessage;
+extern thread_local std::string PlayerMessage;
 constexpr size_t kPlayerMessageChars = 80;
 
 // "" for code <= 0; else "Error <n>" and, when the number has a message, " : <message>".

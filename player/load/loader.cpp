@@ -26,30 +26,33 @@
 
 namespace zrv {
 
-LoadState loadState;
+namespace {
+LoadState programLoadState;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local LoadState* loadState = &programLoadState;
 
 namespace {
 
 void ResetSong() {
-  song = Song{};
-  std::memset(song.name, ' ', kNameChars);
-  linearTable = {};
-  sampleStore = SampleStore{};
+  *song = Song{};
+  std::memset(song->name, ' ', kNameChars);
+  pitchTables->linearTable = {};
+  *sampleStore = SampleStore{};
   SongHeapBegin();
-  replay.midiInputActive = 0;
+  replay->midiInputActive = 0;
 }
 
 void ClearFormatFlags() {
-  song.isXm = song.isWav = song.isXi = song.isMod = song.isS3m = song.isMtm = song.is669 = false;
-  song.isSampleFile = song.hasInstruments = false;
-  song.amigaLimits = song.patternsDamaged = song.linearFrequencies = false;
-  song.extraPatterns = 0;
+  song->isXm = song->isWav = song->isXi = song->isMod = song->isS3m = song->isMtm = song->is669 = false;
+  song->isSampleFile = song->hasInstruments = false;
+  song->amigaLimits = song->patternsDamaged = song->linearFrequencies = false;
+  song->extraPatterns = 0;
 }
 
 HeaderProbe ReadProbe() {
   HeaderProbe probe;
   PlayerFile file;
-  FileOpen(file, loadState.moduleFileName);
+  FileOpen(file, loadState->moduleFileName);
   if (PlayerError) return probe;
   FarPtr buffer = SongGetMem(kProbeBytes);
   probe.count = FileReadThrough(file, buffer, probe.bytes.data(), kProbeBytes);
@@ -75,34 +78,34 @@ void LoadSongSamples() {
   PrepareSamples();
   LoadSamples();
   if (PlayerError) return;
-  if (sampleStore.xms) MovePatternsToXms();
+  if (sampleStore->xms) MovePatternsToXms();
   FreeSongTables();
   // Formats without instruments keep nothing above the tables, so one release frees the copies.
-  if (sampleStore.xms && !song.hasInstruments) platform::Release(song.tablesMark);
+  if (sampleStore->xms && !song->hasInstruments) platform::Release(song->tablesMark);
 }
 
 void FinishSetUp() {
-  if (song.lastChannel == 0) song.lastChannel = 1;
-  if (song.isS3m) {
-    song.lastChannel2 = uint16_t(song.lastChannel * 2);
-    song.lastChannel4 = uint16_t(song.lastChannel * 4);
+  if (song->lastChannel == 0) song->lastChannel = 1;
+  if (song->isS3m) {
+    song->lastChannel2 = uint16_t(song->lastChannel * 2);
+    song->lastChannel4 = uint16_t(song->lastChannel * 4);
   }
-  mix.filterPasses = 1;
-  mix.interpolationEnabled = 0;
-  mix.amplification = kLoadAmplification;
-  if (song.all16Bit) return;
+  mix->filterPasses = 1;
+  mix->interpolationEnabled = 0;
+  mix->amplification = kLoadAmplification;
+  if (song->all16Bit) return;
   if (platform::MaxAvail() < kVolumeTableHeadroom) {
     PlayerError = kErrorNoDosMemory;
     return;
   }
-  loadState.volumeTableBlock = SongGetMem(kVolumeTableBytes);
-  if (!song.isSampleFile) BuildVolumeTable();
+  loadState->volumeTableBlock = SongGetMem(kVolumeTableBytes);
+  if (!song->isSampleFile) BuildVolumeTable();
 }
 
 }  // namespace
 
 void DetectAndLoad() {
-  const std::string upperName = UpperCaseText(loadState.moduleFileName);
+  const std::string upperName = UpperCaseText(loadState->moduleFileName);
   const HeaderProbe probe = ReadProbe();
   if (PlayerError) return;
   for (int step = kStepFirst;;) {
@@ -117,36 +120,36 @@ void DetectAndLoad() {
 
 void PlayerLoadModule(const std::string& fileName) {
   PlayerError = 0;
-  loadState = LoadState{};
-  loadState.moduleFileName = fileName;
+  *loadState = LoadState{};
+  loadState->moduleFileName = fileName;
   ResetSong();
   if (platform::MaxAvail() < uint32_t(dmaBufferSize) + kLoadHeadroomBytes) {
     PlayerError = kErrorNoDosMemory;
     return;
   }
-  loadState.mixWorkBlock = SongGetMem(kMixWorkBytes);
+  loadState->mixWorkBlock = SongGetMem(kMixWorkBytes);
   AllocateDmaBuffer();
   if (PlayerError) return PlayerFreeModule();
   SetUpSongTables();
   DetectAndLoad();
-  if (!PlayerError && !song.isSampleFile) LoadPatterns();
+  if (!PlayerError && !song->isSampleFile) LoadPatterns();
   if (!PlayerError) SelectSampleStore();
   if (!PlayerError) LoadSongSamples();
   if (PlayerError) return PlayerFreeModule();
-  loadState.songLoaded = true;
-  if (sampleStore.conventional || sampleStore.ems) SetUpSampleAddresses();
+  loadState->songLoaded = true;
+  if (sampleStore->conventional || sampleStore->ems) SetUpSampleAddresses();
   FinishSetUp();
 }
 
 void PlayerFreeModule() {
-  if (ems.present) EmsReleaseAll();
-  ems = EmsState{};
+  if (ems->present) EmsReleaseAll();
+  *ems = EmsState{};
   SongHeapRelease();
   ReleaseXmsBlock();
-  song = Song{};
-  linearTable = {};
-  loadState.songLoaded = false;
-  loadState.mixWorkBlock = loadState.volumeTableBlock = {};
+  *song = Song{};
+  pitchTables->linearTable = {};
+  loadState->songLoaded = false;
+  loadState->mixWorkBlock = loadState->volumeTableBlock = {};
 }
 
 }  // namespace zrv

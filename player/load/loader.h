@@ -17,7 +17,7 @@ struct LoadState {
   platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };
-extern LoadState loadState;
+extern constinit thread_local LoadState* loadState;
 
 constexpr uint32_t kLoadHeadroomBytes = 33032;  // free heap a load needs besides the DMA buffer
 constexpr uint32_t kMixWorkBytes = 256;

@@ -71,48 +71,48 @@ struct ModLayout {
 
 // Name, tag, channels and pans; false with PlayerError set when the tag announces too many channels.
 bool ReadLayout(const ByteReader& h, ModLayout& layout) {
-  std::memcpy(song.name, h.data, kSongNameChars);
+  std::memcpy(song->name, h.data, kSongNameChars);
   int channels = TagChannels(h.data + kTagAt);
   if (channels > kMaxChannels) {
     PlayerError = kErrorChannelCount;
     return false;
   }
-  song.instrumentCount = kTaggedSamples;
+  song->instrumentCount = kTaggedSamples;
   layout.headerBytes = kTaggedHeaderBytes;
-  song.formatTag.length = kTagChars;
-  std::memcpy(song.formatTag.chars, h.data + kTagAt, kTagChars);
+  song->formatTag.length = kTagChars;
+  std::memcpy(song->formatTag.chars, h.data + kTagAt, kTagChars);
   if (channels == 0) {
-    song.formatTag.length = 0;
-    song.instrumentCount = kUntaggedSamples;
+    song->formatTag.length = 0;
+    song->instrumentCount = kUntaggedSamples;
     layout.headerBytes = kUntaggedHeaderBytes;
     channels = kUntaggedChannels;
   }
   // The song length and order table sit right after the last sample header.
-  layout.songLengthAt = uint16_t(kFirstSampleHeader + kSampleHeaderBytes * song.instrumentCount);
+  layout.songLengthAt = uint16_t(kFirstSampleHeader + kSampleHeaderBytes * song->instrumentCount);
   layout.bytesPerPattern = kRowsPerPattern * kBytesPerCell * uint32_t(channels);
   layout.patternStride = HasSplitPatterns() ? layout.bytesPerPattern / 2 : layout.bytesPerPattern;
-  loadState.fileChannels = uint8_t(channels);
-  song.lastChannel = uint16_t(channels - 1);
-  song.lastChannel2 = uint16_t(song.lastChannel * 2);
-  song.lastChannel4 = uint16_t(song.lastChannel * 4);
+  loadState->fileChannels = uint8_t(channels);
+  song->lastChannel = uint16_t(channels - 1);
+  song->lastChannel2 = uint16_t(song->lastChannel * 2);
+  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   PlayerSetPanning(kDefaultPan);
   return true;
 }
 
 void ReadSampleHeaders(const ByteReader& h) {
-  song.sampleBytes = 0;
-  for (int i = 0; i < song.instrumentCount; ++i) {
+  song->sampleBytes = 0;
+  for (int i = 0; i < song->instrumentCount; ++i) {
     const size_t at = kFirstSampleHeader + size_t(kSampleHeaderBytes) * size_t(i);
-    SampleHeader& s = song.samples[i];
+    SampleHeader& s = song->samples[i];
     s.bits = 8;
-    uint8_t* name = platform::RealPtr(platform::Offset(song.instrumentNames, uint16_t(i * kNameChars)));
+    uint8_t* name = platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars)));
     std::memcpy(name, h.data + at, kSampleNameChars);
     const uint8_t finetune = h.U8(at + kFinetuneAt);
     s.c4Speed = finetune >= 1 && finetune <= 15 ? modC4SpeedTable[finetune] : modC4SpeedTable[0];
     s.length = int32_t(WordsAsBytes(h, at + kLengthAt));  // up to 131070 bytes
     s.loopStart = int32_t(WordsAsBytes(h, at + kLoopStartAt));
     s.loopLength = int32_t(WordsAsBytes(h, at + kLoopLengthAt));
-    song.sampleBytes += s.length;
+    song->sampleBytes += s.length;
     s.volume = std::min<uint16_t>(h.U8(at + kVolumeAt), kMaxVolume);
   }
 }
@@ -125,50 +125,50 @@ void ReadOrders(const ByteReader& h, const ModLayout& layout) {
     PlayerError = kErrorPatternCount;
     return;
   }
-  song.lastOrder = uint8_t(songLength - 1);
+  song->lastOrder = uint8_t(songLength - 1);
   int highest = 0;
   for (int o = 0; o < kOrderEntries; ++o) {
     const uint8_t p = h.U8(layout.songLengthAt + 2u + uint32_t(o));
-    song.orders[o] = p;
+    song->orders[o] = p;
     highest = std::max<int>(highest, p);
   }
-  song.patternCount = highest + 1;
-  song.maxPatternSize = uint16_t(layout.bytesPerPattern);
-  for (int p = 0; p < song.patternCount; ++p) SetPatternFileOffset(p, layout.headerBytes + uint32_t(p) * layout.patternStride);
-  for (int o = 0; o < kOrderEntries; ++o) SetPatternState(song.orders[o], uint16_t(layout.bytesPerPattern));
+  song->patternCount = highest + 1;
+  song->maxPatternSize = uint16_t(layout.bytesPerPattern);
+  for (int p = 0; p < song->patternCount; ++p) SetPatternFileOffset(p, layout.headerBytes + uint32_t(p) * layout.patternStride);
+  for (int o = 0; o < kOrderEntries; ++o) SetPatternState(song->orders[o], uint16_t(layout.bytesPerPattern));
 
   // Samples follow the end of the highest pattern (for split patterns, the end of its second half).
   const uint32_t patternsEnd = PatternFileOffset(highest) + layout.bytesPerPattern;
   uint32_t offset = patternsEnd;
-  for (int i = 0; i < song.instrumentCount; ++i) {
+  for (int i = 0; i < song->instrumentCount; ++i) {
     SetSampleFileOffset(i, offset);
-    offset += uint32_t(song.samples[i].length);
+    offset += uint32_t(song->samples[i].length);
   }
-  song.fileEnd = int32_t(patternsEnd + uint32_t(song.sampleBytes));
-  if (uint32_t(song.fileSize) < patternsEnd) {
+  song->fileEnd = int32_t(patternsEnd + uint32_t(song->sampleBytes));
+  if (uint32_t(song->fileSize) < patternsEnd) {
     PlayerError = kErrorPatternsTruncated;
     return;
   }
-  song.sampleCount = song.instrumentCount;
+  song->sampleCount = song->instrumentCount;
 }
 
 }  // namespace
 
-bool HasSplitPatterns() { return song.isMod && song.formatTag.view() == "FLT8"; }
+bool HasSplitPatterns() { return song->isMod && song->formatTag.view() == "FLT8"; }
 
 void LoadMod() {
-  song.isMod = true;
-  song.globalVolume = 64;
-  song.initialSpeed = 6;
-  song.initialTempo = 125;
-  song.signedSamples = true;
-  song.deltaSamples = false;
+  song->isMod = true;
+  song->globalVolume = 64;
+  song->initialSpeed = 6;
+  song->initialTempo = 125;
+  song->signedSamples = true;
+  song->deltaSamples = false;
 
   std::array<uint8_t, kTaggedHeaderBytes> bytes{};  // a shorter file leaves the rest zero
   PlayerFile file;
-  FileOpen(file, loadState.moduleFileName);
+  FileOpen(file, loadState->moduleFileName);
   if (PlayerError) return;
-  song.fileSize = int32_t(FileSizeOf(file));
+  song->fileSize = int32_t(FileSizeOf(file));
   FarPtr work = PlayerError ? FarPtr{} : SongTryGetMem(kTaggedHeaderBytes);
   if (!PlayerError) FileReadThrough(file, work, bytes.data(), kTaggedHeaderBytes);
   if (work != FarPtr{}) SongFreeMem(work, kTaggedHeaderBytes);

@@ -15,7 +15,10 @@ namespace zrv {
 
 using platform::FarPtr;
 
-MtmLayout mtmLayout;
+namespace {
+MtmLayout programMtmLayout;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local MtmLayout* mtmLayout = &programMtmLayout;
 
 namespace {
 
@@ -35,11 +38,11 @@ struct MtmReader {
 };
 
 void StoreSample(int i, const ByteReader& h, uint32_t& position) {
-  SampleHeader& s = song.samples[i];
+  SampleHeader& s = song->samples[i];
   s.bits = (h.U8(36) & 1) ? 16 : 8;
   const uint8_t finetune = h.U8(34);
   s.c4Speed = modC4SpeedTable[finetune <= 15 ? finetune : 0];
-  uint8_t* name = platform::RealPtr(platform::Offset(song.instrumentNames, uint16_t(i * kNameChars)));
+  uint8_t* name = platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars)));
   std::memcpy(name, h.data, kSampleNameBytes);
   const uint32_t length = h.U32(22);
   s.length = int32_t(length);
@@ -53,18 +56,18 @@ void StoreSample(int i, const ByteReader& h, uint32_t& position) {
 }
 
 void ReadMtm(MtmReader& x) {
-  song.fileSize = int32_t(FileSizeOf(x.file));
+  song->fileSize = int32_t(FileSizeOf(x.file));
   if (PlayerError) return;
   std::array<uint8_t, kHeaderBytes> bytes;
   FileReadThrough(x.file, x.work, bytes.data(), kHeaderBytes);
   if (PlayerError) return;
   ByteReader h{bytes.data(), bytes.size()};
-  song.formatTag.length = 3;
-  std::memcpy(song.formatTag.chars, bytes.data(), 3);
-  std::memcpy(song.name, &bytes[4], kNameBytes);
+  song->formatTag.length = 3;
+  std::memcpy(song->formatTag.chars, bytes.data(), 3);
+  std::memcpy(song->name, &bytes[4], kNameBytes);
 
-  mtmLayout.tracks = h.U16(24);
-  song.patternCount = h.U8(26) + 1;
+  mtmLayout->tracks = h.U16(24);
+  song->patternCount = h.U8(26) + 1;
   const uint8_t songLength = uint8_t(h.U8(27) + 1);  // 8 bits: a last order index of 255 gives 0
   const uint16_t commentBytes = h.U16(28);
   const uint8_t channels = h.U8(33);
@@ -72,9 +75,9 @@ void ReadMtm(MtmReader& x) {
     PlayerError = kErrorChannelCount;
     return;
   }
-  song.lastChannel = uint16_t(channels - 1);
-  song.lastChannel2 = uint16_t(song.lastChannel * 2);
-  song.lastChannel4 = uint16_t(song.lastChannel * 4);
+  song->lastChannel = uint16_t(channels - 1);
+  song->lastChannel2 = uint16_t(song->lastChannel * 2);
+  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   const uint16_t patternBytes = uint16_t(kEmptyPatternRows * kMtmCellBytes * channels);
   if (songLength == 0) {
     PlayerError = kErrorPatternCount;
@@ -84,49 +87,49 @@ void ReadMtm(MtmReader& x) {
     PlayerError = kErrorInstrumentCount;
     return;
   }
-  song.instrumentCount = h.U8(30);
+  song->instrumentCount = h.U8(30);
   for (int c = 0; c < kMaxChannels; ++c) {
-    song.channelPan[c] = h.U8(34 + c) > kLeftPanSetting ? kSidePan : -kSidePan;
+    song->channelPan[c] = h.U8(34 + c) > kLeftPanSetting ? kSidePan : -kSidePan;
   }
 
   std::array<uint8_t, kWorkBytes> rest;
-  const uint16_t sampleHeaderBytes = uint16_t(song.instrumentCount * kSampleHeaderBytes);
+  const uint16_t sampleHeaderBytes = uint16_t(song->instrumentCount * kSampleHeaderBytes);
   FileReadThrough(x.file, x.work, rest.data(), uint16_t(sampleHeaderBytes + kOrderTableBytes));
   if (PlayerError) return;
 
   const uint32_t trackOffset = kHeaderBytes + kOrderTableBytes + sampleHeaderBytes;
-  const uint32_t sequenceOffset = trackOffset + kMtmTrackBytes * mtmLayout.tracks;
-  const uint32_t dataStart = sequenceOffset + kMtmSequenceBytes * uint32_t(song.patternCount) + commentBytes;
+  const uint32_t sequenceOffset = trackOffset + kMtmTrackBytes * mtmLayout->tracks;
+  const uint32_t dataStart = sequenceOffset + kMtmSequenceBytes * uint32_t(song->patternCount) + commentBytes;
   uint32_t position = dataStart;
   uint64_t sampleBytes = 0;
-  for (int i = 0; i < song.instrumentCount; ++i) {
+  for (int i = 0; i < song->instrumentCount; ++i) {
     StoreSample(i, ByteReader{&rest[size_t(i) * kSampleHeaderBytes], kSampleHeaderBytes}, position);
-    sampleBytes += uint32_t(song.samples[i].length);
+    sampleBytes += uint32_t(song->samples[i].length);
   }
-  song.sampleBytes = int32_t(std::min<uint64_t>(sampleBytes, INT32_MAX));
+  song->sampleBytes = int32_t(std::min<uint64_t>(sampleBytes, INT32_MAX));
 
-  std::memcpy(song.orders, &rest[sampleHeaderBytes], kOrderTableBytes);
-  for (int o = 0; o < songLength; ++o) SetPatternState(song.orders[o], kPatternNamed);
-  song.maxPatternSize = patternBytes;
-  mtmLayout.trackOffset = trackOffset;
-  mtmLayout.sequenceOffset = sequenceOffset;
-  song.fileEnd = int32_t(dataStart + uint32_t(song.sampleBytes));
-  song.lastOrder = uint8_t(songLength - 1);
-  song.sampleCount = song.instrumentCount;
+  std::memcpy(song->orders, &rest[sampleHeaderBytes], kOrderTableBytes);
+  for (int o = 0; o < songLength; ++o) SetPatternState(song->orders[o], kPatternNamed);
+  song->maxPatternSize = patternBytes;
+  mtmLayout->trackOffset = trackOffset;
+  mtmLayout->sequenceOffset = sequenceOffset;
+  song->fileEnd = int32_t(dataStart + uint32_t(song->sampleBytes));
+  song->lastOrder = uint8_t(songLength - 1);
+  song->sampleCount = song->instrumentCount;
 }
 
 }  // namespace
 
 void LoadMtm() {
-  song.isMtm = true;
-  song.globalVolume = 64;
-  song.initialSpeed = 6;
-  song.initialTempo = 125;
-  song.signedSamples = false;
-  song.deltaSamples = false;
-  mtmLayout = MtmLayout{};
+  song->isMtm = true;
+  song->globalVolume = 64;
+  song->initialSpeed = 6;
+  song->initialTempo = 125;
+  song->signedSamples = false;
+  song->deltaSamples = false;
+  *mtmLayout = MtmLayout{};
   MtmReader x;
-  FileOpen(x.file, loadState.moduleFileName);
+  FileOpen(x.file, loadState->moduleFileName);
   if (PlayerError) return;
   x.work = SongTryGetMem(kWorkBytes);
   if (!PlayerError) ReadMtm(x);

@@ -14,7 +14,7 @@ struct MtmLayout {
   uint32_t trackOffset = 0;
   uint32_t sequenceOffset = 0;
 };
-extern MtmLayout mtmLayout;
+extern constinit thread_local MtmLayout* mtmLayout;
 
 constexpr uint32_t kMtmTrackBytes = 192;  // 64 rows of 3 bytes
 constexpr uint32_t kMtmSequenceBytes = 64;  // per pattern: 32 track words, one per channel

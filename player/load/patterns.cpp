@@ -32,24 +32,24 @@ struct PatternBuffers {
 // Room for the packed output of the largest pattern of the song's format.
 uint32_t PackBytes() {
   // The S3M, MOD, MTM and 669 converters size their buffers here as they arrive.
-  if (song.isMod) return CellPackedBytes(loadState.fileChannels);
-  if (song.is669) return k669PackedBytes;
-  return XmPackedBytes(kMaxRows, loadState.fileChannels);
+  if (song->isMod) return CellPackedBytes(loadState->fileChannels);
+  if (song->is669) return k669PackedBytes;
+  return XmPackedBytes(kMaxRows, loadState->fileChannels);
 }
 
 int HighestOrderPattern() {
   int highest = -1;
-  for (int o = 0; o <= song.lastOrder; ++o) highest = std::max<int>(highest, song.orders[o]);
+  for (int o = 0; o <= song->lastOrder; ++o) highest = std::max<int>(highest, song->orders[o]);
   return highest;
 }
 
 // Rows of an empty pattern: 64, or as many as an order entry naming it plays.
 int EmptyPatternRows(int p) {
   int rows = kEmptyPatternRows;
-  if (song.isXm) {
-    song.patternLastRow[p] = kEmptyPatternRows - 1;
-    for (int o = 0; o <= song.lastOrder; ++o) {
-      if (song.orders[o] == p) rows = std::max(rows, song.orderLastRow[o] + 1);
+  if (song->isXm) {
+    song->patternLastRow[p] = kEmptyPatternRows - 1;
+    for (int o = 0; o <= song->lastOrder; ++o) {
+      if (song->orders[o] == p) rows = std::max(rows, song->orderLastRow[o] + 1);
     }
   }
   return rows;
@@ -58,20 +58,20 @@ int EmptyPatternRows(int p) {
 // Converts the pattern's file data in the read buffer; the result ends up in the read buffer.
 uint32_t ConvertPattern(int p, const PatternBuffers& b) {
   uint8_t* read = platform::RealPtr(b.read);
-  if (song.isS3m) return PackS3mPattern(p, read);  // in place: S3M rows already have the layout
+  if (song->isS3m) return PackS3mPattern(p, read);  // in place: S3M rows already have the layout
   uint8_t* pack = platform::RealPtr(b.pack);
   // The S3M, MOD and 669 converters join here, one case each.
   uint32_t packed =
-      song.isMod ? ConvertModPattern(read, pack, loadState.fileChannels)
-      : song.is669 ? Convert669Pattern(read, pack)
-                 : ConvertXmPattern(read, PatternState(p), pack, song.patternLastRow[p] + 1, loadState.fileChannels);
+      song->isMod ? ConvertModPattern(read, pack, loadState->fileChannels)
+      : song->is669 ? Convert669Pattern(read, pack)
+                 : ConvertXmPattern(read, PatternState(p), pack, song->patternLastRow[p] + 1, loadState->fileChannels);
   std::memcpy(read, pack, packed);
   return packed;
 }
 
 // Reads, converts and stores one pattern slot; false with PlayerError set on failure.
 bool LoadPattern(PlayerFile& file, int p, const PatternBuffers& b) {
-  ++song.loadedPatternCount;
+  ++song->loadedPatternCount;
   uint32_t packed;
   if (PatternState(p) == kPatternNamed) {
     packed = uint32_t(EmptyPatternRows(p));
@@ -93,15 +93,15 @@ bool LoadPattern(PlayerFile& file, int p, const PatternBuffers& b) {
 void LoadAllPatterns(PlayerFile& file) {
   PatternBuffers b{};
   b.packBytes = PackBytes();
-  b.readBytes = std::max(uint32_t(song.maxPatternSize) + kReadSlackBytes, b.packBytes);
+  b.readBytes = std::max(uint32_t(song->maxPatternSize) + kReadSlackBytes, b.packBytes);
   if (platform::MaxAvail() < b.readBytes + b.packBytes + 2 * kBlockHeaderBytes) {
     PlayerError = kErrorPatternMemory;
     return;
   }
   b.read = SongGetMem(b.readBytes);
   b.pack = SongGetMem(b.packBytes);
-  song.patternMemory = 0;
-  song.loadedPatternCount = 0;
+  song->patternMemory = 0;
+  song->loadedPatternCount = 0;
   const int slots = PatternSlotsVisited();
   for (int p = 0; p < slots && !PlayerError; ++p) {
     if (PatternState(p) != kPatternNotNamed) LoadPattern(file, p, b);
@@ -109,9 +109,9 @@ void LoadAllPatterns(PlayerFile& file) {
   SongFreeMem(b.pack, b.packBytes);
   SongFreeMem(b.read, b.readBytes);
   if (PlayerError) return;
-  for (int o = 0; o <= song.lastOrder; ++o) {
-    uint8_t p = song.orders[o];
-    song.orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);
+  for (int o = 0; o <= song->lastOrder; ++o) {
+    uint8_t p = song->orders[o];
+    song->orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);
   }
 }
 
@@ -126,28 +126,28 @@ bool StorePackedPattern(int p, FarPtr result, uint32_t packed) {
   std::memcpy(platform::RealPtr(block), platform::RealPtr(result), packed);
   SetPatternData(p, FarAddress(block));
   SetPatternSize(p, uint16_t(packed));
-  song.patternMemory += int32_t(packed + kBlockHeaderBytes);
+  song->patternMemory += int32_t(packed + kBlockHeaderBytes);
   return true;
 }
 
 int PatternSlotsVisited() {
-  int slots = std::max(song.patternCount + song.extraPatterns, HighestOrderPattern() + 1);
+  int slots = std::max(song->patternCount + song->extraPatterns, HighestOrderPattern() + 1);
   return std::min(slots, kMaxPatterns);
 }
 
 void LoadPatterns() {
   PlayerFile file;
-  FileOpen(file, loadState.moduleFileName);
+  FileOpen(file, loadState->moduleFileName);
   if (PlayerError) return;
-  if (!song.linearFrequencies && !song.isS3m) SetUpAmigaNoteTable();
-  for (Instrument& ins : song.instruments) ins.used = 0;
-  if (song.isS3m) song.lastChannel = 0;  // the S3M converter raises it to the channels in use
-  if (song.isMtm) {
+  if (!song->linearFrequencies && !song->isS3m) SetUpAmigaNoteTable();
+  for (Instrument& ins : song->instruments) ins.used = 0;
+  if (song->isS3m) song->lastChannel = 0;  // the S3M converter raises it to the channels in use
+  if (song->isMtm) {
     LoadMtmPatterns(file);  // patterns assembled from shared tracks
   } else {
     LoadAllPatterns(file);
   }
-  if (song.isS3m && song.s3mChannelsEnabled < song.lastChannel) song.lastChannel = song.s3mChannelsEnabled;
+  if (song->isS3m && song->s3mChannelsEnabled < song->lastChannel) song->lastChannel = song->s3mChannelsEnabled;
   FileClose(file);
 }
 

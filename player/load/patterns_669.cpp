@@ -35,7 +35,7 @@ Effect Translate669Command(uint8_t command, uint8_t v) {
 
 uint32_t Convert669Pattern(const uint8_t* source, uint8_t* out) {
   uint32_t written = 0;
-  const int channels = song.lastChannel + 1;
+  const int channels = song->lastChannel + 1;
   for (int row = 0; row < kEmptyPatternRows; ++row) {
     for (int c = 0; c < channels && c < k669Channels; ++c) {
       const uint8_t* cell = source + 3 * (row * k669Channels + c);
@@ -46,9 +46,9 @@ uint32_t Convert669Pattern(const uint8_t* source, uint8_t* out) {
         flag |= kPackedNote;
         note = uint8_t(2 * ((b0 >> 2) + kNoteBase));
         const int i = (b0 & 3) << 4 | b1 >> 4;
-        if (i < song.instrumentCount) {
-          song.instruments[i].used = 1;
-          instrument = song.samples[i].length == 0 ? kNoInstrument : uint8_t(2 * i);
+        if (i < song->instrumentCount) {
+          song->instruments[i].used = 1;
+          instrument = song->samples[i].length == 0 ? kNoInstrument : uint8_t(2 * i);
         }
       }
       if (b0 != kEmptyCell) flag |= kPackedVolume;

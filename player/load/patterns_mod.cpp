@@ -41,10 +41,10 @@ void CleanUpEffect(Cell& c, int sample) {
       if (BothNibbles(p)) remove();
       break;
     case kFxSampleOffset:
-      if (sample >= 0 && 256u * p >= uint32_t(song.samples[sample].length)) remove();
+      if (sample >= 0 && 256u * p >= uint32_t(song->samples[sample].length)) remove();
       break;
     case kFxPositionJump:
-      if (p > song.lastOrder) remove();
+      if (p > song->lastOrder) remove();
       break;
     case kFxSetVolume:
       if (p > kMaxSetVolume) p = kMaxSetVolume;
@@ -98,12 +98,12 @@ void NormaliseModCells(uint8_t* cells, int channels) {
     int sample = (b[0] & 0xF0) + (b[2] >> 4);
     const uint16_t period = uint16_t((b[0] & 0x0F) << 8 | b[1]);
     Cell c{kNoNote, kNoInstrument, uint8_t(b[2] & 0x0F), b[3]};
-    if (sample > song.instrumentCount) sample = 0;
+    if (sample > song->instrumentCount) sample = 0;
     // From here on sample is the 0-based slot of a sample with data, or -1.
-    sample = sample != 0 && song.samples[sample - 1].length != 0 ? sample - 1 : -1;
+    sample = sample != 0 && song->samples[sample - 1].length != 0 ? sample - 1 : -1;
     if (sample >= 0) {
       c.instrument = uint8_t(2 * sample);
-      song.instruments[sample].used = 1;
+      song->instruments[sample].used = 1;
     }
     const uint8_t note = ModPeriodNote(period);
     if (note != kNoNote) c.note = uint8_t(2 * note);

@@ -67,7 +67,7 @@ bool FetchTrack(PlayerFile& file, MtmBuffers& b, uint16_t t) {
   }
   if (t == b.trackHeld) return true;
   b.trackHeld = kEmptyTrack;
-  if (!ReadExactly(file, mtmLayout.trackOffset + (uint32_t(t) - 1) * kMtmTrackBytes, b.track, kMtmTrackBytes)) {
+  if (!ReadExactly(file, mtmLayout->trackOffset + (uint32_t(t) - 1) * kMtmTrackBytes, b.track, kMtmTrackBytes)) {
     return false;
   }
   b.trackHeld = t;
@@ -88,7 +88,7 @@ void SpreadTrack(const uint8_t* track, uint8_t* cells, int channel, int channels
 
 // Builds pattern p from its tracks into the packing buffer; returns the packed size.
 uint32_t BuildPattern(PlayerFile& file, MtmBuffers& b, int p) {
-  const int channels = song.lastChannel + 1;
+  const int channels = song->lastChannel + 1;
   const uint8_t* sequence = b.sequence.data() + uint32_t(p) * kMtmSequenceBytes;
   for (int c = 0; c < channels; ++c) {
     const uint16_t t = uint16_t(sequence[2 * c] | sequence[2 * c + 1] << 8);
@@ -100,9 +100,9 @@ uint32_t BuildPattern(PlayerFile& file, MtmBuffers& b, int p) {
 }
 
 bool LoadMtmPattern(PlayerFile& file, MtmBuffers& b, int p) {
-  ++song.loadedPatternCount;
+  ++song->loadedPatternCount;
   uint32_t packed;
-  if (p >= song.patternCount) {  // beyond the sequence table: an empty pattern
+  if (p >= song->patternCount) {  // beyond the sequence table: an empty pattern
     packed = kEmptyPatternRows;
     std::memset(b.pack.data(), 0, packed);
   } else {
@@ -113,22 +113,22 @@ bool LoadMtmPattern(PlayerFile& file, MtmBuffers& b, int p) {
 }
 
 void LoadEveryPattern(PlayerFile& file, MtmBuffers& b) {
-  const int channels = song.lastChannel + 1;
-  const uint32_t sequenceBytes = uint32_t(song.patternCount) * kMtmSequenceBytes;
+  const int channels = song->lastChannel + 1;
+  const uint32_t sequenceBytes = uint32_t(song->patternCount) * kMtmSequenceBytes;
   if (!Take(b.sequence, sequenceBytes) || !Take(b.track, kMtmTrackBytes) ||
       !Take(b.cells, kEmptyPatternRows * kMtmCellBytes * uint32_t(channels)) ||
       !Take(b.pack, CellPackedBytes(channels))) {
     return;
   }
-  if (!ReadExactly(file, mtmLayout.sequenceOffset, b.sequence, uint16_t(sequenceBytes))) return;
-  song.patternMemory = 0;
-  song.loadedPatternCount = 0;
+  if (!ReadExactly(file, mtmLayout->sequenceOffset, b.sequence, uint16_t(sequenceBytes))) return;
+  song->patternMemory = 0;
+  song->loadedPatternCount = 0;
   const int slots = PatternSlotsVisited();
   for (int p = 0; p < slots; ++p) {
     if (PatternState(p) != kPatternNotNamed && !LoadMtmPattern(file, b, p)) return;
   }
   // Every byte of the order list names a pattern: 254 and 255 are no skip or end entries here.
-  for (int o = 0; o <= song.lastOrder; ++o) song.orderPattern[o] = PatternData(song.orders[o]);
+  for (int o = 0; o <= song->lastOrder; ++o) song->orderPattern[o] = PatternData(song->orders[o]);
 }
 
 }  // namespace
@@ -140,11 +140,11 @@ void NormaliseMtmCells(uint8_t* cells, int channels) {
     uint8_t& effect = cell[2];
     uint8_t& parameter = cell[3];
     cell[0] = note == 0 ? kNoNote : uint8_t(2 * (note + 24));
-    if (i == 0 || i > song.instrumentCount) {
+    if (i == 0 || i > song->instrumentCount) {
       cell[1] = kNoInstrument;
     } else {
-      song.instruments[i - 1].used = 1;
-      cell[1] = song.samples[i - 1].length == 0 ? kNoInstrument : uint8_t(2 * (i - 1));
+      song->instruments[i - 1].used = 1;
+      cell[1] = song->samples[i - 1].length == 0 ? kNoInstrument : uint8_t(2 * (i - 1));
     }
     if (effect == kFxSetVolume && parameter > kMaxVolume) parameter = kMaxVolume;
     if (effect == kFxSpeedTempo && parameter == 0) effect = 0;

@@ -91,8 +91,8 @@ uint8_t NoteByte(uint8_t b) {
 // An instrument names a sample slot that is not empty, or none.
 uint8_t InstrumentByte(uint8_t b) {
   int i = b - 1;
-  if (i < 0 || i >= song.instrumentCount || song.samples[i].length == -1) return kNoInstrument;
-  song.instruments[i].used = 1;
+  if (i < 0 || i >= song->instrumentCount || song->samples[i].length == -1) return kNoInstrument;
+  song->instruments[i].used = 1;
   return uint8_t(2 * i);
 }
 
@@ -138,11 +138,11 @@ uint32_t ConvertS3mPattern(uint8_t* data, uint32_t size, uint32_t available, uin
 }
 
 uint32_t PackS3mPattern(int p, uint8_t* data) {
-  const uint16_t before = song.lastChannel;
-  const uint32_t packed = ConvertS3mPattern(data, PatternSize(p), PatternState(p), song.lastChannel);
+  const uint16_t before = song->lastChannel;
+  const uint32_t packed = ConvertS3mPattern(data, PatternSize(p), PatternState(p), song->lastChannel);
   if (packed != 0) return packed;
-  song.lastChannel = before;
-  song.patternsDamaged = true;
+  song->lastChannel = before;
+  song->patternsDamaged = true;
   std::memset(data, 0, kEmptyPatternRows);
   return kEmptyPatternRows;
 }

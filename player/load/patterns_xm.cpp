@@ -61,9 +61,9 @@ uint32_t ConvertXmPattern(const uint8_t* source, uint32_t size, uint8_t* out, in
       uint8_t instrumentByte = kNoInstrument;
       if (hasInstrument) {
         int i = instrument - 1;
-        if (i >= 0 && i < song.instrumentCount && song.instruments[i].firstSample != kNoSample) {
+        if (i >= 0 && i < song->instrumentCount && song->instruments[i].firstSample != kNoSample) {
           instrumentByte = uint8_t(2 * i);
-          song.instruments[i].used = 1;
+          song->instruments[i].used = 1;
         } else {
           noteByte = kNoNote;  // a note of an instrument that cannot sound goes with it
         }

@@ -14,20 +14,20 @@ constexpr uint16_t kLinearPitchPerNote = 64;
 }  // namespace
 
 void SetUpLinearFrequencies() {
-  linearTable = SongTryGetMem(kLinearTableBytes);
+  pitchTables->linearTable = SongTryGetMem(kLinearTableBytes);
   if (PlayerError) return;
-  song.linearFrequencies = true;
+  song->linearFrequencies = true;
   for (int i = 0; i < kLinearTableEntries; ++i) {
     // entry i = Trunc(8363 x 2^((4608 - i) / 768)); 4608 / 768 = 6 octaves above the base
     double frequency = kLinearC4Speed * std::exp2((4608.0 - i) / 768.0);
-    platform::PokeD(platform::Offset(linearTable, uint16_t(4 * i)), uint32_t(frequency));
+    platform::PokeD(platform::Offset(pitchTables->linearTable, uint16_t(4 * i)), uint32_t(frequency));
   }
-  for (int note = 0; note < kNoteCount; ++note) noteTable[note] = uint16_t(kLinearPitchPerNote * note);
+  for (int note = 0; note < kNoteCount; ++note) pitchTables->noteTable[note] = uint16_t(kLinearPitchPerNote * note);
 }
 
 void SetUpAmigaNoteTable() {
   for (int note = 0; note < kNoteCount; ++note) {
-    noteTable[note] = uint16_t(kAmigaPitchBase - periodTable[size_t(note)]);
+    pitchTables->noteTable[note] = uint16_t(kAmigaPitchBase - periodTable[size_t(note)]);
   }
 }
 

@@ -45,7 +45,7 @@ struct S3mReader {
 // Reads count bytes at position into to; what lies past the end of the file reads as zeros.
 void ReadAt(S3mReader& r, uint32_t position, uint8_t* to, uint16_t count) {
   std::memset(to, 0, count);
-  if (position >= uint32_t(song.fileSize)) return;
+  if (position >= uint32_t(song->fileSize)) return;
   FileSeek(r.file, position);
   if (PlayerError) return;
   FileReadThrough(r.file, r.work, to, count);
@@ -66,7 +66,7 @@ Header ReadHeader(S3mReader& r) {
   ReadAt(r, 0, bytes.data(), kHeaderBytes);
   if (PlayerError) return {};
   ByteReader h{bytes.data(), bytes.size()};
-  std::memcpy(song.name, bytes.data(), kNameChars);
+  std::memcpy(song->name, bytes.data(), kNameChars);
   const Header header{h.U16(32), h.U8(36)};
   if (header.orderCount == 0) {
     PlayerError = kErrorPatternCount;
@@ -76,24 +76,24 @@ Header ReadHeader(S3mReader& r) {
     PlayerError = kErrorInstrumentCount;
     return {};
   }
-  song.instrumentCount = h.U8(34);
-  song.patternCount = header.patternCount;
-  song.amigaLimits = (h.U8(38) & kAmigaLimitsFlag) != 0;
-  song.signedSamples = h.U8(42) == kSignedFormat;
-  song.formatTag.length = 4;
-  std::memcpy(song.formatTag.chars, &bytes[44], 4);
+  song->instrumentCount = h.U8(34);
+  song->patternCount = header.patternCount;
+  song->amigaLimits = (h.U8(38) & kAmigaLimitsFlag) != 0;
+  song->signedSamples = h.U8(42) == kSignedFormat;
+  song->formatTag.length = 4;
+  std::memcpy(song->formatTag.chars, &bytes[44], 4);
   // The player's volume chain works on 0..64; a larger header value plays as 64.
-  song.globalVolume = std::min(h.U8(48), kMaxVolume);
-  song.initialSpeed = h.U8(49);
-  song.initialTempo = h.U8(50);
+  song->globalVolume = std::min(h.U8(48), kMaxVolume);
+  song->initialSpeed = h.U8(49);
+  song->initialTempo = h.U8(50);
 
   int enabled = 0;
   for (int c = 0; c < kMaxChannels; ++c) {
     uint8_t setting = h.U8(size_t(64 + c));
-    song.channelPan[c] = setting > kLeftChannels ? kS3mPan : -kS3mPan;
+    song->channelPan[c] = setting > kLeftChannels ? kS3mPan : -kS3mPan;
     if (setting != kChannelOff) ++enabled;
   }
-  song.s3mChannelsEnabled = uint8_t(enabled - 1);  // no channel enabled wraps to 255
+  song->s3mChannelsEnabled = uint8_t(enabled - 1);  // no channel enabled wraps to 255
   return header;
 }
 
@@ -103,20 +103,20 @@ void ReadOrders(const uint8_t* entries, int count) {
   bool skipSeen = false;
   for (int i = 0; i < count && entries[i] != kEndOrder; ++i) {
     const uint8_t entry = entries[i];
-    song.orders[i] = entry;
+    song->orders[i] = entry;
     if (entry == kSkipOrder) {
       skipSeen = true;
       continue;
     }
     SetPatternState(entry, kPatternNamed);
-    if (entry >= song.patternCount) ++song.extraPatterns;
+    if (entry >= song->patternCount) ++song->extraPatterns;
     lastPattern = i;
   }
   if (lastPattern < 0 && !skipSeen) {
     PlayerError = kErrorEmptyOrderList;
     return;
   }
-  song.lastOrder = uint8_t(std::max(lastPattern, 0));
+  song->lastOrder = uint8_t(std::max(lastPattern, 0));
 }
 
 void ReadInstrument(S3mReader& r, int i, uint16_t parapointer) {
@@ -137,23 +137,23 @@ void ReadInstrument(S3mReader& r, int i, uint16_t parapointer) {
     PlayerError = kErrorStereoSamples;
     return;
   }
-  SampleHeader& s = song.samples[i];
+  SampleHeader& s = song->samples[i];
   s.bits = (flags & k16BitFlag) ? 16 : 8;
   s.c4Speed = h.U16(32);  // the low word of the C2 speed
-  std::memcpy(platform::RealPtr(platform::Offset(song.instrumentNames, uint16_t(i * kNameChars))), &bytes[48],
+  std::memcpy(platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars))), &bytes[48],
               kNameChars);
   // Lengths and loop points count sample frames; the song keeps bytes, two per frame at 16 bits.
   const uint64_t frameBytes = s.bits / 8;
   const uint64_t length = h.U32(16) * frameBytes;
   const uint64_t loopStart = h.U32(20) * frameBytes, loopEnd = h.U32(24) * frameBytes;
   s.length = type == kTypeEmpty ? -1 : int32_t(std::min<uint64_t>(length, INT32_MAX));
-  song.sampleBytes = AddSaturated(song.sampleBytes, length);
+  song->sampleBytes = AddSaturated(song->sampleBytes, length);
   s.loopStart = int32_t(std::min<uint64_t>(loopStart, INT32_MAX));
   const bool loops = (flags & kLoopFlag) && loopEnd > loopStart;
   s.loopLength = loops ? int32_t(std::min<uint64_t>(loopEnd - loopStart, INT32_MAX)) : 0;
   s.volume = std::min(h.U8(28), kMaxVolume);
   if (s.length > 0) {
-    song.fileEnd = std::max(song.fileEnd, AddSaturated(int32_t(fileOffset), uint32_t(s.length)));
+    song->fileEnd = std::max(song->fileEnd, AddSaturated(int32_t(fileOffset), uint32_t(s.length)));
   }
 }
 
@@ -168,19 +168,19 @@ void ReadPatternLength(S3mReader& r, int p, uint16_t parapointer) {
   // The length word counts itself; 0 and 1 wrap to sizes no pattern can have.
   const uint16_t size = uint16_t(ByteReader{word.data(), word.size()}.U16(0) - kLengthWordBytes);
   if (size > kMaxS3mPatternBytes) {
-    song.patternsDamaged = true;
+    song->patternsDamaged = true;
     return;
   }
   // Two bytes more are read where the file has them, for writers whose length leaves itself out.
   uint16_t read = size;
-  if (at + kLengthWordBytes + size + kLengthWordBytes <= uint32_t(song.fileSize)) read += kLengthWordBytes;
+  if (at + kLengthWordBytes + size + kLengthWordBytes <= uint32_t(song->fileSize)) read += kLengthWordBytes;
   if (size != 0) SetPatternState(p, read);
   SetPatternSize(p, size);
-  song.maxPatternSize = std::max(song.maxPatternSize, read);
+  song->maxPatternSize = std::max(song->maxPatternSize, read);
 }
 
 void ReadS3m(S3mReader& r) {
-  song.fileSize = int32_t(FileSizeOf(r.file));
+  song->fileSize = int32_t(FileSizeOf(r.file));
   if (PlayerError) return;
   const Header header = ReadHeader(r);
   if (PlayerError) return;
@@ -190,7 +190,7 @@ void ReadS3m(S3mReader& r) {
   const int kept = std::min<int>(header.orderCount, kMaxOrders);
   ReadAt(r, kHeaderBytes, orders.data(), uint16_t(kept));
   std::array<uint8_t, kParapointerBytes> pointers;
-  const uint16_t pointerBytes = uint16_t(2 * song.instrumentCount + 2 * header.patternCount);
+  const uint16_t pointerBytes = uint16_t(2 * song->instrumentCount + 2 * header.patternCount);
   ReadAt(r, kHeaderBytes + uint32_t(header.orderCount), pointers.data(), pointerBytes);
   if (PlayerError) return;
   ByteReader para{pointers.data(), pointerBytes};
@@ -198,26 +198,26 @@ void ReadS3m(S3mReader& r) {
   for (int p = 0; p < kMaxPatterns; ++p) SetPatternState(p, kPatternNotNamed);
   ReadOrders(orders.data(), kept);
   if (PlayerError) return;
-  for (int i = 0; i < song.instrumentCount && !PlayerError; ++i) {
+  for (int i = 0; i < song->instrumentCount && !PlayerError; ++i) {
     ReadInstrument(r, i, para.U16(size_t(2 * i)));
   }
   if (PlayerError) return;
-  song.maxPatternSize = 0;
-  for (int p = 0; p < song.patternCount && !PlayerError; ++p) {
+  song->maxPatternSize = 0;
+  for (int p = 0; p < song->patternCount && !PlayerError; ++p) {
     if (PatternState(p) == kPatternNamed) {
-      ReadPatternLength(r, p, para.U16(size_t(2 * song.instrumentCount + 2 * p)));
+      ReadPatternLength(r, p, para.U16(size_t(2 * song->instrumentCount + 2 * p)));
     }
   }
-  song.sampleCount = song.instrumentCount;
+  song->sampleCount = song->instrumentCount;
 }
 
 }  // namespace
 
 void LoadS3m() {
-  song.isS3m = true;
-  song.deltaSamples = false;
+  song->isS3m = true;
+  song->deltaSamples = false;
   S3mReader r;
-  FileOpen(r.file, loadState.moduleFileName);
+  FileOpen(r.file, loadState->moduleFileName);
   if (PlayerError) return;
   r.work = SongTryGetMem(kWorkBytes);
   if (!PlayerError) ReadS3m(r);

@@ -32,9 +32,9 @@ struct SampleLoad {
 };
 
 bool IsLoaded(int s) {
-  if (song.hasInstruments) return true;
-  if (!song.instruments[s].used) return false;
-  return song.isS3m || song.samples[s].storedLength > kSlotMinBytes;
+  if (song->hasInstruments) return true;
+  if (!song->instruments[s].used) return false;
+  return song->isS3m || song->samples[s].storedLength > kSlotMinBytes;
 }
 
 uint32_t StoredBytes(const SampleHeader& s) { return uint32_t(std::max(s.storedLength, 0)); }
@@ -54,7 +54,7 @@ uint32_t ReadPiece(SampleLoad& l, FarPtr buffer, uint32_t count) {
 void SeekSample(SampleLoad& l, int s, uint32_t n) {
   uint32_t offset = SampleFileOffset(s);
   if (l.truncated || n == 0) return;
-  if (offset >= uint32_t(song.fileSize)) {
+  if (offset >= uint32_t(song->fileSize)) {
     l.truncated = true;
     return;
   }
@@ -65,7 +65,7 @@ void SeekSample(SampleLoad& l, int s, uint32_t n) {
 // converted form (for a 16-bit sample reduced to 8 bits the read part also halves).
 void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool keep16Bit) {
   uint32_t silentFrom = r, silentTo = n;
-  if (song.deltaSamples) {
+  if (song->deltaSamples) {
     if (s.bits == 16 && keep16Bit) {
       DecodeDelta16(data, n);
       silentFrom = r & ~1u;
@@ -80,7 +80,7 @@ void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool 
     } else {
       DecodeDelta8(data, n);
     }
-  } else if (!song.signedSamples) {
+  } else if (!song->signedSamples) {
     ConvertUnsigned(data, n, s.bits);
   }
   if (silentFrom < silentTo) std::memset(data + silentFrom, 0, silentTo - silentFrom);
@@ -104,17 +104,17 @@ void WriteTail(const SampleHeader& s, uint8_t* data) {
 
 void ReleaseEmsBlocks(int upTo) {
   for (int t = 0; t <= upTo; ++t) {
-    if (song.samples[t].emsBlock != FarPtr{}) EmsRelease(song.samples[t].emsBlock);
-    song.samples[t].emsBlock = {};
+    if (song->samples[t].emsBlock != FarPtr{}) EmsRelease(song->samples[t].emsBlock);
+    song->samples[t].emsBlock = {};
   }
 }
 
 // Conventional memory or EMS: the sample goes through its own block or the temporary buffer.
 bool LoadSegmented(SampleLoad& l, int s) {
-  SampleHeader& sample = song.samples[s];
+  SampleHeader& sample = song->samples[s];
   const uint32_t n = StoredBytes(sample);
   FarPtr buffer;
-  if (sampleStore.conventional) {
+  if (sampleStore->conventional) {
     // The store's estimate leaves out the tails; a heap shortage here is an error, not a halt.
     if (platform::MaxAvail() < n + kSampleTailBytes) {
       PlayerError = kErrorNoDosMemory;
@@ -136,7 +136,7 @@ bool LoadSegmented(SampleLoad& l, int s) {
   if (PlayerError) return false;
   ConvertSample(sample, platform::RealPtr(buffer), n, r, false);
   WriteTail(sample, platform::RealPtr(buffer));
-  if (sampleStore.ems) {
+  if (sampleStore->ems) {
     FarPtr frame = EmsMap(sample.emsBlock);
     if (frame == FarPtr{}) {
       ReleaseEmsBlocks(s);
@@ -154,9 +154,9 @@ bool LoadSegmented(SampleLoad& l, int s) {
 
 // XMS: the data goes to the running linear address in pieces, then is converted where it lies.
 bool LoadFlat(SampleLoad& l, int s) {
-  SampleHeader& sample = song.samples[s];
+  SampleHeader& sample = song->samples[s];
   const uint32_t n = StoredBytes(sample);
-  const uint32_t a = xms.cursor;
+  const uint32_t a = xms->cursor;
   sample.address = a;
   const int32_t end = sample.loopMode == 1 ? sample.loopStart + sample.loopLength : sample.storedLength;
   sample.endAddress = a + uint32_t(end);
@@ -168,11 +168,11 @@ bool LoadFlat(SampleLoad& l, int s) {
     uint32_t piece = std::min(n - done, kPieceBytes);
     r += ReadPiece(l, l.temp, piece);
     if (PlayerError) return false;
-    CopyToLinear(l.temp, xms.cursor, piece);
-    xms.cursor += piece;
+    CopyToLinear(l.temp, xms->cursor, piece);
+    xms->cursor += piece;
     done += piece;
   }
-  xms.cursor += kSampleTailBytes;
+  xms->cursor += kSampleTailBytes;
   uint8_t* data = platform::LinearPtr(a, n + kSampleTailBytes);
   ConvertSample(sample, data, n, r, true);
   WriteTail(sample, data);
@@ -180,24 +180,24 @@ bool LoadFlat(SampleLoad& l, int s) {
 }
 
 void CountSlots() {
-  song.usedInstrumentCount = 0;
+  song->usedInstrumentCount = 0;
   uint16_t slots = 0;
-  for (int i = 0; i < song.instrumentCount; ++i) {
-    if (!song.instruments[i].used) continue;
-    ++song.usedInstrumentCount;
-    if (song.samples[i].storedLength > kSlotMinBytes) ++slots;
+  for (int i = 0; i < song->instrumentCount; ++i) {
+    if (!song->instruments[i].used) continue;
+    ++song->usedInstrumentCount;
+    if (song->samples[i].storedLength > kSlotMinBytes) ++slots;
   }
-  song.sampleSlotCount = song.hasInstruments ? song.usedInstrumentCount : slots;
+  song->sampleSlotCount = song->hasInstruments ? song->usedInstrumentCount : slots;
 }
 
 }  // namespace
 
 void PrepareSamples() {
-  const uint32_t limit = sampleStore.xms ? kXmsSampleLimit : kConventionalSampleLimit;
-  song.maxStoredLength = 0;
-  song.all16Bit = sampleStore.xms;
-  for (int i = 0; i < song.sampleCount; ++i) {
-    SampleHeader& s = song.samples[i];
+  const uint32_t limit = sampleStore->xms ? kXmsSampleLimit : kConventionalSampleLimit;
+  song->maxStoredLength = 0;
+  song->all16Bit = sampleStore->xms;
+  for (int i = 0; i < song->sampleCount; ++i) {
+    SampleHeader& s = song->samples[i];
     const uint32_t length = uint32_t(std::max(s.length, 0));
     uint32_t stored = std::min(length, limit);
     // Loop values are dwords of the file: summed without wrapping.
@@ -212,19 +212,19 @@ void PrepareSamples() {
       stored = uint32_t(std::min<uint64_t>(loopEnd, length));  // data after the loop is never played
     }
     s.storedLength = int32_t(stored);
-    song.maxStoredLength = std::max(song.maxStoredLength, s.storedLength);
-    if (s.bits == 8) song.all16Bit = false;
+    song->maxStoredLength = std::max(song->maxStoredLength, s.storedLength);
+    if (s.bits == 8) song->all16Bit = false;
   }
 }
 
 void LoadSamples() {
   SampleLoad l;
-  FileOpen(l.file, loadState.moduleFileName);
+  FileOpen(l.file, loadState->moduleFileName);
   if (PlayerError) return;
-  if (sampleStore.ems || sampleStore.xms) {
-    l.tempBytes = uint32_t(song.maxStoredLength) > kConventionalSampleLimit
+  if (sampleStore->ems || sampleStore->xms) {
+    l.tempBytes = uint32_t(song->maxStoredLength) > kConventionalSampleLimit
                       ? kTempCapBytes
-                      : uint32_t(song.maxStoredLength) + kTempSlackBytes;
+                      : uint32_t(song->maxStoredLength) + kTempSlackBytes;
     if (platform::MaxAvail() < l.tempBytes + kTempHeadroom) {
       PlayerError = kErrorTemporaryBuffers;
       FileClose(l.file);
@@ -233,9 +233,9 @@ void LoadSamples() {
     l.temp = SongGetMem(l.tempBytes);
   }
   CountSlots();
-  for (int s = 0; s < song.sampleCount; ++s) {
+  for (int s = 0; s < song->sampleCount; ++s) {
     if (!IsLoaded(s)) continue;
-    bool ok = sampleStore.xms ? LoadFlat(l, s) : LoadSegmented(l, s);
+    bool ok = sampleStore->xms ? LoadFlat(l, s) : LoadSegmented(l, s);
     if (!ok) break;
   }
   // Freed, not released to a mark: the EMS records taken after it must stay.
@@ -244,8 +244,8 @@ void LoadSamples() {
 }
 
 void SetUpSampleAddresses() {
-  for (int i = 0; i < song.sampleCount; ++i) {
-    SampleHeader& s = song.samples[i];
+  for (int i = 0; i < song->sampleCount; ++i) {
+    SampleHeader& s = song->samples[i];
     uint32_t offset = s.address & 0xFFFF;
     s.endAddress = offset + uint32_t(s.loopMode == 1 ? s.loopStart + s.loopLength : s.storedLength);
     s.loopAddress = offset + uint32_t(s.loopStart);

@@ -3,9 +3,15 @@
 
 namespace zrv {
 
-Song song;
-SampleStore sampleStore;
-uint16_t noteTable[kNoteCount];
-FarPtr linearTable;
+namespace {
+// The program's own player; a library player binds its own.
+Song programSong;
+SampleStore programSampleStore;
+PitchTables programPitch;
+}  // namespace
+
+constinit thread_local Song* song = &programSong;
+constinit thread_local SampleStore* sampleStore = &programSampleStore;
+constinit thread_local PitchTables* pitchTables = &programPitch;
 
 }  // namespace zrv

@@ -228,7 +228,7 @@ struct Song {
   FarPtr tablesMark{};  // the heap after the instrument names
 };
 
-extern Song song;
+extern constinit thread_local Song* song;
 
 // Where the samples of the loaded song live; at most one flag is set.
 struct SampleStore {
@@ -236,21 +236,24 @@ struct SampleStore {
   bool ems = false;
   bool xms = false;
 };
-extern SampleStore sampleStore;
+extern constinit thread_local SampleStore* sampleStore;
 
 // Pitch tables filled at load time and read by the replayer.
-// noteTable: the pitch of each note before any sample correction: 64 x note with linear
-// frequencies, 27392 - periodTable[note] otherwise (not filled for S3M).
-extern uint16_t noteTable[kNoteCount];
-// linearTable: a song heap block of 768 dwords, entry i = Trunc(8363 x 2^((4608 - i) / 768));
-// {0, 0} unless the song uses linear frequencies.
-extern FarPtr linearTable;
+struct PitchTables {
+  // The pitch of each note before any sample correction: 64 x note with linear frequencies,
+  // 27392 - periodTable[note] otherwise (not filled for S3M).
+  uint16_t noteTable[kNoteCount] = {};
+  // A song heap block of 768 dwords, entry i = Trunc(8363 x 2^((4608 - i) / 768)); {0, 0} unless
+  // the song uses linear frequencies.
+  FarPtr linearTable{};
+};
+extern constinit thread_local PitchTables* pitchTables;
 constexpr int kLinearTableEntries = 768;
 
-// Linear frequencies (XM flag bit 0): builds linearTable on the song heap, fills noteTable with
-// 64 x note and sets song.linearFrequencies.
+// Linear frequencies (XM flag bit 0): builds pitchTables->linearTable on the song heap, fills pitchTables->noteTable with
+// 64 x note and sets song->linearFrequencies.
 void SetUpLinearFrequencies();
-// Amiga periods: noteTable[i] = 27392 - periodTable[i].
+// Amiga periods: pitchTables->noteTable[i] = 27392 - periodTable[i].
 void SetUpAmigaNoteTable();
 
 }  // namespace zrv

@@ -18,32 +18,23 @@ constexpr uint32_t kSampleOffsetsBytes = 4 * kMaxSamples;                 // 512
 constexpr uint32_t kPatternWordsBytes = 2 * kMaxPatterns;                 // 512
 constexpr uint32_t kPatternDwordsBytes = 4 * kMaxPatterns;                // 1024
 
-struct Block {
-  uint32_t start;
-  uint32_t size;
-};
-
-// Mark and Release alone would keep blocks that the load took from holes below the mark.
-struct SongHeapState {
-  uint32_t mark = 0;
-  std::vector<Block> belowMark;
-};
-SongHeapState songHeap;
-
 FarPtr Entry(FarPtr table, int index, uint16_t width) {
   return platform::Offset(table, uint16_t(index * width));
 }
 
+SongHeapState programSongHeap;  // the program's own player; a library player binds its own
+
 }  // namespace
+constinit thread_local SongHeapState* songHeap = &programSongHeap;
 
 void SongHeapBegin() {
-  song.heapMark = platform::Mark();
-  songHeap = SongHeapState{platform::Linear(song.heapMark), {}};
+  song->heapMark = platform::Mark();
+  *songHeap = SongHeapState{platform::Linear(song->heapMark), {}};
 }
 
 FarPtr SongGetMem(uint32_t size) {
   FarPtr block = platform::GetMem(size);
-  if (platform::Linear(block) < songHeap.mark) songHeap.belowMark.push_back({platform::Linear(block), size});
+  if (platform::Linear(block) < songHeap->mark) songHeap->belowMark.push_back({platform::Linear(block), size});
   return block;
 }
 
@@ -57,55 +48,55 @@ FarPtr SongTryGetMem(uint32_t size) {
 
 void SongFreeMem(FarPtr block, uint32_t size) {
   uint32_t start = platform::Linear(block);
-  std::erase_if(songHeap.belowMark, [start](const Block& b) { return b.start == start; });
+  std::erase_if(songHeap->belowMark, [start](const SongHeapState::Block& b) { return b.start == start; });
   platform::FreeMem(block, size);
 }
 
 void SongHeapRelease() {
-  platform::Release(song.heapMark);
-  for (const Block& b : songHeap.belowMark) platform::FreeMem(platform::Normalize(b.start), b.size);
-  songHeap.belowMark.clear();
+  platform::Release(song->heapMark);
+  for (const SongHeapState::Block& b : songHeap->belowMark) platform::FreeMem(platform::Normalize(b.start), b.size);
+  songHeap->belowMark.clear();
 }
 
-size_t SongBlocksBelowMark() { return songHeap.belowMark.size(); }
+size_t SongBlocksBelowMark() { return songHeap->belowMark.size(); }
 
 void SetUpSongTables() {
-  song.instrumentNames = SongGetMem(kInstrumentNamesBytes);
-  std::fill_n(platform::RealPtr(song.instrumentNames), kInstrumentNamesBytes, uint8_t(' '));
-  song.tablesMark = platform::Mark();
-  song.fileOffset = SongGetMem(kSampleOffsetsBytes);
-  song.patternState = SongGetMem(kPatternWordsBytes);
-  song.patternSize = SongGetMem(kPatternWordsBytes);
-  song.patternData = SongGetMem(kPatternDwordsBytes);
-  song.patternFileOffset = SongGetMem(kPatternDwordsBytes);
-  for (FarPtr t : {song.fileOffset, song.patternState, song.patternSize}) {
+  song->instrumentNames = SongGetMem(kInstrumentNamesBytes);
+  std::fill_n(platform::RealPtr(song->instrumentNames), kInstrumentNamesBytes, uint8_t(' '));
+  song->tablesMark = platform::Mark();
+  song->fileOffset = SongGetMem(kSampleOffsetsBytes);
+  song->patternState = SongGetMem(kPatternWordsBytes);
+  song->patternSize = SongGetMem(kPatternWordsBytes);
+  song->patternData = SongGetMem(kPatternDwordsBytes);
+  song->patternFileOffset = SongGetMem(kPatternDwordsBytes);
+  for (FarPtr t : {song->fileOffset, song->patternState, song->patternSize}) {
     std::fill_n(platform::RealPtr(t), kPatternWordsBytes, uint8_t(0));
   }
-  for (FarPtr t : {song.patternData, song.patternFileOffset}) {
+  for (FarPtr t : {song->patternData, song->patternFileOffset}) {
     std::fill_n(platform::RealPtr(t), kPatternDwordsBytes, uint8_t(0));
   }
 }
 
 void FreeSongTables() {
-  SongFreeMem(song.fileOffset, kSampleOffsetsBytes);
-  SongFreeMem(song.patternState, kPatternWordsBytes);
-  SongFreeMem(song.patternSize, kPatternWordsBytes);
-  SongFreeMem(song.patternData, kPatternDwordsBytes);
-  SongFreeMem(song.patternFileOffset, kPatternDwordsBytes);
-  song.fileOffset = song.patternState = song.patternSize = song.patternData = song.patternFileOffset = {};
+  SongFreeMem(song->fileOffset, kSampleOffsetsBytes);
+  SongFreeMem(song->patternState, kPatternWordsBytes);
+  SongFreeMem(song->patternSize, kPatternWordsBytes);
+  SongFreeMem(song->patternData, kPatternDwordsBytes);
+  SongFreeMem(song->patternFileOffset, kPatternDwordsBytes);
+  song->fileOffset = song->patternState = song->patternSize = song->patternData = song->patternFileOffset = {};
 }
 
-uint16_t PatternState(int p) { return platform::PeekW(Entry(song.patternState, p, 2)); }
-void SetPatternState(int p, uint16_t state) { platform::PokeW(Entry(song.patternState, p, 2), state); }
-uint16_t PatternSize(int p) { return platform::PeekW(Entry(song.patternSize, p, 2)); }
-void SetPatternSize(int p, uint16_t size) { platform::PokeW(Entry(song.patternSize, p, 2), size); }
-uint32_t PatternData(int p) { return platform::PeekD(Entry(song.patternData, p, 4)); }
-void SetPatternData(int p, uint32_t address) { platform::PokeD(Entry(song.patternData, p, 4), address); }
-uint32_t PatternFileOffset(int p) { return platform::PeekD(Entry(song.patternFileOffset, p, 4)); }
+uint16_t PatternState(int p) { return platform::PeekW(Entry(song->patternState, p, 2)); }
+void SetPatternState(int p, uint16_t state) { platform::PokeW(Entry(song->patternState, p, 2), state); }
+uint16_t PatternSize(int p) { return platform::PeekW(Entry(song->patternSize, p, 2)); }
+void SetPatternSize(int p, uint16_t size) { platform::PokeW(Entry(song->patternSize, p, 2), size); }
+uint32_t PatternData(int p) { return platform::PeekD(Entry(song->patternData, p, 4)); }
+void SetPatternData(int p, uint32_t address) { platform::PokeD(Entry(song->patternData, p, 4), address); }
+uint32_t PatternFileOffset(int p) { return platform::PeekD(Entry(song->patternFileOffset, p, 4)); }
 void SetPatternFileOffset(int p, uint32_t offset) {
-  platform::PokeD(Entry(song.patternFileOffset, p, 4), offset);
+  platform::PokeD(Entry(song->patternFileOffset, p, 4), offset);
 }
-uint32_t SampleFileOffset(int s) { return platform::PeekD(Entry(song.fileOffset, s, 4)); }
-void SetSampleFileOffset(int s, uint32_t offset) { platform::PokeD(Entry(song.fileOffset, s, 4), offset); }
+uint32_t SampleFileOffset(int s) { return platform::PeekD(Entry(song->fileOffset, s, 4)); }
+void SetSampleFileOffset(int s, uint32_t offset) { platform::PokeD(Entry(song->fileOffset, s, 4), offset); }
 
 }  // namespace zrv

@@ -4,10 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/memory.h"
 
 namespace zrv {
+
+// Mark and Release alone would keep blocks that the load took from holes below the mark.
+struct SongHeapState {
+  struct Block {
+    uint32_t start;
+    uint32_t size;
+  };
+  uint32_t mark = 0;
+  std::vector<Block> belowMark;
+};
+extern constinit thread_local SongHeapState* songHeap;
 
 // Takes the load's heap mark; blocks taken from here on belong to the song.
 void SongHeapBegin();

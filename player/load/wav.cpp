@@ -93,13 +93,13 @@ WavFormat ParseWav(const uint8_t* probe, uint16_t count, uint32_t fileSize) {
 }
 
 void LoadWav() {
-  song.isWav = true;
-  song.signedSamples = song.deltaSamples = false;
+  song->isWav = true;
+  song->signedSamples = song->deltaSamples = false;
   SetUpSampleFileSong();
   PlayerFile file;
-  FileOpen(file, loadState.moduleFileName);
+  FileOpen(file, loadState->moduleFileName);
   if (PlayerError) return;
-  song.fileSize = int32_t(FileSizeOf(file));
+  song->fileSize = int32_t(FileSizeOf(file));
   uint8_t bytes[kWavProbeBytes];
   uint16_t got = 0;
   if (!PlayerError) {
@@ -112,7 +112,7 @@ void LoadWav() {
   FileClose(file);
   if (PlayerError) return;
 
-  const WavFormat f = ParseWav(bytes, got, uint32_t(song.fileSize));
+  const WavFormat f = ParseWav(bytes, got, uint32_t(song->fileSize));
   switch (f.status) {
     case kWavNotWave:
     case kWavChunksMissing: PlayerError = kErrorTruncatedFile; return;
@@ -123,19 +123,19 @@ void LoadWav() {
     PlayerError = kErrorStereoSamples;
     return;
   }
-  SampleHeader& s = song.samples[0];
+  SampleHeader& s = song->samples[0];
   s.c4Speed = f.rate;
   s.bits = uint8_t(f.bits);
   SetSampleFileOffset(0, f.dataPosition);
   s.length = int32_t(f.dataLength);
-  song.sampleBytes = s.length;
-  song.signedSamples = f.bits == 16;  // 8-bit WAV data is unsigned
-  song.formatTag.length = uint8_t(kWavTag.size());
-  std::memcpy(song.formatTag.chars, kWavTag.data(), kWavTag.size());
+  song->sampleBytes = s.length;
+  song->signedSamples = f.bits == 16;  // 8-bit WAV data is unsigned
+  song->formatTag.length = uint8_t(kWavTag.size());
+  std::memcpy(song->formatTag.chars, kWavTag.data(), kWavTag.size());
   s.loopStart = s.loopLength = 0;
   s.volume = kSampleVolume;
-  song.fileEnd = song.fileSize;
-  song.sampleCount = 1;
+  song->fileEnd = song->fileSize;
+  song->sampleCount = 1;
   FinishSampleFileSong();
 }
 

@@ -37,14 +37,14 @@ struct XiReader {
 };
 
 void StoreSample(XiReader& x, const ByteReader& h) {
-  ReadSampleHeader(song.samples[x.j], h, false);  // an instrument file has no linear frequency flag
+  ReadSampleHeader(song->samples[x.j], h, false);  // an instrument file has no linear frequency flag
   SetSampleFileOffset(x.j, x.pos);
 }
 
 // The sample headers follow the instrument; samples above the highest map entry are never played
 // and only skipped.
 void ReadSamples(XiReader& x, int samples, int highest) {
-  Instrument& ins = song.instruments[0];
+  Instrument& ins = song->instruments[0];
   ins.firstSample = 0;
   x.pos = kHeaderBytes + uint32_t(samples) * kSampleHeaderBytes;
   const uint32_t dataStart = x.pos;
@@ -68,7 +68,7 @@ void ReadSamples(XiReader& x, int samples, int highest) {
 }
 
 void ReadXi(XiReader& x) {
-  song.fileSize = int32_t(FileSizeOf(x.file));
+  song->fileSize = int32_t(FileSizeOf(x.file));
   if (PlayerError) return;
   std::array<uint8_t, kHeaderBytes> bytes;
   uint16_t got = FileReadThrough(x.file, x.work, bytes.data(), kHeaderBytes);
@@ -78,11 +78,11 @@ void ReadXi(XiReader& x) {
     return;
   }
   const ByteReader h{bytes.data(), bytes.size()};
-  song.formatTag.length = kTagChars;
-  std::memcpy(song.formatTag.chars, bytes.data(), kTagChars);
-  std::memcpy(platform::RealPtr(song.instrumentNames), &bytes[kNameAt], kNameChars);
-  for (Instrument& ins : song.instruments) ins.firstSample = kNoSample;
-  song.sampleBytes = 0;
+  song->formatTag.length = kTagChars;
+  std::memcpy(song->formatTag.chars, bytes.data(), kTagChars);
+  std::memcpy(platform::RealPtr(song->instrumentNames), &bytes[kNameAt], kNameChars);
+  for (Instrument& ins : song->instruments) ins.firstSample = kNoSample;
+  song->sampleBytes = 0;
   x.pos = kHeaderBytes;
   const int samples = h.U8(kSampleCountAt);
   if (samples > kMaxSamples) {
@@ -91,7 +91,7 @@ void ReadXi(XiReader& x) {
   }
   if (samples == 0) return;
   const ByteReader body{bytes.data() + kNoteMapAt, bytes.size() - kNoteMapAt};
-  const int highest = ReadInstrumentBody(song.instruments[0], body, samples, 0);
+  const int highest = ReadInstrumentBody(song->instruments[0], body, samples, 0);
   if (PlayerError) return;
   ReadSamples(x, samples, highest);
 }
@@ -99,21 +99,21 @@ void ReadXi(XiReader& x) {
 }  // namespace
 
 void LoadXi() {
-  song.isXi = true;
-  song.hasInstruments = true;
-  song.deltaSamples = true;
-  song.signedSamples = false;
+  song->isXi = true;
+  song->hasInstruments = true;
+  song->deltaSamples = true;
+  song->signedSamples = false;
   SetUpSampleFileSong();
   XiReader x;
-  FileOpen(x.file, loadState.moduleFileName);
+  FileOpen(x.file, loadState->moduleFileName);
   if (PlayerError) return;
   x.work = SongTryGetMem(kHeaderBytes);
   if (!PlayerError) ReadXi(x);
   if (x.work != FarPtr{}) SongFreeMem(x.work, kHeaderBytes);
   FileClose(x.file);
   if (PlayerError) return;
-  song.sampleCount = uint8_t(x.j);
-  song.fileEnd = int32_t(x.pos);
+  song->sampleCount = uint8_t(x.j);
+  song->fileEnd = int32_t(x.pos);
   FinishSampleFileSong();
 }
 

@@ -37,7 +37,7 @@ struct XmReader {
 
 // Reads count bytes at position into to; past the end of the file there is nothing to seek to.
 void ReadAt(XmReader& x, uint32_t position, uint8_t* to, uint16_t count) {
-  if (position >= uint32_t(song.fileSize)) {
+  if (position >= uint32_t(song->fileSize)) {
     std::memset(to, 0, count);
     return;
   }
@@ -56,7 +56,7 @@ uint8_t ReadHeader(XmReader& x) {
     PlayerError = kErrorXmVersion;
     return 0;
   }
-  std::memcpy(song.name, &bytes[17], 20);
+  std::memcpy(song->name, &bytes[17], 20);
   uint8_t songLength = h.U8(64);  // only the low byte: 256 is not representable
   if (songLength == 0) {
     PlayerError = kErrorPatternCount;
@@ -70,13 +70,13 @@ uint8_t ReadHeader(XmReader& x) {
     PlayerError = kErrorTooManyPatterns;
     return 0;
   }
-  song.instrumentCount = h.U8(72);
-  song.patternCount = h.U16(70);
-  song.formatTag.length = 16;
-  std::memcpy(song.formatTag.chars, bytes.data(), 16);
-  song.globalVolume = 64;
-  song.initialSpeed = h.U8(76);
-  song.initialTempo = h.U8(78);
+  song->instrumentCount = h.U8(72);
+  song->patternCount = h.U16(70);
+  song->formatTag.length = 16;
+  std::memcpy(song->formatTag.chars, bytes.data(), 16);
+  song->globalVolume = 64;
+  song->initialSpeed = h.U8(76);
+  song->initialTempo = h.U8(78);
 
   uint8_t channels = h.U8(68);
   uint16_t lastChannel = uint16_t(channels - 1);  // 0 channels wraps to 65535 and is refused
@@ -84,69 +84,69 @@ uint8_t ReadHeader(XmReader& x) {
     PlayerError = kErrorChannelCount;
     return 0;
   }
-  loadState.fileChannels = channels;
-  song.lastChannel = std::max<uint16_t>(lastChannel, 1);  // one channel is mixed as two
-  song.lastChannel2 = uint16_t(song.lastChannel * 2);
-  song.lastChannel4 = uint16_t(song.lastChannel * 4);
+  loadState->fileChannels = channels;
+  song->lastChannel = std::max<uint16_t>(lastChannel, 1);  // one channel is mixed as two
+  song->lastChannel2 = uint16_t(song->lastChannel * 2);
+  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   if (h.U8(74) & 1) SetUpLinearFrequencies();
   if (PlayerError) return 0;
-  for (int c = 0; c <= song.lastChannel; ++c) song.channelPan[c] = 0;
+  for (int c = 0; c <= song->lastChannel; ++c) song->channelPan[c] = 0;
 
-  std::memcpy(song.orders, &bytes[80], kMaxOrders);
+  std::memcpy(song->orders, &bytes[80], kMaxOrders);
   return songLength;
 }
 
 void ReadPatternHeaders(XmReader& x) {
   x.pos = kHeaderBytes;
-  for (int p = 0; p < song.patternCount; ++p) {
+  for (int p = 0; p < song->patternCount; ++p) {
     std::array<uint8_t, kPatternHeaderBytes> bytes;
     ReadAt(x, x.pos, bytes.data(), kPatternHeaderBytes);
     if (PlayerError) return;
     ByteReader h{bytes.data(), bytes.size()};
     x.pos += kPatternHeaderBytes;
     SetPatternFileOffset(p, x.pos);
-    song.patternLastRow[p] = uint8_t(h.U16(5) - 1);
+    song->patternLastRow[p] = uint8_t(h.U16(5) - 1);
     uint16_t size = h.U16(7);
     x.pos += size;
     // A used pattern too large for any real XM keeps the state "no data" and plays empty.
     if (PatternState(p) == kPatternNamed && size <= kMaxXmPatternBytes) {
       if (size != 0) SetPatternState(p, size);
       SetPatternSize(p, size);
-      song.maxPatternSize = std::max(song.maxPatternSize, size);
+      song->maxPatternSize = std::max(song->maxPatternSize, size);
     }
   }
 }
 
 void StoreSample(XmReader& x, const ByteReader& h) {
-  ReadSampleHeader(song.samples[x.j], h, song.linearFrequencies);
+  ReadSampleHeader(song->samples[x.j], h, song->linearFrequencies);
   SetSampleFileOffset(x.j, x.pos);
 }
 
 void ReadInstruments(XmReader& x) {
-  song.sampleBytes = 0;
-  for (Instrument& ins : song.instruments) ins.firstSample = kNoSample;
+  song->sampleBytes = 0;
+  for (Instrument& ins : song->instruments) ins.firstSample = kNoSample;
   x.j = 0;
   std::array<uint8_t, kInstrumentHeadBytes + kInstrumentRestBytes> bytes;
-  for (int i = 0; i < song.instrumentCount; ++i) {
+  for (int i = 0; i < song->instrumentCount; ++i) {
     if (x.j == kMaxSamples) {
       PlayerError = kErrorSampleCount;
       return;
     }
     // A file that ends before its last instrument is not damaged: the rest have no samples.
-    if (x.pos >= uint32_t(song.fileSize)) return;
+    if (x.pos >= uint32_t(song->fileSize)) return;
     const uint32_t start = x.pos;
     bytes.fill(0);
     ReadAt(x, start, bytes.data(), kInstrumentHeadBytes);
     if (PlayerError) return;
     ByteReader h{bytes.data(), bytes.size()};
-    uint8_t* name = platform::RealPtr(platform::Offset(song.instrumentNames, uint16_t(i * kNameChars)));
+    uint8_t* name = platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars)));
     std::memcpy(name, &bytes[4], 22);
     const uint32_t headerSize = h.U32(0);
     x.pos += headerSize;
     const int samples = h.U8(27);
     if (samples == 0) continue;
 
-    Instrument& ins = song.instruments[i];
+    Instrument& ins = song->instruments[i];
     ins.firstSample = uint8_t(2 * x.j);
     if (headerSize > kInstrumentHeadBytes) {
       uint16_t rest = uint16_t(std::min<uint32_t>(headerSize - kInstrumentHeadBytes, kInstrumentRestBytes));
@@ -190,39 +190,39 @@ void ReadInstruments(XmReader& x) {
 }
 
 void ReadXm(XmReader& x) {
-  song.fileSize = int32_t(FileSizeOf(x.file));
+  song->fileSize = int32_t(FileSizeOf(x.file));
   if (PlayerError) return;
   uint8_t songLength = ReadHeader(x);
   if (PlayerError) return;
   int highest = 0;
   for (int o = 0; o < songLength; ++o) {
-    SetPatternState(song.orders[o], kPatternNamed);
-    highest = std::max<int>(highest, song.orders[o]);
+    SetPatternState(song->orders[o], kPatternNamed);
+    highest = std::max<int>(highest, song->orders[o]);
   }
   ReadPatternHeaders(x);
   if (PlayerError) return;
   ReadInstruments(x);
   if (PlayerError) return;
 
-  song.sampleCount = uint8_t(x.j);
+  song->sampleCount = uint8_t(x.j);
   for (int o = 0; o < songLength; ++o) {
-    uint8_t p = song.orders[o];
-    song.orderLastRow[o] = p < song.patternCount ? song.patternLastRow[p] : 63;
+    uint8_t p = song->orders[o];
+    song->orderLastRow[o] = p < song->patternCount ? song->patternLastRow[p] : 63;
   }
-  song.lastOrder = uint8_t(songLength - 1);
-  song.patternCount = highest + 1;
-  song.fileEnd = int32_t(x.pos);
+  song->lastOrder = uint8_t(songLength - 1);
+  song->patternCount = highest + 1;
+  song->fileEnd = int32_t(x.pos);
 }
 
 }  // namespace
 
 void LoadXm() {
-  song.isXm = true;
-  song.hasInstruments = true;
-  song.deltaSamples = true;
-  song.signedSamples = false;
+  song->isXm = true;
+  song->hasInstruments = true;
+  song->deltaSamples = true;
+  song->signedSamples = false;
   XmReader x;
-  FileOpen(x.file, loadState.moduleFileName);
+  FileOpen(x.file, loadState->moduleFileName);
   if (PlayerError) return;
   x.work = SongTryGetMem(kWorkBytes);
   if (!PlayerError) ReadXm(x);

@@ -94,7 +94,7 @@ void ReadSampleHeader(SampleHeader& s, const ByteReader& h, bool linearFrequenci
 }
 
 void AddSampleBytes(uint32_t length) {
-  song.sampleBytes = int32_t(std::min<uint64_t>(uint64_t(uint32_t(song.sampleBytes)) + length, INT32_MAX));
+  song->sampleBytes = int32_t(std::min<uint64_t>(uint64_t(uint32_t(song->sampleBytes)) + length, INT32_MAX));
 }
 
 }  // namespace zrv

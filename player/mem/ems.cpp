@@ -17,7 +17,10 @@ using platform::PeekW;
 using platform::PokeD;
 using platform::PokeW;
 
-EmsState ems;
+namespace {
+EmsState programEms;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local EmsState* ems = &programEms;
 
 namespace {
 
@@ -41,7 +44,7 @@ platform::Registers EmsCall(platform::Registers r) {
 
 bool EmsOk(const platform::Registers& r) {
   if (r.ah() == 0) return true;
-  ems.error = r.ah();
+  ems->error = r.ah();
   return false;
 }
 
@@ -83,7 +86,7 @@ void ReturnHandle(FarPtr record) {
   if (first != kNil) SmallFree(first);
   FarPtr prev = GetPtr(record, kHandlePrev), next = emsrec::NextHandle(record);
   if (prev != kNil) SetPtr(prev, kHandleNext, next);
-  else ems.firstHandle = next;
+  else ems->firstHandle = next;
   if (next != kNil) SetPtr(next, kHandlePrev, prev);
   SmallFree(record);
 }
@@ -137,7 +140,7 @@ void SmallFree(FarPtr record) {
 }
 
 bool EmsDetect() {
-  ems = EmsState{};
+  *ems = EmsState{};
   FarPtr vector = platform::DosGetVector(kEmsVector);
   for (uint16_t i = 0; i < 8; ++i) {
     if (platform::PeekB({vector.segment, uint16_t(kDeviceNameOffset + i)}) != uint8_t(kDeviceName[i])) {
@@ -151,15 +154,15 @@ bool EmsDetect() {
   r.setAh(0x41);
   r = EmsCall(r);
   if (!EmsOk(r)) return false;
-  ems.frame = r.bx;
+  ems->frame = r.bx;
   r = {};
   r.ax = 0x4E03;
   r = EmsCall(r);
   if (!EmsOk(r)) return false;
-  ems.mapSaveBytes = r.al();
-  if (platform::MaxAvail() < ems.mapSaveBytes) return false;
-  ems.mapSave = SongGetMem(ems.mapSaveBytes);
-  ems.present = true;
+  ems->mapSaveBytes = r.al();
+  if (platform::MaxAvail() < ems->mapSaveBytes) return false;
+  ems->mapSave = SongGetMem(ems->mapSaveBytes);
+  ems->present = true;
   return true;
 }
 
@@ -174,7 +177,7 @@ EmsPages EmsPageCounts() {
 FarPtr EmsAllocate(uint32_t size) {
   if (size == 0 || size > 0xFFFF) return kNil;  // the size field is a word
   FarPtr last = kNil;
-  for (FarPtr record = ems.firstHandle; record != kNil; record = emsrec::NextHandle(record)) {
+  for (FarPtr record = ems->firstHandle; record != kNil; record = emsrec::NextHandle(record)) {
     FarPtr sub = AllocateInHandle(record, size);
     if (sub != kNil) return sub;
     last = record;
@@ -200,7 +203,7 @@ FarPtr EmsAllocate(uint32_t size) {
   SetPtr(record, kHandleNext, kNil);
   SetPtr(record, kHandlePrev, last);
   if (last != kNil) SetPtr(last, kHandleNext, record);
-  else ems.firstHandle = record;
+  else ems->firstHandle = record;
   return sub;
 }
 
@@ -220,7 +223,7 @@ FarPtr EmsMap(FarPtr sub) {
     r.dx = handle;
     if (!EmsOk(EmsCall(r))) return kNil;
   }
-  return {ems.frame, emsrec::SubOffset(sub)};
+  return {ems->frame, emsrec::SubOffset(sub)};
 }
 
 void EmsRelease(FarPtr sub) {
@@ -242,14 +245,14 @@ void EmsRelease(FarPtr sub) {
 }
 
 void EmsReleaseAll() {
-  while (ems.firstHandle != kNil) {
-    FarPtr used = emsrec::FirstSub(ems.firstHandle);
+  while (ems->firstHandle != kNil) {
+    FarPtr used = emsrec::FirstSub(ems->firstHandle);
     while (used != kNil && !emsrec::SubUsed(used)) used = emsrec::NextSub(used);
-    if (used == kNil) ReturnHandle(ems.firstHandle);
+    if (used == kNil) ReturnHandle(ems->firstHandle);
     else EmsRelease(used);
   }
-  if (ems.mapSave != kNil) SongFreeMem(ems.mapSave, ems.mapSaveBytes);
-  ems.mapSave = kNil;
+  if (ems->mapSave != kNil) SongFreeMem(ems->mapSave, ems->mapSaveBytes);
+  ems->mapSave = kNil;
 }
 
 }  // namespace zrv

@@ -22,7 +22,7 @@ struct EmsState {
   platform::FarPtr firstHandle{};  // list of EmsHandleRecord, {0, 0} = empty
   uint8_t error = 0;             // status of the last failed driver call
 };
-extern EmsState ems;
+extern constinit thread_local EmsState* ems;
 
 // EmsHandleRecord and EmsSubBlock fields, read and written in their heap records.
 namespace emsrec {

@@ -22,40 +22,40 @@ std::string Insufficient(const std::string& store, uint32_t by) {
   return store + ErrorMessage(kWordInsufficientBy) + std::to_string(by) + ErrorMessage(kWordKb);
 }
 
-bool LongSamplesAreCut() { return song.isXm || song.isXi || song.isS3m || song.isMtm || song.is669 || song.isWav; }
+bool LongSamplesAreCut() { return song->isXm || song->isXi || song->isS3m || song->isMtm || song->is669 || song->isWav; }
 
 // Outside XMS a WAV keeps at most the first 64000 bytes of its sample, so EMS and conventional memory
 // are asked for only that much rather than for the whole file.
 uint32_t WavBytesOutsideXms() {
-  return std::min(uint32_t(std::max(song.samples[0].length, 0)), kConventionalSampleLimit);
+  return std::min(uint32_t(std::max(song->samples[0].length, 0)), kConventionalSampleLimit);
 }
 
 // The song's block, locked; false when the driver refuses it (no handle left).
 bool TakeXmsBlock(uint16_t kb) {
-  xms.handle = XmsAllocate(kb);
-  if (xms.handle == 0) return false;
-  xms.base = XmsLock(xms.handle);
-  xms.cursor = xms.base;
+  xms->handle = XmsAllocate(kb);
+  if (xms->handle == 0) return false;
+  xms->base = XmsLock(xms->handle);
+  xms->cursor = xms->base;
   return true;
 }
 
 void ChooseStore() {
   const bool xmsPresent = XmsDetect();
   const uint32_t xmsFree = xmsPresent ? XmsQueryFree() : 0;
-  if (EmsDetect()) ems.freeKb = uint32_t(EmsPageCounts().free) * kKbPerEmsPage;
+  if (EmsDetect()) ems->freeKb = uint32_t(EmsPageCounts().free) * kKbPerEmsPage;
 
-  sampleStore = SampleStore{};
+  *sampleStore = SampleStore{};
   PlayerError = 0;
   PlayerMessage.clear();
-  song.samplesTruncated = false;
+  song->samplesTruncated = false;
   if (LongSamplesAreCut()) {
-    for (int s = 0; s < song.sampleCount; ++s) {
-      if (song.samples[s].length > int32_t(kConventionalSampleLimit)) song.samplesTruncated = true;
+    for (int s = 0; s < song->sampleCount; ++s) {
+      if (song->samples[s].length > int32_t(kConventionalSampleLimit)) song->samplesTruncated = true;
     }
   }
   const uint32_t need = SampleStoreNeedKb();
-  const uint32_t segmentedNeed = song.isWav ? song.sampleCount + (WavBytesOutsideXms() + 1023) / 1024 : need;
-  const uint32_t conventionalBytes = song.isWav ? WavBytesOutsideXms() + kSampleTailBytes : uint32_t(song.fileEnd);
+  const uint32_t segmentedNeed = song->isWav ? song->sampleCount + (WavBytesOutsideXms() + 1023) / 1024 : need;
+  const uint32_t conventionalBytes = song->isWav ? WavBytesOutsideXms() + kSampleTailBytes : uint32_t(song->fileEnd);
   const bool windows = EnvLookup("windir").has_value();
   const std::string xmsWord = "XMS ";
   const std::string emsWord = ErrorMessage(kWordEms);
@@ -65,8 +65,8 @@ void ChooseStore() {
     xmsMessage = xmsWord + ErrorMessage(kWordUnavailable);
   } else if (xmsPresent && xmsFree >= need) {
     if (TakeXmsBlock(uint16_t(need))) {
-      sampleStore.xms = true;
-      song.samplesTruncated = false;
+      sampleStore->xms = true;
+      song->samplesTruncated = false;
       EnableFlatAccess();
       return;
     }
@@ -76,13 +76,13 @@ void ChooseStore() {
   }
 
   std::string emsMessage;
-  if ((windows && platform::MaxAvail() >= conventionalBytes) || !ems.present) {
+  if ((windows && platform::MaxAvail() >= conventionalBytes) || !ems->present) {
     emsMessage = emsWord + ErrorMessage(kWordUnavailable);
-  } else if (ems.freeKb >= segmentedNeed) {
-    sampleStore.ems = true;
+  } else if (ems->freeKb >= segmentedNeed) {
+    sampleStore->ems = true;
     return;
   } else {
-    emsMessage = Insufficient(emsWord, segmentedNeed - ems.freeKb);
+    emsMessage = Insufficient(emsWord, segmentedNeed - ems->freeKb);
   }
 
   std::string message = xmsMessage;
@@ -93,7 +93,7 @@ void ChooseStore() {
     PlayerError = kErrorComposed;
   }
   if (platform::MaxAvail() >= conventionalBytes) {
-    sampleStore.conventional = true;
+    sampleStore->conventional = true;
     PlayerError = 0;
   }
 }
@@ -103,15 +103,15 @@ void ChooseStore() {
 // Computed in 32 bits and rounded up: a 16-bit result would wrap for a song of more than 64 MB,
 // and a rounded-down one leaves patterns without samples up to 1023 bytes short of their room.
 uint32_t SampleStoreNeedKb() {
-  uint64_t bytes = uint64_t(uint32_t(song.sampleBytes)) + uint32_t(song.patternMemory) +
-                   4 * uint64_t(uint32_t(song.patternCount));
-  return uint32_t(song.sampleCount + ((bytes + 1023) >> 10));
+  uint64_t bytes = uint64_t(uint32_t(song->sampleBytes)) + uint32_t(song->patternMemory) +
+                   4 * uint64_t(uint32_t(song->patternCount));
+  return uint32_t(song->sampleCount + ((bytes + 1023) >> 10));
 }
 
 void SelectSampleStore() {
   ChooseStore();
   // The page-map save area of a detected driver is kept only when the samples go to EMS.
-  if (!sampleStore.ems && ems.mapSave != platform::FarPtr{}) EmsReleaseAll();
+  if (!sampleStore->ems && ems->mapSave != platform::FarPtr{}) EmsReleaseAll();
 }
 
 void MovePatternsToXms() {
@@ -120,22 +120,22 @@ void MovePatternsToXms() {
     uint32_t block = PatternData(p);
     if (block == 0) continue;
     uint16_t size = PatternSize(p);
-    CopyToLinear(FarFromAddress(block), xms.cursor, size);
-    if (song.hasInstruments) SongFreeMem(FarFromAddress(block), size);
-    SetPatternData(p, xms.cursor);
-    xms.cursor += size;
+    CopyToLinear(FarFromAddress(block), xms->cursor, size);
+    if (song->hasInstruments) SongFreeMem(FarFromAddress(block), size);
+    SetPatternData(p, xms->cursor);
+    xms->cursor += size;
   }
-  for (int o = 0; o <= song.lastOrder; ++o) {
-    uint8_t p = song.orders[o];
-    song.orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);
+  for (int o = 0; o <= song->lastOrder; ++o) {
+    uint8_t p = song->orders[o];
+    song->orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);
   }
 }
 
 void ReleaseXmsBlock() {
-  if (!sampleStore.xms) return;
-  XmsUnlock(xms.handle);
-  XmsFree(xms.handle);
-  sampleStore.xms = false;
+  if (!sampleStore->xms) return;
+  XmsUnlock(xms->handle);
+  XmsFree(xms->handle);
+  sampleStore->xms = false;
 }
 
 }  // namespace zrv

@@ -7,7 +7,10 @@
 
 namespace zrv {
 
-XmsState xms;
+namespace {
+XmsState programXms;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local XmsState* xms = &programXms;
 
 namespace {
 
@@ -18,20 +21,20 @@ platform::Registers XmsCall(uint8_t function, uint16_t dx) {
   r.setAh(function);
   r.dx = dx;
   // The driver is entered by a far call; the virtual processor enters native code one way only.
-  platform::CallInterruptCode(xms.entry, r);
+  platform::CallInterruptCode(xms->entry, r);
   return r;
 }
 
 bool XmsOk(const platform::Registers& r) {
   if (r.ax != 0) return true;
-  xms.error = r.bl();
+  xms->error = r.bl();
   return false;
 }
 
 }  // namespace
 
 bool XmsDetect() {
-  xms = XmsState{};
+  *xms = XmsState{};
   platform::Registers r;
   r.ax = 0x4300;
   platform::Intr(kMultiplexVector, r);
@@ -39,14 +42,14 @@ bool XmsDetect() {
   r = {};
   r.ax = 0x4310;
   platform::Intr(kMultiplexVector, r);
-  xms.entry = {r.es, r.bx};
-  xms.present = true;
+  xms->entry = {r.es, r.bx};
+  xms->present = true;
   return true;
 }
 
 uint16_t XmsQueryFree() {
   platform::Registers r = XmsCall(0x08, 0);
-  if (r.bl() != 0) xms.error = r.bl();
+  if (r.bl() != 0) xms->error = r.bl();
   return r.ax;
 }
 

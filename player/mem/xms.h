@@ -16,7 +16,7 @@ struct XmsState {
   uint32_t base = 0;         // XmsBase: its linear address once locked
   uint32_t cursor = 0;       // XmsCursor: running write address for samples, then patterns
 };
-extern XmsState xms;
+extern constinit thread_local XmsState* xms;
 
 bool XmsDetect();
 uint16_t XmsQueryFree();  // largest free block in KB

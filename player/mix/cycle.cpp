@@ -7,7 +7,10 @@
 
 namespace zrv {
 
-CycleState cycle;
+namespace {
+CycleState programCycle;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local CycleState* cycle = &programCycle;
 
 namespace {
 
@@ -18,94 +21,94 @@ uint16_t FrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2); }
 
 // A block's passes when no tick falls into them: counted at once. False, counting nothing, otherwise.
 bool PassesWithoutTick() {
-  if (uint32_t(cycle.tickCounter) + kPassesPerBlock > cycle.tickThreshold) return false;
-  cycle.tickCounter = uint16_t(cycle.tickCounter + kPassesPerBlock);
-  cycle.blockPass = kPassesPerBlock + 1;
+  if (uint32_t(cycle->tickCounter) + kPassesPerBlock > cycle->tickThreshold) return false;
+  cycle->tickCounter = uint16_t(cycle->tickCounter + kPassesPerBlock);
+  cycle->blockPass = kPassesPerBlock + 1;
   return true;
 }
 
 }  // namespace
 
 void ReplayTick() {
-  if (replay.replayHalted) {
+  if (replay->replayHalted) {
     VoiceUpdate();
-  } else if (replay.tickInRow == song.initialSpeed) {
-    replay.tickInRow = 1;
+  } else if (replay->tickInRow == song->initialSpeed) {
+    replay->tickInRow = 1;
     RowTick();
   } else {
     EffectTick();
-    ++replay.tickInRow;  // a speed of 0 wraps through 255 to 0: rows of 256 ticks
+    ++replay->tickInRow;  // a speed of 0 wraps through 255 to 0: rows of 256 ticks
   }
 }
 
-void CycleReset() { cycle = CycleState{}; }
+void CycleReset() { *cycle = CycleState{}; }
 
 uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
   return uint16_t(rate * 5 / (uint32_t(UsableTempo(tempo)) * 4));
 }
 
 void SetTickThreshold(uint32_t rate) {
-  mix.rate = rate;
-  cycle.tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(song.initialTempo)) * 4.0));
-  cycle.tickCounter = 1;
-  cycle.blockPass = 1;
+  mix->rate = rate;
+  cycle->tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(song->initialTempo)) * 4.0));
+  cycle->tickCounter = 1;
+  cycle->blockPass = 1;
 }
 
 void SetHalfPointers() {
-  cycle.dmaHalf ^= 1;
-  uint16_t start = cycle.dmaBuffer.offset;
-  uint16_t d = cycle.dmaBytes;
+  cycle->dmaHalf ^= 1;
+  uint16_t start = cycle->dmaBuffer.offset;
+  uint16_t d = cycle->dmaBytes;
   uint16_t h = uint16_t(d / 2);
-  bool first = cycle.dmaHalf == 1;
-  cycle.halfStart = first ? start : uint16_t(start + h);
+  bool first = cycle->dmaHalf == 1;
+  cycle->halfStart = first ? start : uint16_t(start + h);
   if (WideOutput()) {
-    cycle.mixPointer = cycle.halfStart;
-    cycle.mixEnd = first ? uint16_t(start + h) : uint16_t(start + d);
+    cycle->mixPointer = cycle->halfStart;
+    cycle->mixEnd = first ? uint16_t(start + h) : uint16_t(start + d);
   } else {
-    uint16_t staging = cycle.mixBuffer.offset;
-    cycle.mixPointer = first ? staging : uint16_t(staging + d);
-    cycle.mixEnd = uint16_t(cycle.mixPointer + d);
+    uint16_t staging = cycle->mixBuffer.offset;
+    cycle->mixPointer = first ? staging : uint16_t(staging + d);
+    cycle->mixEnd = uint16_t(cycle->mixPointer + d);
   }
 }
 
 void MixHalf() {
-  if (replay.midiInputActive) MidiPoll();  // notes start with this half
-  platform::FarPtr target = WideOutput() ? cycle.dmaBuffer : cycle.mixBuffer;
+  if (replay->midiInputActive) MidiPoll();  // notes start with this half
+  platform::FarPtr target = WideOutput() ? cycle->dmaBuffer : cycle->mixBuffer;
   uint16_t blockBytes = uint16_t(kBlockFrames * FrameBytes());
-  uint16_t from = cycle.mixPointer;
-  while (cycle.mixPointer < cycle.mixEnd) {
+  uint16_t from = cycle->mixPointer;
+  while (cycle->mixPointer < cycle->mixEnd) {
     if (!PassesWithoutTick()) {
-      for (cycle.blockPass = 1; cycle.blockPass <= kPassesPerBlock; ++cycle.blockPass) {
-        if (cycle.tickCounter >= cycle.tickThreshold) {
-          cycle.tickCounter = 1;
+      for (cycle->blockPass = 1; cycle->blockPass <= kPassesPerBlock; ++cycle->blockPass) {
+        if (cycle->tickCounter >= cycle->tickThreshold) {
+          cycle->tickCounter = 1;
           ReplayTick();
         } else {
-          ++cycle.tickCounter;
+          ++cycle->tickCounter;
         }
       }
     }
     // The blocks after it into which no tick falls are rendered with it.
     int blocks = 1;
-    while (blocks < kRunBlocks && uint16_t(cycle.mixPointer + blocks * blockBytes) < cycle.mixEnd &&
+    while (blocks < kRunBlocks && uint16_t(cycle->mixPointer + blocks * blockBytes) < cycle->mixEnd &&
            PassesWithoutTick()) {
       ++blocks;
     }
     RenderBlocks(blocks);
     for (int b = 0; b < blocks; ++b) {
-      StoreBlock({target.segment, cycle.mixPointer}, b);
-      cycle.mixPointer = uint16_t(cycle.mixPointer + blockBytes);
+      StoreBlock({target.segment, cycle->mixPointer}, b);
+      cycle->mixPointer = uint16_t(cycle->mixPointer + blockBytes);
     }
   }
-  uint16_t frames = uint16_t((cycle.mixPointer - from) / FrameBytes());
-  platform::FarPtr half{cycle.dmaBuffer.segment, cycle.halfStart};
+  uint16_t frames = uint16_t((cycle->mixPointer - from) / FrameBytes());
+  platform::FarPtr half{cycle->dmaBuffer.segment, cycle->halfStart};
   if (!WideOutput()) {
     NarrowHalf({target.segment, from}, half, frames);
-  } else if (mix.filterEnabled == 1 && mix.filterPasses >= 1) {
+  } else if (mix->filterEnabled == 1 && mix->filterPasses >= 1) {
     // The sample before the half, in the circular buffer: the first half follows the second.
-    uint16_t before = cycle.halfStart == cycle.dmaBuffer.offset
-                          ? uint16_t(cycle.dmaBuffer.offset + cycle.dmaBytes - FrameBytes())
-                          : uint16_t(cycle.halfStart - FrameBytes());
-    SmoothHalf(half, frames, {cycle.dmaBuffer.segment, before});
+    uint16_t before = cycle->halfStart == cycle->dmaBuffer.offset
+                          ? uint16_t(cycle->dmaBuffer.offset + cycle->dmaBytes - FrameBytes())
+                          : uint16_t(cycle->halfStart - FrameBytes());
+    SmoothHalf(half, frames, {cycle->dmaBuffer.segment, before});
   }
 }
 

@@ -20,7 +20,7 @@ struct CycleState {
   uint16_t tickThreshold = 0;
   uint8_t blockPass = 1;
 };
-extern CycleState cycle;
+extern constinit thread_local CycleState* cycle;
 
 constexpr int kPassesPerBlock = 8;
 

@@ -4,37 +4,40 @@
 
 namespace zrv {
 
-MixState mix;
+namespace {
+MixState programMix;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local MixState* mix = &programMix;
 
 namespace {
 
 inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-int32_t ChannelCount() { return int32_t(song.lastChannel) + 1; }
+int32_t ChannelCount() { return int32_t(song->lastChannel) + 1; }
 
 }  // namespace
 
-void MixReset() { mix = MixState{}; }
+void MixReset() { *mix = MixState{}; }
 
 void SetVoiceStep(int channel, uint32_t frequency) {
-  Voice& v = mix.voice[channel];
-  uint32_t rate = mix.rate;
+  Voice& v = mix->voice[channel];
+  uint32_t rate = mix->rate;
   if (rate == 0) {  // no rate chosen yet: nothing can play
     v.step = 0;
     return;
   }
   uint32_t whole = frequency / rate;
-  if (mix.interpolationEnabled) {
+  if (mix->interpolationEnabled) {
     v.mode &= uint16_t(~ModeInterpolate);
     if (whole == 0) v.mode |= ModeInterpolate;
   }
   uint32_t fraction = uint32_t(uint64_t(frequency % rate) * 65536 / rate);
   v.step = (fraction << 16) | uint16_t(whole);
-  if (mix.interpolationEnabled) v.interpolationStep = uint32_t(frequency * 4096u) / rate;
+  if (mix->interpolationEnabled) v.interpolationStep = uint32_t(frequency * 4096u) / rate;
 }
 
 void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
-  Voice& v = mix.voice[channel];
+  Voice& v = mix->voice[channel];
   bool wide = (v.mode & Mode16Bit) != 0;
   bool surround = (v.mode & ModeSurround) != 0;
   uint8_t vol = volume;
@@ -53,7 +56,7 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   }
   if (wide) {
     int32_t d = ChannelCount() * 31;
-    int32_t amp = mix.amplification;
+    int32_t amp = mix->amplification;
     mono = Wrap32(int64_t(mono) * 32 * amp) / d;
     left = Wrap32(int64_t(left) * 32 * 2 * amp) / d;
     right = Wrap32(int64_t(right) * 32 * 2 * amp) / d;
@@ -62,17 +65,17 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   v.volumeMono = mono;
   v.volumeLeft = left;
   v.volumeRight = right;
-  if (mix.interpolationEnabled != 1) v.mode &= uint16_t(~ModeInterpolate);
+  if (mix->interpolationEnabled != 1) v.mode &= uint16_t(~ModeInterpolate);
 }
 
 void BuildVolumeTable() {
   int32_t k = StereoOutput() ? 8 : 4;  // a stereo row carries half the volume of a centred voice
-  int32_t a = int32_t(mix.amplification) * k;
+  int32_t a = int32_t(mix->amplification) * k;
   int32_t d = ChannelCount() * 31;
   for (int r = 0; r < kVolumeRows; ++r) {
     for (int b = 0; b < 256; ++b) {
       int32_t s = int8_t(uint8_t(b));
-      mix.volumeTable[r * 256 + b] = int16_t(uint16_t(Wrap32(int64_t(s) * r * a) / d));
+      mix->volumeTable[r * 256 + b] = int16_t(uint16_t(Wrap32(int64_t(s) * r * a) / d));
     }
   }
 }

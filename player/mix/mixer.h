@@ -61,10 +61,10 @@ struct MixState {
   uint16_t emsMappedSample = 0xFFFF;
   uint16_t emsMappedPage = 0xFFFF;
 };
-extern MixState mix;
+extern constinit thread_local MixState* mix;
 
-inline bool StereoOutput() { return mix.outputMode == 0 || mix.outputMode == 1; }
-inline bool WideOutput() { return mix.outputMode == 1 || mix.outputMode == 3; }
+inline bool StereoOutput() { return mix->outputMode == 0 || mix->outputMode == 1; }
+inline bool WideOutput() { return mix->outputMode == 1 || mix->outputMode == 3; }
 
 void MixReset();  // every field back to its program-start value
 
@@ -72,10 +72,10 @@ void SetVoiceStep(int channel, uint32_t frequency);
 void SetVoiceMix(int channel, uint8_t volume, int32_t pan);
 void BuildVolumeTable();
 
-// Renders count (1..kRunBlocks) consecutive blocks into mix.mixBlock, voice by voice, with the
+// Renders count (1..kRunBlocks) consecutive blocks into mix->mixBlock, voice by voice, with the
 // family of the output mode and the sample store; no tick may fall between them.
 void RenderBlocks(int count);
-// Clips block (of mix.mixBlock) to 16 bits and writes it at dest; returns dest advanced by it.
+// Clips block (of mix->mixBlock) to 16 bits and writes it at dest; returns dest advanced by it.
 platform::FarPtr StoreBlock(platform::FarPtr dest, int block);
 // 16-bit staging half → unsigned 8-bit half (stereo: right byte first).
 void NarrowHalf(platform::FarPtr staging, platform::FarPtr dest, uint16_t frames);

@@ -69,7 +69,7 @@ uint32_t NarrowSpan(const uint8_t* from, uint8_t* to, uint32_t frames, bool ster
 }  // namespace
 
 platform::FarPtr StoreBlock(platform::FarPtr dest, int block) {
-  const int32_t* sums = mix.mixBlock + block * kBlockValues;
+  const int32_t* sums = mix->mixBlock + block * kBlockValues;
   int values = StereoOutput() ? 2 * kBlockFrames : kBlockFrames;
   uint16_t bytes = uint16_t(2 * values);
   if (uint8_t* to = SegmentSpan(dest, bytes)) {
@@ -77,7 +77,7 @@ platform::FarPtr StoreBlock(platform::FarPtr dest, int block) {
   } else {  // the block wraps inside its segment
     uint8_t clipped[4 * kBlockFrames];
     ClipBlock(sums, clipped, values);
-    uint8_t* segment = memory.bytes.data() + (uint32_t(dest.segment) << 4);
+    uint8_t* segment = memory->bytes.data() + (uint32_t(dest.segment) << 4);
     for (uint16_t i = 0; i < bytes; ++i) segment[uint16_t(dest.offset + i)] = clipped[i];
   }
   return {dest.segment, uint16_t(dest.offset + bytes)};
@@ -93,8 +93,8 @@ void NarrowHalf(platform::FarPtr staging, platform::FarPtr dest, uint16_t frames
     done = NarrowSpan(span, spanTo, frames, stereo);
   }
   // The rest, and halves that wrap inside their segments.
-  const uint8_t* from = memory.bytes.data() + (uint32_t(staging.segment) << 4);
-  uint8_t* to = memory.bytes.data() + (uint32_t(dest.segment) << 4);
+  const uint8_t* from = memory->bytes.data() + (uint32_t(staging.segment) << 4);
+  uint8_t* to = memory->bytes.data() + (uint32_t(dest.segment) << 4);
   uint16_t i = uint16_t(staging.offset + 2 * channels * done), o = uint16_t(dest.offset + channels * done);
   // The high byte of each 16-bit sample with its sign bit inverted; stereo puts right first.
   auto high = [&](uint16_t at) { return uint8_t(from[uint16_t(at + 1)] ^ 0x80); };
@@ -117,7 +117,7 @@ void SmoothHalf(platform::FarPtr half, uint16_t frames, platform::FarPtr before)
   uint8_t* span = SegmentSpan(half, 2 * channels * frames);
   for (uint32_t c = 0; c < channels; ++c) {
     int32_t initial = int16_t(platform::PeekW(Offset(before, uint16_t(2 * c))));
-    for (int pass = 0; pass < mix.filterPasses; ++pass) {
+    for (int pass = 0; pass < mix->filterPasses; ++pass) {
       int32_t previous = initial;
       if (span) {
         for (uint8_t* at = span + 2 * c; at < span + 2 * channels * frames; at += 2 * channels) {

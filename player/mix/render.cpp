@@ -23,18 +23,10 @@ using platform::memory;
 inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
-// Where row r of the volume table starts: volumeTable + r × 256. Taken from a table, a routine's
-// row pointers stay in registers instead of being rebuilt from the table's address at each sample.
-template <size_t... kRows>
-constexpr std::array<const int16_t*, kVolumeRows> RowStarts(std::index_sequence<kRows...>) {
-  return {(mix.volumeTable + kRows * 256)...};
-}
-constexpr std::array<const int16_t*, kVolumeRows> kRowStarts = RowStarts(std::make_index_sequence<kVolumeRows>());
-
-// A volume byte names a table row; rows above 64 do not exist.
+// A volume byte names a row of the volume table; rows above 64 do not exist.
 inline const int16_t* Row(int32_t volume) {
   uint8_t row = uint8_t(volume);
-  return kRowStarts[row > 64 ? 64 : row];
+  return mix->volumeTable + (row > 64 ? 64 : row) * 256;
 }
 
 template <bool kFirst>
@@ -157,7 +149,7 @@ bool AtEnd(uint32_t position, uint32_t endAddress) {
 template <bool kFlat>
 void EndOfBlock(Voice& v) {
   if (!AtEnd<kFlat>(v.position, v.endAddress)) return;
-  const SampleHeader* s = v.sampleIndex < kMaxSamples ? &song.samples[v.sampleIndex] : nullptr;
+  const SampleHeader* s = v.sampleIndex < kMaxSamples ? &song->samples[v.sampleIndex] : nullptr;
   if constexpr (kFlat) {
     uint32_t loopLength = s ? uint32_t(s->loopLength) : 0;
     if (v.loopMode == 1 && loopLength != 0) {
@@ -182,7 +174,7 @@ void EndOfBlock(Voice& v) {
 // allow them); a voice pointing elsewhere falls silent.
 bool FlatReachable(const Voice& v, uint32_t width, int blocks) {
   uint64_t end = v.position + (uint64_t(blocks) * kBlockFrames * ((v.step & 0xFFFF) + 1) + 1) * width;
-  return end <= platform::kRealMemoryBytes || (memory.flatAccess && end <= memory.bytes.size());
+  return end <= platform::kRealMemoryBytes || (memory->flatAccess && end <= memory->bytes.size());
 }
 
 // Segmented blocks whose offsets cannot wrap (nor carry out of the low word).
@@ -350,11 +342,11 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
 
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
 void Render(int channel, int32_t* out, int blocks) {
-  Voice& v = mix.voice[channel];
+  Voice& v = mix->voice[channel];
   constexpr uint32_t kWidth = kWide ? 2 : 1;
   while (blocks > 0) {
     if (!kFirst && v.active != 1) return;  // voice 0 stores every block, ended or not
-    const uint8_t* base = memory.bytes.data() + (kFlat ? 0 : uint32_t(v.sampleSegment) << 4);
+    const uint8_t* base = memory->bytes.data() + (kFlat ? 0 : uint32_t(v.sampleSegment) << 4);
     // A cursor on host pointers for all the blocks when it reaches that far, else for one.
     const int reach = DirectReach<kFlat>(v, kWidth, blocks) ? blocks : DirectReach<kFlat>(v, kWidth, 1) ? 1 : 0;
     int done = 1;
@@ -425,15 +417,15 @@ void MapEmsPage(uint16_t page, uint16_t handle) {
 // Makes the page under the voice's position visible, and the next one when the position is within
 // the last 512 bytes of its page and the sample goes on.
 void MapVoicePages(int channel) {
-  const Voice& v = mix.voice[channel];
+  const Voice& v = mix->voice[channel];
   if (v.sampleIndex >= kMaxSamples) return;
-  const SampleHeader& s = song.samples[v.sampleIndex];
+  const SampleHeader& s = song->samples[v.sampleIndex];
   uint16_t offset = uint16_t(v.position);
   uint16_t page = offset >> 14;
-  if (channel == 0 || mix.emsMappedSample != v.sampleIndex || mix.emsMappedPage != page) {
+  if (channel == 0 || mix->emsMappedSample != v.sampleIndex || mix->emsMappedPage != page) {
     MapEmsPage(page, s.emsHandle);
-    mix.emsMappedSample = v.sampleIndex;
-    mix.emsMappedPage = page;
+    mix->emsMappedSample = v.sampleIndex;
+    mix->emsMappedPage = page;
   }
   if (page != s.emsPages[1] && (offset & 0x3FFF) > 0x3DFF) MapEmsPage(uint16_t(page + 1), s.emsHandle);
 }
@@ -445,20 +437,20 @@ RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
 }
 
 void RenderBlocks(int count) {
-  uint16_t family = uint16_t((StereoOutput() ? ModeStereo : 0) | (sampleStore.xms ? ModeFlat : 0));
+  uint16_t family = uint16_t((StereoOutput() ? ModeStereo : 0) | (sampleStore->xms ? ModeFlat : 0));
   const RoutineTable& storing = kRoutines[family][0];
   const RoutineTable& adding = kRoutines[family][1];
-  bool ems = sampleStore.ems;
-  int last = song.lastChannel < kMaxVoices ? song.lastChannel : kMaxVoices - 1;
+  bool ems = sampleStore->ems;
+  int last = song->lastChannel < kMaxVoices ? song->lastChannel : kMaxVoices - 1;
   // Expanded memory shows the pages of one voice at a time: there, block by block.
   const int perPass = ems ? 1 : count;
 
   for (int block = 0; block < count; block += perPass) {
-    int32_t* out = mix.mixBlock + block * kBlockValues;
+    int32_t* out = mix->mixBlock + block * kBlockValues;
     if (ems) MapVoicePages(0);
-    storing[mix.voice[0].mode & kModeIndexMask](0, out, perPass);
+    storing[mix->voice[0].mode & kModeIndexMask](0, out, perPass);
     for (int c = last; c >= 1; --c) {
-      Voice& v = mix.voice[c];
+      Voice& v = mix->voice[c];
       if (v.active != 1) continue;
       if (ems) MapVoicePages(c);
       adding[v.mode & kModeIndexMask](c, out, perPass);

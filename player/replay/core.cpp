@@ -6,11 +6,16 @@
 
 namespace zrv {
 
-ReplayState replay;
-EventFlags event;
+namespace {
+ReplayState programReplay;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local ReplayState* replay = &programReplay;
+namespace {
+EventFlags programEvent;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local EventFlags* event = &programEvent;
 
 namespace {
-
 
 // Packed note bytes are doubled notes; bytes past note 119 are no note.
 uint8_t DecodeNote(uint8_t b) {
@@ -21,14 +26,14 @@ uint8_t DecodeNote(uint8_t b) {
 uint8_t DecodeIndex(uint8_t b) { return b == 0xFF ? 0xFF : uint8_t(b >> 1); }
 
 const Instrument* ChannelInstrument(const ChannelState& ch) {
-  return ch.instrument < kMaxInstruments ? &song.instruments[ch.instrument] : nullptr;
+  return ch.instrument < kMaxInstruments ? &song->instruments[ch.instrument] : nullptr;
 }
 
 // The order entry's pattern last row: the pattern header's for XM and XI, 64 rows otherwise.
-uint8_t LastRowOf(uint8_t order) { return XmRules() && !song.isSampleFile ? song.orderLastRow[order] : 63; }
+uint8_t LastRowOf(uint8_t order) { return XmRules() && !song->isSampleFile ? song->orderLastRow[order] : 63; }
 
 void ResetChannel(int c) {
-  ChannelState& ch = replay.channel[c];
+  ChannelState& ch = replay->channel[c];
   ChannelState fresh;
   // Fields without a start value keep what they held.
   fresh.fadeLevel = ch.fadeLevel;
@@ -44,34 +49,34 @@ void ResetChannel(int c) {
   fresh.eventCounter = ch.eventCounter;
   fresh.noteCutCounter = ch.noteCutCounter;
   fresh.noteCutTick = ch.noteCutTick;
-  fresh.pitch = replay.lowerPitchLimit;
-  fresh.noteGlobalVolume = song.globalVolume;
-  fresh.portaUpperLimit = replay.upperPitchLimit;
-  fresh.portaLowerLimit = replay.lowerPitchLimit;
+  fresh.pitch = replay->lowerPitchLimit;
+  fresh.noteGlobalVolume = song->globalVolume;
+  fresh.portaUpperLimit = replay->upperPitchLimit;
+  fresh.portaLowerLimit = replay->lowerPitchLimit;
   fresh.pendingNote = fresh.pendingInstrument = 0;
   fresh.pendingVolume = 0;
   ch = fresh;
 }
 
 void ResetVoice(int c) {
-  Voice& v = mix.voice[c];
+  Voice& v = mix->voice[c];
   v = Voice{};
-  v.mode = uint16_t((StereoOutput() ? ModeStereo : 0) | (sampleStore.xms ? ModeFlat : 0) |
-                    (song.all16Bit ? Mode16Bit : 0));
+  v.mode = uint16_t((StereoOutput() ? ModeStereo : 0) | (sampleStore->xms ? ModeFlat : 0) |
+                    (song->all16Bit ? Mode16Bit : 0));
   v.sampleIndex = 0xFF;
 }
 
 // The end of the order list: a restart from entry 0 in mode 2, otherwise the song ends.
 void EndOfOrderList() {
-  int first = replay.songEndMode == 2 ? FindPlayableOrder(0) : -1;
+  int first = replay->songEndMode == 2 ? FindPlayableOrder(0) : -1;
   if (first >= 0) {
-    replay.songEnded = 0;
-    replay.row = 0;
+    replay->songEnded = 0;
+    replay->row = 0;
     EnterOrder(uint8_t(first));
     return;
   }
-  replay.songEnded = 1;
-  replay.replayHalted = 1;
+  replay->songEnded = 1;
+  replay->replayHalted = 1;
 }
 
 // One entry's flag byte and fields; returns false at the row's end.
@@ -108,7 +113,7 @@ bool ReadEntry(uint32_t& at, Entry& e) {
 }
 
 void PlayEntry(const Entry& e) {
-  ChannelState& ch = replay.channel[e.channel];
+  ChannelState& ch = replay->channel[e.channel];
   if (e.parameter != 0) ch.lastParameter = e.parameter;
   if (e.effect == kFxExtended && (e.parameter >> 4) == 0xD) {
     ch.pendingInstrument = e.instrument;
@@ -127,26 +132,26 @@ void PlayEntry(const Entry& e) {
 }  // namespace
 
 uint8_t PatternByte(uint32_t address) {
-  if (sampleStore.xms) return *platform::LinearPtr(address, 1);
+  if (sampleStore->xms) return *platform::LinearPtr(address, 1);
   return platform::PeekB(FarFromAddress(address));
 }
 
 uint32_t PatternAdvance(uint32_t address, uint32_t bytes) {
-  if (sampleStore.xms) return address + bytes;
+  if (sampleStore->xms) return address + bytes;
   return FarAddress(platform::Offset(FarFromAddress(address), uint16_t(bytes)));
 }
 
 void ReplayStateReset() {
-  replay = ReplayState{};
-  event = EventFlags{};
+  *replay = ReplayState{};
+  *event = EventFlags{};
 }
 
 uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   if (instrument >= kMaxInstruments) return kNoSample;
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   uint8_t result;
   if (XmRules()) {
-    const Instrument& in = song.instruments[instrument];
+    const Instrument& in = song->instruments[instrument];
     result = DecodeIndex(in.firstSample);
     if (in.firstSample != kNoSample && !(in.sampleMap == kNoSampleMap) && note < kSampleMapNotes) {
       result = DecodeIndex(platform::PeekB(platform::Offset(in.sampleMap, note)));
@@ -156,14 +161,14 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   }
   if (result >= kMaxSamples) return kNoSample;
   ch.sample = result;
-  if (XmRules()) song.channelPan[channel] = (int32_t(song.samples[result].panning) - 128) >> 1;
+  if (XmRules()) song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
   return result;
 }
 
 NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t e) {
-  ChannelState& ch = replay.channel[channel];
-  replay.newNoteFineSlidePending = 0;
-  event = EventFlags{};
+  ChannelState& ch = replay->channel[channel];
+  replay->newNoteFineSlidePending = 0;
+  *event = EventFlags{};
 
   if (XmRules() && ch.instrument != kNoInstrument && i != kNoInstrument &&
       (e == kFxTonePorta || (v != kNoVolume && v >= 0xF0) || n == kKeyOff)) {
@@ -173,7 +178,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
     // Outside XM an instrument alone, naming another instrument, restarts the last note with it.
     if (!XmRules() && n == kNoNote && i != ch.instrument) n = ch.note;
     ch.instrument = i;
-    event.instrumentGiven = 1;
+    event->instrumentGiven = 1;
   } else if (e == kFxMultiRetrig) {
     if (n == kKeyOff || n == kNoNote) n = ch.note;
     i = ch.instrument;
@@ -184,29 +189,29 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
   uint8_t s = SelectSample(channel, i, n);
   NoteAndSample ns{n, s};
 
-  if (song.is669 && n != kNoNote) {
+  if (song->is669 && n != kNoNote) {
     ch.vibratoEnding = 1;
     ch.portaOn = 0;
   }
-  if (event.instrumentGiven) {
-    ch.channelVolume = s != kNoSample ? uint8_t(song.samples[s].volume) : 0;
-    event.volumeSet = 1;
+  if (event->instrumentGiven) {
+    ch.channelVolume = s != kNoSample ? uint8_t(song->samples[s].volume) : 0;
+    event->volumeSet = 1;
   }
   if (v != kNoVolume) {
     if (XmRules()) {
       if (v >= 0x10 && v <= 0x50) {
         ch.channelVolume = uint8_t(v - 0x10);
-        event.volumeSet = 1;
+        event->volumeSet = 1;
       } else if (v > 0x50) {
         MapVolumeColumn(channel, uint8_t(v), ns);
       }
     } else {
       ch.channelVolume = v > 64 ? 0 : uint8_t(v);
-      event.volumeSet = 1;
+      event->volumeSet = 1;
     }
   }
-  if (XmRules() && event.startSample && RealNote(ns.note) && s != kNoSample) {
-    int note = ns.note + song.samples[s].relativeNote;
+  if (XmRules() && event->startSample && RealNote(ns.note) && s != kNoSample) {
+    int note = ns.note + song->samples[s].relativeNote;
     ns.note = uint8_t(note < 0 ? 0 : note > kNoteCount - 1 ? kNoteCount - 1 : note);
   }
   if (RealNote(ns.note)) ch.keyReleased = 0;
@@ -225,7 +230,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
 }
 
 void StopVoice(int channel) {
-  Voice& v = mix.voice[channel];
+  Voice& v = mix->voice[channel];
   v.step = 0;
   v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
   v.position = v.endAddress;
@@ -237,16 +242,16 @@ namespace {
 
 // The voice takes the channel's sample: width, loop, segment and end. Returns the start address.
 uint32_t TakeSample(int channel, uint8_t effect) {
-  const ChannelState& ch = replay.channel[channel];
-  Voice& v = mix.voice[channel];
-  const SampleHeader& s = song.samples[ch.sample];
+  const ChannelState& ch = replay->channel[channel];
+  Voice& v = mix->voice[channel];
+  const SampleHeader& s = song->samples[ch.sample];
   v.sampleIndex = ch.sample;
   v.mode = uint16_t((v.mode & ~Mode16Bit) | (s.bits != 8 ? Mode16Bit : 0));
   v.loopMode = uint8_t(s.loopMode);
   uint32_t start = s.address;
   if (effect == kFxSampleOffset) {
-    uint32_t offset = uint32_t(replay.sampleOffset) << (s.bits != 8 ? 1 : 0);
-    if (sampleStore.xms) {
+    uint32_t offset = uint32_t(replay->sampleOffset) << (s.bits != 8 ? 1 : 0);
+    if (sampleStore->xms) {
       start = start + offset >= s.endAddress ? s.endAddress : start + offset;
     } else {
       // Only the offset word moves; a carry out of it also ends at the sample's end.
@@ -261,37 +266,37 @@ uint32_t TakeSample(int channel, uint8_t effect) {
   return start;
 }
 
-uint32_t VoicePosition(uint32_t start) { return sampleStore.xms ? start : (start & 0xFFFF); }
+uint32_t VoicePosition(uint32_t start) { return sampleStore->xms ? start : (start & 0xFFFF); }
 
 // Samples of 4 bytes or fewer are not loaded in the formats without instruments: no address is
 // ever 0, and such a sample must not be read, so a voice asked to play one falls silent.
-bool SampleLoaded(uint8_t sample) { return song.samples[sample].address != 0; }
+bool SampleLoaded(uint8_t sample) { return song->samples[sample].address != 0; }
 
 }  // namespace
 
 void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   if (!RealNote(n) || s == kNoSample) return;
-  ChannelState& ch = replay.channel[channel];
-  Voice& v = mix.voice[channel];
+  ChannelState& ch = replay->channel[channel];
+  Voice& v = mix->voice[channel];
   ch.note = n;
-  if (event.restartVoice) {
-    if (song.isS3m) ch.noteGlobalVolume = song.globalVolume;
+  if (event->restartVoice) {
+    if (song->isS3m) ch.noteGlobalVolume = song->globalVolume;
     ch.slidSinceNote = 0;
     uint16_t pitch = NotePitch(channel, n);
-    if (replay.newNoteFineSlidePending) pitch = uint16_t(pitch + replay.newNoteFineSlide);
+    if (replay->newNoteFineSlidePending) pitch = uint16_t(pitch + replay->newNoteFineSlide);
     ch.pitch = pitch;
     ApplyPitch(channel, pitch);
-    if (mix.interpolationEnabled) v.deltaLeft = v.deltaRight = 0;
+    if (mix->interpolationEnabled) v.deltaLeft = v.deltaRight = 0;
   }
   ch.fadeLevel = 65535;
   ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
   ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
-  if (!event.startSample || ch.sample >= kMaxSamples) return;
+  if (!event->startSample || ch.sample >= kMaxSamples) return;
   if (!SampleLoaded(ch.sample)) return StopVoice(channel);
 
   uint16_t previous = v.sampleIndex;
   uint32_t start = TakeSample(channel, e);
-  if (event.restartVoice) {
+  if (event->restartVoice) {
     v.position = VoicePosition(start);
     v.fraction = 0;
     v.active = 1;
@@ -299,84 +304,84 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   }
   // A tone portamento that names an instrument: the voice goes on at the same place of the new sample.
   if (!v.active) return;
-  if (!sampleStore.xms) {
+  if (!sampleStore->xms) {
     uint16_t end = uint16_t(v.endAddress);
     if (uint16_t(v.position) > end) v.position = (v.position & 0xFFFF0000) | end;
     return;
   }
   if (previous >= kMaxSamples) return;
-  uint32_t oldStart = song.samples[previous].address;
+  uint32_t oldStart = song->samples[previous].address;
   if (v.position < oldStart) return;
   uint32_t moved = start + (v.position - oldStart);
   v.position = moved > v.endAddress ? v.endAddress : moved;
 }
 
 void RetriggerVoice(int channel) {
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   if (ch.note == kNoNote || ch.pendingInstrument >= kMaxSamples) return;  // never played a note
   if (!SampleLoaded(ch.pendingInstrument)) return StopVoice(channel);
-  Voice& v = mix.voice[channel];
+  Voice& v = mix->voice[channel];
   ch.sample = ch.pendingInstrument;
   ch.pitch = NotePitch(channel, ch.pendingNote);
   ApplyPitch(channel, ch.pitch);
-  if (mix.interpolationEnabled) v.deltaLeft = v.deltaRight = 0;
+  if (mix->interpolationEnabled) v.deltaLeft = v.deltaRight = 0;
   uint16_t mode = v.mode;
   uint32_t start = TakeSample(channel, kFxNone);
   v.mode = mode;  // the width stays as the note start set it
   // The position fraction stays: flat storage keeps it apart, segmented in the high word.
-  v.position = sampleStore.xms ? start : (v.position & 0xFFFF0000) | (start & 0xFFFF);
+  v.position = sampleStore->xms ? start : (v.position & 0xFFFF0000) | (start & 0xFFFF);
   v.active = 1;
 }
 
 int FindPlayableOrder(int from) {
-  for (int o = from; o <= song.lastOrder; ++o) {
-    if (song.orderPattern[o] != kNoPattern) return o;
+  for (int o = from; o <= song->lastOrder; ++o) {
+    if (song->orderPattern[o] != kNoPattern) return o;
   }
   return -1;
 }
 
 void EnterOrder(uint8_t order) {
-  replay.orderPosition = order;
-  replay.patternPointer = replay.patternStart = song.orderPattern[order];
+  replay->orderPosition = order;
+  replay->patternPointer = replay->patternStart = song->orderPattern[order];
 }
 
 void SkipRows(uint8_t rows) {
   Entry e;
   for (int r = 0; r < rows; ++r) {
-    for (int n = 0; n < kMaxChannels && ReadEntry(replay.patternPointer, e); ++n) {
+    for (int n = 0; n < kMaxChannels && ReadEntry(replay->patternPointer, e); ++n) {
     }
   }
 }
 
 void ResetReplayState() {
-  if (replay.masterVolume > 64) replay.masterVolume = 64;
-  replay.row = 0;
-  int first = song.isSampleFile ? -1 : FindPlayableOrder(0);
-  replay.nothingToPlay = first < 0;
+  if (replay->masterVolume > 64) replay->masterVolume = 64;
+  replay->row = 0;
+  int first = song->isSampleFile ? -1 : FindPlayableOrder(0);
+  replay->nothingToPlay = first < 0;
   if (first >= 0) {
     EnterOrder(uint8_t(first));
   } else {
-    replay.orderPosition = 0;
-    replay.patternPointer = replay.patternStart = 0;
+    replay->orderPosition = 0;
+    replay->patternPointer = replay->patternStart = 0;
   }
-  cycle.tickCounter = 1;
-  cycle.blockPass = 1;
-  replay.tickInRow = 1;
-  replay.readRow = 1;
-  replay.patternDelayActive = replay.loopActive = replay.loopStartSet = replay.loopCount = 0;
-  replay.songEnded = replay.globalSlideActive = 0;
+  cycle->tickCounter = 1;
+  cycle->blockPass = 1;
+  replay->tickInRow = 1;
+  replay->readRow = 1;
+  replay->patternDelayActive = replay->loopActive = replay->loopStartSet = replay->loopCount = 0;
+  replay->songEnded = replay->globalSlideActive = 0;
 
-  if (song.linearFrequencies) {
-    replay.lowerPitchLimit = 0;
-    replay.upperPitchLimit = kLinearUpperPitch;
-  } else if (song.isS3m && song.amigaLimits) {
-    replay.lowerPitchLimit = kAmigaPitchBase - 3424;  // period of note 36
-    replay.upperPitchLimit = kAmigaPitchBase - 453;   // period of note 71
+  if (song->linearFrequencies) {
+    replay->lowerPitchLimit = 0;
+    replay->upperPitchLimit = kLinearUpperPitch;
+  } else if (song->isS3m && song->amigaLimits) {
+    replay->lowerPitchLimit = kAmigaPitchBase - 3424;  // period of note 36
+    replay->upperPitchLimit = kAmigaPitchBase - 453;   // period of note 71
   } else {
-    replay.lowerPitchLimit = 0;
-    replay.upperPitchLimit = kAmigaUpperPitch;
+    replay->lowerPitchLimit = 0;
+    replay->upperPitchLimit = kAmigaUpperPitch;
   }
-  int last = song.lastChannel < kMaxChannels ? song.lastChannel : kMaxChannels - 1;
+  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
   for (int c = 0; c <= last; ++c) {
     ResetChannel(c);
     ResetVoice(c);
@@ -384,65 +389,65 @@ void ResetReplayState() {
 }
 
 void RowTick() {
-  if (replay.patternDelayActive) {
-    if (replay.patternDelayCount < replay.patternDelayLength) {
-      ++replay.patternDelayCount;
-      replay.readRow = 0;
+  if (replay->patternDelayActive) {
+    if (replay->patternDelayCount < replay->patternDelayLength) {
+      ++replay->patternDelayCount;
+      replay->readRow = 0;
     } else {
-      replay.patternDelayActive = 0;
-      replay.readRow = 1;
+      replay->patternDelayActive = 0;
+      replay->readRow = 1;
     }
   }
-  if (!replay.readRow) return;
-  if (replay.nothingToPlay) {
+  if (!replay->readRow) return;
+  if (replay->nothingToPlay) {
     // No order entry has a pattern (or a single-sample file): nothing is ever read.
-    replay.replayHalted = 1;
-    if (!song.isSampleFile) replay.songEnded = 1;
+    replay->replayHalted = 1;
+    if (!song->isSampleFile) replay->songEnded = 1;
     VoiceUpdate();
     return;
   }
 
-  if (song.is669 && replay.row == 0) song.initialSpeed = song.patternLastRow[replay.orderPosition];
-  replay.lastRow = LastRowOf(replay.orderPosition);
-  replay.breakDone = replay.jumpDone = replay.loopJumpDone = 0;
-  replay.globalSlideActive = 0;
-  int last = song.lastChannel < kMaxChannels ? song.lastChannel : kMaxChannels - 1;
+  if (song->is669 && replay->row == 0) song->initialSpeed = song->patternLastRow[replay->orderPosition];
+  replay->lastRow = LastRowOf(replay->orderPosition);
+  replay->breakDone = replay->jumpDone = replay->loopJumpDone = 0;
+  replay->globalSlideActive = 0;
+  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
   for (int c = 0; c <= last; ++c) {
-    ChannelState& ch = replay.channel[c];
+    ChannelState& ch = replay->channel[c];
     ch.tremorOn = ch.tremoloOn = ch.volumeSlideOn = ch.panSlideLeft = ch.panSlideRight = 0;
     ch.retrigOn = ch.retrigFromE9 = ch.noteDelayOn = ch.noteCutOn = 0;
-    if (!song.is669) {
+    if (!song->is669) {
       ch.vibratoEnding = 1;
       ch.portaOn = 0;
     }
     ch.arpeggioEnding = 1;
   }
 
-  ++replay.rowsRead;
-  uint32_t at = replay.patternPointer;
+  ++replay->rowsRead;
+  uint32_t at = replay->patternPointer;
   Entry e;
   for (int n = 0; n < kMaxChannels && ReadEntry(at, e); ++n) {
     if (e.channel <= last) PlayEntry(e);
   }
   VoiceUpdate();
 
-  uint8_t breakRow = song.orderLastRow[replay.orderPosition];
-  if (song.is669 && breakRow == replay.row && breakRow != 63) BreakToNextOrder(0);
+  uint8_t breakRow = song->orderLastRow[replay->orderPosition];
+  if (song->is669 && breakRow == replay->row && breakRow != 63) BreakToNextOrder(0);
 
-  if (replay.breakDone || replay.jumpDone || replay.loopJumpDone) {
+  if (replay->breakDone || replay->jumpDone || replay->loopJumpDone) {
     // A jump has already put the position inside the pattern it chose.
     return;
   }
-  replay.patternPointer = at;
-  int next = replay.row + 1;
-  if (next <= replay.lastRow) {
-    replay.row = uint8_t(next);
+  replay->patternPointer = at;
+  int next = replay->row + 1;
+  if (next <= replay->lastRow) {
+    replay->row = uint8_t(next);
     return;
   }
-  replay.loopActive = replay.loopStartSet = 0;
-  int found = replay.orderPosition < song.lastOrder ? FindPlayableOrder(replay.orderPosition + 1) : -1;
+  replay->loopActive = replay->loopStartSet = 0;
+  int found = replay->orderPosition < song->lastOrder ? FindPlayableOrder(replay->orderPosition + 1) : -1;
   if (found >= 0) {
-    replay.row = 0;
+    replay->row = 0;
     EnterOrder(uint8_t(found));
     return;
   }

@@ -8,21 +8,21 @@ namespace zrv {
 namespace {
 
 void GlobalVolumeSlide() {
-  if (!replay.globalSlideActive) return;
-  uint8_t& g = song.globalVolume;
-  if (replay.globalSlideUp) {
-    int up = g + replay.globalSlideStep;
+  if (!replay->globalSlideActive) return;
+  uint8_t& g = song->globalVolume;
+  if (replay->globalSlideUp) {
+    int up = g + replay->globalSlideStep;
     if (up >= 64) {
       g = 64;
-      replay.globalSlideActive = 0;
+      replay->globalSlideActive = 0;
     } else {
       g = uint8_t(up);
     }
-  } else if (g > replay.globalSlideStep) {
-    g = uint8_t(g - replay.globalSlideStep);
+  } else if (g > replay->globalSlideStep) {
+    g = uint8_t(g - replay->globalSlideStep);
   } else {
     g = 0;
-    replay.globalSlideActive = 0;
+    replay->globalSlideActive = 0;
   }
 }
 
@@ -33,7 +33,7 @@ void Tremor(ChannelState& ch) {
     return;
   }
   if (ch.tremorPhase == 0) {
-    ch.channelVolume = ch.sample < kMaxSamples ? uint8_t(song.samples[ch.sample].volume) : 0;
+    ch.channelVolume = ch.sample < kMaxSamples ? uint8_t(song->samples[ch.sample].volume) : 0;
   } else {
     ch.channelVolume = 0;
   }
@@ -42,7 +42,7 @@ void Tremor(ChannelState& ch) {
 }
 
 void PanningSlide(int channel, ChannelState& ch) {
-  int32_t& pan = song.channelPan[channel];
+  int32_t& pan = song->channelPan[channel];
   if (ch.panSlideLeft) {
     pan -= ch.panSlideStep;
     if (pan <= -64) {
@@ -79,7 +79,7 @@ void VolumeSlide(ChannelState& ch) {
 
 // A portamento up that hits the top of the range stops the voice where it is; it stays active.
 void HoldVoice(int channel, ChannelState& ch) {
-  Voice& v = mix.voice[channel];
+  Voice& v = mix->voice[channel];
   v.step = 0;
   v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
   ch.portaOn = ch.tonePortaOn = 0;
@@ -124,7 +124,7 @@ bool Portamento(int channel, ChannelState& ch) {
         return false;
       }
       pitch = ch.portaLowerLimit;
-      if (song.is669) {
+      if (song->is669) {
         ch.portaDown = 0;  // 669 turns the slide round at its target and keeps going
       } else {
         ch.portaOn = ch.tonePortaOn = ch.slidSinceNote = 0;
@@ -144,20 +144,20 @@ void Vibrato(int channel, ChannelState& ch) {
   int32_t value;
   if (ch.vibratoPosition >= 32) {
     value = ch.pitch + delta;
-    if (value > replay.upperPitchLimit) value = replay.upperPitchLimit;
+    if (value > replay->upperPitchLimit) value = replay->upperPitchLimit;
   } else if (ch.vibratoEnding) {
     ch.vibratoOn = 0;
     value = ch.pitch;
   } else {
     value = ch.pitch - delta;
-    if (value < replay.lowerPitchLimit) value = replay.lowerPitchLimit;
+    if (value < replay->lowerPitchLimit) value = replay->lowerPitchLimit;
   }
   ApplyPitch(channel, uint16_t(value));
 }
 
 void Tremolo(ChannelState& ch) {
   ch.tremoloPosition = (ch.tremoloPosition + ch.tremoloSpeed) & 63;
-  int delta = (ch.tremoloDepth * vibratoTable[ch.tremoloPosition & 31]) >> (song.isS3m ? 7 : 6);
+  int delta = (ch.tremoloDepth * vibratoTable[ch.tremoloPosition & 31]) >> (song->isS3m ? 7 : 6);
   ch.channelVolume = LimitVolume(ch.tremoloPosition < 32 ? ch.tremoloBaseVolume + delta : ch.tremoloBaseVolume - delta);
 }
 
@@ -172,7 +172,7 @@ void Arpeggio(int channel, ChannelState& ch) {
 }
 
 void RetriggerTick(int channel, ChannelState& ch) {
-  if (song.isS3m && !mix.voice[channel].active) {
+  if (song->isS3m && !mix->voice[channel].active) {
     ch.retrigOn = 0;
     return;
   }
@@ -216,9 +216,9 @@ void NoteCut(ChannelState& ch) {
 
 void EffectTick() {
   GlobalVolumeSlide();
-  int last = song.lastChannel < kMaxChannels ? song.lastChannel : kMaxChannels - 1;
+  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
   for (int c = last; c >= 0; --c) {
-    ChannelState& ch = replay.channel[c];
+    ChannelState& ch = replay->channel[c];
     if (ch.tremorOn) Tremor(ch);
     PanningSlide(c, ch);
     if (ch.volumeSlideOn) VolumeSlide(ch);

@@ -8,15 +8,14 @@ namespace zrv {
 
 namespace {
 
-
 void SetTempo(uint8_t tempo) {
-  song.initialTempo = tempo;
-  cycle.tickThreshold = TickThresholdFor(mix.rate, tempo);
+  song->initialTempo = tempo;
+  cycle->tickThreshold = TickThresholdFor(mix->rate, tempo);
 }
 
 // Volume slide set-up shared by A, 5 and 6; false when the parameter asks for nothing at all.
 bool SetUpVolumeSlide(ChannelState& ch, uint8_t p) {
-  if (p == 0) p = song.isS3m ? (ch.lastParameter & 0x0F) : ch.lastParameter;
+  if (p == 0) p = song->isS3m ? (ch.lastParameter & 0x0F) : ch.lastParameter;
   uint8_t x = p >> 4, y = p & 0x0F;
   if (p > 15 && y != 0) return false;
   if (p > 15) {
@@ -31,7 +30,7 @@ bool SetUpVolumeSlide(ChannelState& ch, uint8_t p) {
 }
 
 void SetUpPortamento(int channel, uint8_t p, const NoteAndSample& ns) {
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   ch.portaOn = 1;
   ch.tonePortaOn = 0;
   ch.slidSinceNote = 1;
@@ -45,9 +44,9 @@ void SetUpPortamento(int channel, uint8_t p, const NoteAndSample& ns) {
 }
 
 void SetUpTonePortamento(int channel, const NoteAndSample& ns) {
-  ChannelState& ch = replay.channel[channel];
-  if (ch.note != kNoNote) event.restartVoice = 0;
-  if (XmRules()) event.startSample = 0;  // the voice keeps its sample, even one that never played
+  ChannelState& ch = replay->channel[channel];
+  if (ch.note != kNoNote) event->restartVoice = 0;
+  if (XmRules()) event->startSample = 0;  // the voice keeps its sample, even one that never played
   ch.portaStep = ch.tonePortaStep;
   if (!RealNote(ns.note)) {
     if (ch.tonePortaOn || ch.slidSinceNote) {
@@ -95,10 +94,10 @@ void StartVibrato(ChannelState& ch, uint8_t p, uint8_t depth, const NoteAndSampl
 
 // A fine slide on the row of a new note goes to that note; otherwise it moves the pitch at once.
 void FineSlide(int channel, int16_t d, const NoteAndSample& ns) {
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   if (RealNote(ns.note)) {
-    replay.newNoteFineSlide = d;
-    replay.newNoteFineSlidePending = 1;
+    replay->newNoteFineSlide = d;
+    replay->newNoteFineSlidePending = 1;
   } else {
     ch.pitch = uint16_t(ch.pitch + d);
     ApplyPitch(channel, ch.pitch);
@@ -106,75 +105,75 @@ void FineSlide(int channel, int16_t d, const NoteAndSample& ns) {
 }
 
 void SetPanning(int channel, uint8_t p) {
-  Voice& v = mix.voice[channel];
+  Voice& v = mix->voice[channel];
   if (p == 0xA4) {
-    song.channelPan[channel] = kSurroundPan;
+    song->channelPan[channel] = kSurroundPan;
     v.mode |= ModeSurround;
     return;
   }
   if (!XmRules() && p > 0x80) return;
-  song.channelPan[channel] = XmRules() ? (int32_t(p) - 127) >> 1 : int32_t(p) - 64;
+  song->channelPan[channel] = XmRules() ? (int32_t(p) - 127) >> 1 : int32_t(p) - 64;
   v.mode &= uint16_t(~ModeSurround);
 }
 
 void SetFinetune(uint8_t sample, uint8_t y) {
   if (sample >= kMaxSamples) return;
-  SampleHeader& s = song.samples[sample];
+  SampleHeader& s = song->samples[sample];
   if (!XmRules()) {
     s.c4Speed = modC4SpeedTable[y];
     return;
   }
   // XM: E5y selects finetune (y − 8) × 16, as the tracker's instrument editor shows it.
   s.finetune = int8_t((int(y) - 8) * 16);
-  if (!song.linearFrequencies) s.c4Speed = XmC4Speed(s.finetune, false);
+  if (!song->linearFrequencies) s.c4Speed = XmC4Speed(s.finetune, false);
 }
 
 void PositionJump(uint8_t target) {
-  if (replay.jumpDone) return;
-  if (target <= replay.orderPosition && replay.songEndMode == 1) return;
-  if (target > song.lastOrder) target = 0;
+  if (replay->jumpDone) return;
+  if (target <= replay->orderPosition && replay->songEndMode == 1) return;
+  if (target > song->lastOrder) target = 0;
   int found = FindPlayableOrder(target);
   if (found < 0) return;
-  replay.row = 0;
+  replay->row = 0;
   EnterOrder(uint8_t(found));
-  replay.jumpDone = 1;
+  replay->jumpDone = 1;
 }
 
 void PatternLoop(uint8_t y) {
   if (y == 0) {
-    if (replay.loopActive) return;
-    replay.loopPointer = replay.patternPointer;
-    replay.loopRow = replay.row;
-    replay.loopOrder = replay.orderPosition;
-    replay.loopStartSet = 1;
+    if (replay->loopActive) return;
+    replay->loopPointer = replay->patternPointer;
+    replay->loopRow = replay->row;
+    replay->loopOrder = replay->orderPosition;
+    replay->loopStartSet = 1;
     return;
   }
-  if (!replay.loopStartSet) {
-    if (!XmRules() && !song.isS3m) return;
-    replay.loopPointer = replay.patternStart;
-    replay.loopRow = 0;
-    replay.loopOrder = replay.orderPosition;
-    replay.loopStartSet = 1;
-    replay.loopCount = y;
-    replay.loopActive = 1;
-  } else if (!replay.loopActive) {
-    replay.loopCount = y;
-    replay.loopActive = 1;
+  if (!replay->loopStartSet) {
+    if (!XmRules() && !song->isS3m) return;
+    replay->loopPointer = replay->patternStart;
+    replay->loopRow = 0;
+    replay->loopOrder = replay->orderPosition;
+    replay->loopStartSet = 1;
+    replay->loopCount = y;
+    replay->loopActive = 1;
+  } else if (!replay->loopActive) {
+    replay->loopCount = y;
+    replay->loopActive = 1;
   }
-  if (replay.loopCount != 0) {
-    --replay.loopCount;
-    replay.patternPointer = replay.loopPointer;
-    replay.row = replay.loopRow;
-    replay.orderPosition = replay.loopOrder;
-    replay.loopJumpDone = 1;
+  if (replay->loopCount != 0) {
+    --replay->loopCount;
+    replay->patternPointer = replay->loopPointer;
+    replay->row = replay->loopRow;
+    replay->orderPosition = replay->loopOrder;
+    replay->loopJumpDone = 1;
   } else {
-    replay.loopActive = replay.loopStartSet = 0;
-    replay.loopJumpDone = 0;
+    replay->loopActive = replay->loopStartSet = 0;
+    replay->loopJumpDone = 0;
   }
 }
 
 void Retrigger(int channel, uint8_t y, NoteAndSample& ns) {
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   if (ns.sample == kNoSample) ns.sample = ch.sample;
   if (ns.note == kNoNote) ns.note = ch.note;
   if (ns.sample == kNoSample || ns.note == kNoNote) return;
@@ -189,7 +188,7 @@ void Retrigger(int channel, uint8_t y, NoteAndSample& ns) {
 }
 
 void MultiRetrigger(int channel, uint8_t p, const NoteAndSample& ns) {
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   uint8_t x = p >> 4, y = p & 0x0F;
   if (RealNote(ns.note) && ns.sample != kNoSample) {
     ch.retrigVolumeCode = x;
@@ -209,9 +208,9 @@ void MultiRetrigger(int channel, uint8_t p, const NoteAndSample& ns) {
 }
 
 void SetEnvelopePosition(int channel, uint8_t p) {
-  const ChannelState& ch = replay.channel[channel];
+  const ChannelState& ch = replay->channel[channel];
   if (ch.instrument >= kMaxInstruments) return;
-  const Instrument& in = song.instruments[ch.instrument];
+  const Instrument& in = song->instruments[ch.instrument];
   if (!(in.volumeFlags & kEnvelopeOn)) return;
   uint8_t points = in.volumePoints > kEnvelopePoints ? kEnvelopePoints : in.volumePoints;
   if (p >= points) {
@@ -219,11 +218,11 @@ void SetEnvelopePosition(int channel, uint8_t p) {
     p = uint8_t(points - 1);
   }
   // The position is a point number, not a tick.
-  replay.channel[channel].volumeEnvelopeTick = platform::PeekW(platform::Offset(in.volumeEnvelope, uint16_t(4 * p)));
+  replay->channel[channel].volumeEnvelopeTick = platform::PeekW(platform::Offset(in.volumeEnvelope, uint16_t(4 * p)));
 }
 
 void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   uint8_t y = p & 0x0F;
   switch (p >> 4) {
     case 0x1: FineSlide(channel, int16_t(4 * y), ns); break;
@@ -246,9 +245,9 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
       ch.noteCutTick = y;
       break;
     case 0xE:
-      replay.patternDelayActive = 1;
-      replay.patternDelayLength = y;
-      replay.patternDelayCount = 1;
+      replay->patternDelayActive = 1;
+      replay->patternDelayLength = y;
+      replay->patternDelayCount = 1;
       break;
     default: break;  // E0, E4, E7, E8, EF: no effect; ED is the row reader's
   }
@@ -257,7 +256,7 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
 }  // namespace
 
 void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
-  ChannelState& ch = replay.channel[channel];
+  ChannelState& ch = replay->channel[channel];
   uint8_t x = p >> 4, y = p & 0x0F;
   if (RealNote(ns.note) && ns.sample != kNoSample) {
     if (ch.arpeggioOn) {
@@ -271,25 +270,25 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
     ch.tremoloOn = 0;
     ch.tremorOn = 0;
   }
-  if (event.volumeSet) ch.tremoloBaseVolume = ch.channelVolume;
+  if (event->volumeSet) ch.tremoloBaseVolume = ch.channelVolume;
 
   switch (effect) {
     case kFxArpeggio:
-      if (!song.isS3m) StartArpeggio(ch, p);
+      if (!song->isS3m) StartArpeggio(ch, p);
       break;
-    case kFxArpeggioMemory: StartArpeggio(ch, p == 0 && song.isS3m ? ch.lastParameter : p); break;
+    case kFxArpeggioMemory: StartArpeggio(ch, p == 0 && song->isS3m ? ch.lastParameter : p); break;
     case kFxPortaUp:
       if (p == 0) p = XmRules() ? ch.portaUpMemory : ch.lastParameter;
       ch.portaUpMemory = p;
       ch.portaDown = 0;
-      ch.portaUpperLimit = replay.upperPitchLimit;
+      ch.portaUpperLimit = replay->upperPitchLimit;
       SetUpPortamento(channel, p, ns);
       break;
     case kFxPortaDown:
       if (p == 0) p = XmRules() ? ch.portaDownMemory : ch.lastParameter;
       ch.portaDownMemory = p;
       ch.portaDown = 1;
-      ch.portaLowerLimit = replay.lowerPitchLimit;
+      ch.portaLowerLimit = replay->lowerPitchLimit;
       SetUpPortamento(channel, p, ns);
       break;
     case kFxTonePorta:
@@ -307,7 +306,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       SetUpVolumeSlide(ch, p);
       break;
     case kFxTremolo:
-      if (song.isS3m) {
+      if (song->isS3m) {
         if (p == 0) p = ch.lastParameter;
         ch.tremoloSpeed = p >> 4;
         ch.tremoloDepth = p & 0x0F;
@@ -322,7 +321,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
     case kFxSetPanning: SetPanning(channel, p); break;
     case kFxSampleOffset:
       // 900 keeps the last offset of any channel; S3M repeats the channel's last parameter.
-      if (p != 0 || song.isS3m) replay.sampleOffset = uint16_t(256 * (p != 0 ? p : ch.lastParameter));
+      if (p != 0 || song->isS3m) replay->sampleOffset = uint16_t(256 * (p != 0 ? p : ch.lastParameter));
       break;
     case kFxVolumeSlide: SetUpVolumeSlide(ch, p); break;
     case kFxPositionJump: PositionJump(p); break;
@@ -333,7 +332,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       if (p >= 32) {
         SetTempo(p);
       } else if (p != 0) {
-        song.initialSpeed = p;
+        song->initialSpeed = p;
       }
       break;
     case kFxExtraFinePortaDown: FineSlide(channel, int16_t(-p), ns); break;
@@ -347,14 +346,14 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       ch.arpeggioOn = ch.vibratoOn = ch.tremoloOn = 0;
       break;
     case kFxSetSpeed:
-      if (p != 0) song.initialSpeed = p;
+      if (p != 0) song->initialSpeed = p;
       break;
     case kFxSetTempo:
       if (p != 0) SetTempo(p);
       break;
     case kFxMultiRetrig: MultiRetrigger(channel, p, ns); break;
-    case kFxSetGlobalVolume: song.globalVolume = LimitVolume(p); break;
-    case kFxSetPanning4Bit: song.channelPan[channel] = p == 0 ? -64 : 8 * (p + 1) - 64; break;
+    case kFxSetGlobalVolume: song->globalVolume = LimitVolume(p); break;
+    case kFxSetPanning4Bit: song->channelPan[channel] = p == 0 ? -64 : 8 * (p + 1) - 64; break;
     case kVolumeColumnVibratoSpeed: ch.vibratoSpeed = p; break;
     case kVolumeColumnVibrato:
       ch.vibratoDepth = p;
@@ -367,9 +366,9 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       x = p >> 4;
       y = p & 0x0F;
       if (x && y) break;
-      replay.globalSlideUp = x != 0;
-      replay.globalSlideStep = x ? x : y;
-      replay.globalSlideActive = 1;
+      replay->globalSlideUp = x != 0;
+      replay->globalSlideStep = x ? x : y;
+      replay->globalSlideActive = 1;
       break;
     case kFxPanningSlide:
       if (p == 0) p = ch.lastParameter;
@@ -403,15 +402,15 @@ void MapVolumeColumn(int channel, uint8_t v, NoteAndSample& ns) {
 }
 
 void BreakToNextOrder(uint8_t row) {
-  replay.loopActive = replay.loopStartSet = 0;
-  replay.loopCount = 0;
-  if (replay.loopJumpDone || replay.breakDone) return;
+  replay->loopActive = replay->loopStartSet = 0;
+  replay->loopCount = 0;
+  if (replay->loopJumpDone || replay->breakDone) return;
   int from;
-  if (replay.jumpDone) {
-    from = replay.orderPosition;
-  } else if (replay.orderPosition < song.lastOrder) {
-    from = replay.orderPosition + 1;
-  } else if (replay.songEndMode == 1) {
+  if (replay->jumpDone) {
+    from = replay->orderPosition;
+  } else if (replay->orderPosition < song->lastOrder) {
+    from = replay->orderPosition + 1;
+  } else if (replay->songEndMode == 1) {
     return;
   } else {
     from = 0;
@@ -419,12 +418,12 @@ void BreakToNextOrder(uint8_t row) {
   int found = FindPlayableOrder(from);
   if (found < 0) return;
   // A break past the target pattern's end lands on its first row: the walk stays inside it.
-  uint8_t last = song.hasInstruments ? song.orderLastRow[found] : 63;
+  uint8_t last = song->hasInstruments ? song->orderLastRow[found] : 63;
   if (row > last) row = 0;
-  replay.row = row;
+  replay->row = row;
   EnterOrder(uint8_t(found));
   SkipRows(row);
-  replay.breakDone = 1;
+  replay->breakDone = 1;
 }
 
 }  // namespace zrv

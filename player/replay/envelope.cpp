@@ -61,17 +61,17 @@ void Advance(const Envelope& e, uint16_t& t, uint8_t keyReleased, uint8_t& held)
 }  // namespace
 
 void VoiceUpdate() {
-  if (song.isSampleFile && !replay.midiInputActive && !mix.voice[0].active) replay.songEnded = 1;
-  int last = song.lastChannel < kMaxChannels ? song.lastChannel : kMaxChannels - 1;
+  if (song->isSampleFile && !replay->midiInputActive && !mix->voice[0].active) replay->songEnded = 1;
+  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
   for (int c = last; c >= 0; --c) {
-    ChannelState& ch = replay.channel[c];
-    Voice& voice = mix.voice[c];
+    ChannelState& ch = replay->channel[c];
+    Voice& voice = mix->voice[c];
     int32_t v = ch.channelVolume;
-    int32_t pan = song.channelPan[c];
+    int32_t pan = song->channelPan[c];
     if (!voice.active) {
       v = 0;
-    } else if (song.hasInstruments && ch.instrument < kMaxInstruments) {
-      const Instrument& in = song.instruments[ch.instrument];
+    } else if (song->hasInstruments && ch.instrument < kMaxInstruments) {
+      const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
       if ((in.volumeFlags & kEnvelopeOn) && in.fadeout != 0 && ch.keyReleased) {
         v = int32_t((int64_t(v) * (int64_t(ch.fadeLevel) + 1)) >> 16);
@@ -93,9 +93,9 @@ void VoiceUpdate() {
         Advance(panning, ch.panningEnvelopeTick, ch.keyReleased, ch.panningEnvelopeHeld);
       }
     }
-    if (replay.masterVolume != 64) v = (v * replay.masterVolume) >> 6;
-    v = (v * (song.isS3m ? ch.noteGlobalVolume : song.globalVolume)) >> 6;
-    if (replay.midiInputActive && song.hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
+    if (replay->masterVolume != 64) v = (v * replay->masterVolume) >> 6;
+    v = (v * (song->isS3m ? ch.noteGlobalVolume : song->globalVolume)) >> 6;
+    if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
     SetVoiceMix(c, uint8_t(v), pan);
   }
 }

@@ -12,7 +12,10 @@
 
 namespace zrv {
 
-MidiInputState midiInput;
+namespace {
+MidiInputState programMidiInput;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local MidiInputState* midiInput = &programMidiInput;
 
 namespace {
 
@@ -32,20 +35,20 @@ constexpr uint8_t kXmVolumeColumn = 0x10;  // a volume-column byte 0x10..0x50 se
 uint16_t NextPosition(uint16_t position) { return position >= kMidiRingBytes - 1 ? 1 : uint16_t(position + 1); }
 
 bool PeekByte(uint8_t& byte) {
-  uint16_t next = NextPosition(midi.midiReadPosition);
-  if (next == midi.midiWritePosition) return false;
-  byte = midi.midiRing[next];
+  uint16_t next = NextPosition(midi->midiReadPosition);
+  if (next == midi->midiWritePosition) return false;
+  byte = midi->midiRing[next];
   return true;
 }
 
 bool ReadByte(uint8_t& byte) {
   if (!PeekByte(byte)) return false;
-  midi.midiReadPosition = NextPosition(midi.midiReadPosition);
+  midi->midiReadPosition = NextPosition(midi->midiReadPosition);
   return true;
 }
 
-int LastChannel() { return std::min<int>(song.lastChannel, kMaxChannels - 1); }
-bool Sounding(int c) { return mix.voice[c].active != 0; }
+int LastChannel() { return std::min<int>(song->lastChannel, kMaxChannels - 1); }
+bool Sounding(int c) { return mix->voice[c].active != 0; }
 
 // The first silent channel, else the one with the most note-ons since its note (the highest-numbered
 // of equals).
@@ -56,7 +59,7 @@ int ChooseChannel() {
   }
   int oldest = 0;
   for (int c = 1; c <= last; ++c) {
-    if (midiInput.voiceAge[c] >= midiInput.voiceAge[oldest]) oldest = c;
+    if (midiInput->voiceAge[c] >= midiInput->voiceAge[oldest]) oldest = c;
   }
   return oldest;
 }
@@ -69,53 +72,53 @@ void KeyOff(int c) {
 void NoteOn(uint8_t key, uint8_t velocity) {
   if (key == 0) return;
   const int c = ChooseChannel();
-  midiInput.keyVoice[key] = uint8_t(c);
-  midiInput.voiceKey[c] = key;
-  midiInput.sustainHeld[c] = 0;
-  midiInput.voiceAge[c] = 0;
+  midiInput->keyVoice[key] = uint8_t(c);
+  midiInput->voiceKey[c] = key;
+  midiInput->sustainHeld[c] = 0;
+  midiInput->voiceAge[c] = 0;
   const uint8_t note = uint8_t(std::clamp(key - kKeysBelowNote0, 0, int(kHighestNote)));
   uint16_t volume = uint16_t((velocity + 1) >> 1);
-  if (song.hasInstruments) volume = uint16_t(volume + kXmVolumeColumn);
-  NoteAndSample ns = SetUpEvent(c, note, midiInput.midiProgram[midiInput.midiChannel], volume, kFxNone);
+  if (song->hasInstruments) volume = uint16_t(volume + kXmVolumeColumn);
+  NoteAndSample ns = SetUpEvent(c, note, midiInput->midiProgram[midiInput->midiChannel], volume, kFxNone);
   StartNote(c, ns.note, ns.sample, kFxNone);
   const int last = LastChannel();
   for (int ch = 0; ch <= last; ++ch) {
-    if (Sounding(ch)) ++midiInput.voiceAge[ch];
+    if (Sounding(ch)) ++midiInput->voiceAge[ch];
   }
 }
 
 void NoteOff(uint8_t key) {
-  const uint8_t c = midiInput.keyVoice[key];
+  const uint8_t c = midiInput->keyVoice[key];
   if (c == kNoVoice) return;
-  if (midiInput.voiceKey[c] != key) {  // a later note has taken the channel
-    midiInput.keyVoice[key] = kNoVoice;
+  if (midiInput->voiceKey[c] != key) {  // a later note has taken the channel
+    midiInput->keyVoice[key] = kNoVoice;
     return;
   }
-  if (midiInput.sustainPedal) {
-    midiInput.sustainHeld[c] = 1;
+  if (midiInput->sustainPedal) {
+    midiInput->sustainHeld[c] = 1;
     return;
   }
   if (Sounding(c)) KeyOff(c);
-  midiInput.keyVoice[key] = kNoVoice;
+  midiInput->keyVoice[key] = kNoVoice;
 }
 
 // Releasing the pedal releases every key let go while it was down. The key off goes to the channel
 // itself: its key may meanwhile sound again on another channel, which keeps playing.
 void ReleasePedal() {
-  midiInput.sustainPedal = 0;
+  midiInput->sustainPedal = 0;
   const int last = LastChannel();
   for (int c = 0; c <= last; ++c) {
-    if (!Sounding(c) || !midiInput.sustainHeld[c]) continue;
-    midiInput.voiceAge[c] = 0;
-    midiInput.sustainHeld[c] = 0;
+    if (!Sounding(c) || !midiInput->sustainHeld[c]) continue;
+    midiInput->voiceAge[c] = 0;
+    midiInput->sustainHeld[c] = 0;
     KeyOff(c);
-    uint8_t& mapped = midiInput.keyVoice[midiInput.voiceKey[c]];
+    uint8_t& mapped = midiInput->keyVoice[midiInput->voiceKey[c]];
     if (mapped == c) mapped = kNoVoice;
   }
 }
 
 uint8_t StateAfterStatus() {
-  switch (midiInput.midiStatus) {
+  switch (midiInput->midiStatus) {
     case kControlChange: return kMidiWaitController;
     case kProgramChange: return kMidiWaitProgram;
     default: return kMidiWaitKey;
@@ -124,7 +127,7 @@ uint8_t StateAfterStatus() {
 
 // One step of the parser; false when this call stops.
 bool Step() {
-  uint8_t& state = midi.midiParserState;
+  uint8_t& state = midi->midiParserState;
   uint8_t b = 0;
   switch (state) {
     case kMidiWaitStatus: {
@@ -133,8 +136,8 @@ bool Step() {
         if (!ReadByte(b)) return false;
         kind = b & 0xF0;
       } while (kind != kNoteOff && kind != kNoteOn && kind != kControlChange && kind != kProgramChange);
-      midiInput.midiStatus = kind;
-      midiInput.midiChannel = b & 0x0F;
+      midiInput->midiStatus = kind;
+      midiInput->midiChannel = b & 0x0F;
       state = StateAfterStatus();
       return true;
     }
@@ -146,18 +149,18 @@ bool Step() {
         return false;
       }
       if (state == kMidiWaitKey) {
-        midiInput.midiKey = b;
+        midiInput->midiKey = b;
         state = kMidiWaitVelocity;
       } else {
-        midiInput.midiVelocity = b;
+        midiInput->midiVelocity = b;
         state = kMidiPlayNote;
       }
       return true;
     case kMidiPlayNote:
-      if (midiInput.midiStatus == kNoteOff || midiInput.midiVelocity == 0) {
-        NoteOff(midiInput.midiKey);
+      if (midiInput->midiStatus == kNoteOff || midiInput->midiVelocity == 0) {
+        NoteOff(midiInput->midiKey);
       } else {
-        NoteOn(midiInput.midiKey, midiInput.midiVelocity);
+        NoteOn(midiInput->midiKey, midiInput->midiVelocity);
       }
       state = kMidiRunningStatus;
       return true;
@@ -167,7 +170,7 @@ bool Step() {
         state = kMidiWaitStatus;
         return false;
       }
-      if (midiInput.midiStatus == kProgramChange) {
+      if (midiInput->midiStatus == kProgramChange) {
         state = kMidiWaitStatus;
         return false;
       }
@@ -176,7 +179,7 @@ bool Step() {
     case kMidiWaitProgram:
       if (!ReadByte(b)) return false;
       // A program change to an instrument that no pattern uses is ignored.
-      if (b <= kLastDataByte && song.instruments[b].used) midiInput.midiProgram[midiInput.midiChannel] = b;
+      if (b <= kLastDataByte && song->instruments[b].used) midiInput->midiProgram[midiInput->midiChannel] = b;
       state = kMidiWaitStatus;
       return false;
     case kMidiWaitController:
@@ -187,7 +190,7 @@ bool Step() {
     case kMidiWaitPedal:
       if (!ReadByte(b)) return false;
       if (b == kPedalDown) {
-        midiInput.sustainPedal = 1;
+        midiInput->sustainPedal = 1;
       } else {
         ReleasePedal();
       }
@@ -199,7 +202,7 @@ bool Step() {
         state = kMidiWaitStatus;
         return false;
       }
-      replay.masterVolume = uint8_t((b + 1) >> 1);
+      replay->masterVolume = uint8_t((b + 1) >> 1);
       state = kMidiRunningStatus;
       return true;
     default: state = kMidiWaitStatus; return true;
@@ -208,20 +211,20 @@ bool Step() {
 
 }  // namespace
 
-void MidiStateReset() { midiInput = MidiInputState{}; }
+void MidiStateReset() { *midiInput = MidiInputState{}; }
 
 void MidiInputReset() {
   uint8_t program = 0;
   for (int i = 0; i < kMaxInstruments; ++i) {
-    if (song.instruments[i].used) {
+    if (song->instruments[i].used) {
       program = uint8_t(i);
       break;
     }
   }
-  midiInput = MidiInputState{};
-  std::fill(std::begin(midiInput.midiProgram), std::end(midiInput.midiProgram), program);
-  std::fill(std::begin(midiInput.keyVoice), std::end(midiInput.keyVoice), kNoVoice);
-  midi.midiParserState = kMidiWaitStatus;
+  *midiInput = MidiInputState{};
+  std::fill(std::begin(midiInput->midiProgram), std::end(midiInput->midiProgram), program);
+  std::fill(std::begin(midiInput->keyVoice), std::end(midiInput->keyVoice), kNoVoice);
+  midi->midiParserState = kMidiWaitStatus;
 }
 
 void MidiPoll() {

@@ -35,7 +35,7 @@ struct MidiInputState {
   uint16_t voiceAge[kMaxChannels] = {};     // note-ons since the channel was last given a note
   uint8_t sustainPedal = 0;
 };
-extern MidiInputState midiInput;
+extern constinit thread_local MidiInputState* midiInput;
 
 // Program start: everything cleared.
 void MidiStateReset();

@@ -84,7 +84,7 @@ struct ReplayState {
   uint8_t nothingToPlay = 0;
   uint32_t rowsRead = 0;  // rows read since program start, for row timelines
 };
-extern ReplayState replay;
+extern constinit thread_local ReplayState* replay;
 
 // Scratch of the event being processed (one pattern entry, delayed note or MIDI event).
 struct EventFlags {
@@ -93,7 +93,7 @@ struct EventFlags {
   uint8_t instrumentGiven = 0;
   uint8_t volumeSet = 0;
 };
-extern EventFlags event;
+extern constinit thread_local EventFlags* event;
 
 struct NoteAndSample {
   uint8_t note;
@@ -112,7 +112,7 @@ constexpr uint16_t kLinearUpperPitch = 7680;
 constexpr uint32_t kS3mFrequencyBase = 14317456;  // 8363 × 1712
 
 // XM and XI follow their own rules where the formats differ (instrument layer, effect memories).
-inline bool XmRules() { return song.hasInstruments; }
+inline bool XmRules() { return song->hasInstruments; }
 inline bool RealNote(uint8_t note) { return note < kNoteCount; }
 inline uint8_t LimitVolume(int v) { return uint8_t(v < 0 ? 0 : v > 64 ? 64 : v); }
 

@@ -84,7 +84,7 @@ struct ScratchDir {
 
 // Linear memory [from, to) filled with the sentinel.
 inline void FillSentinel(uint32_t from, uint32_t to) {
-  for (uint32_t a = from; a < to; ++a) platform::memory.bytes[a] = kSentinel;
+  for (uint32_t a = from; a < to; ++a) platform::memory->bytes[a] = kSentinel;
 }
 
 struct Block {
@@ -100,7 +100,7 @@ inline int64_t FirstChangedOutside(uint32_t from, uint32_t to, const std::vector
       uint32_t s = platform::Linear(b.start);
       if (a >= s && a < s + b.size) inside = true;
     }
-    if (!inside && platform::memory.bytes[a] != kSentinel) return a;
+    if (!inside && platform::memory->bytes[a] != kSentinel) return a;
   }
   return -1;
 }

@@ -42,7 +42,7 @@ class PcxTest : public ::testing::Test {
   bool GuardsIntact() const {
     for (FarPtr g : {before, after}) {
       for (uint32_t i = 0; i < kGuardBytes; ++i) {
-        if (platform::memory.bytes[platform::Linear(g) + i] != kSentinel) return false;
+        if (platform::memory->bytes[platform::Linear(g) + i] != kSentinel) return false;
       }
     }
     return true;

@@ -47,7 +47,7 @@ Outcome LoadAndPlay(const std::string& path, Machine machine, double seconds, ui
   zrv::PlayerLoadModule(p.filename().string());
   out.error = zrv::PlayerError;
   out.errorText = zrv::PlayerErrorText(out.error);
-  if (zrv::loadState.songLoaded) {
+  if (zrv::loadState->songLoaded) {
     uint16_t mode = 1, minRate = 0, maxRate = 0, limited = 0;
     zrv::PlayerSelectOutput(mode, minRate, maxRate);
     zrv::PlayerSetMixRate(std::clamp<uint16_t>(22050, minRate, maxRate), limited);

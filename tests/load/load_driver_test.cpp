@@ -87,7 +87,7 @@ TEST_P(FailedLoad, LeavesTheHeapAsItWas) {
   EXPECT_EQ(Load(c.module()), c.text) << c.what;
   EXPECT_EQ(Picture(), before) << c.what;
   EXPECT_EQ(platform::GetMem(600), hole) << c.what;
-  EXPECT_FALSE(loadState.songLoaded);
+  EXPECT_FALSE(loadState->songLoaded);
 }
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
@@ -155,9 +155,9 @@ TEST(LoadDriver, NoRoomForTheVolumeTableKeepsTheSong) {
   xmfix::Module m;
   m.instruments = {Instrument({5000})};
   EXPECT_EQ(Load(m), "Error 15 : Insufficient DOS memory, initialization impossible");
-  EXPECT_TRUE(loadState.songLoaded);
-  EXPECT_EQ(song.sampleCount, 1);
-  EXPECT_TRUE(sampleStore.conventional);
+  EXPECT_TRUE(loadState->songLoaded);
+  EXPECT_EQ(song->sampleCount, 1);
+  EXPECT_TRUE(sampleStore->conventional);
   PlayerFreeModule();
   EXPECT_EQ(platform::MemAvail(), 38u * 1024);
 }
@@ -166,18 +166,18 @@ TEST(LoadDriver, FinalSetUpAndFreeingGiveEverythingBack) {
   for (const char* machine : {"", "xms=0,ems=1M", "xms=0"}) {
     Boot(machine);
     const HeapPicture before = Picture();
-    mix.amplification = 99;
-    mix.interpolationEnabled = 1;
-    mix.filterPasses = 5;
+    mix->amplification = 99;
+    mix->interpolationEnabled = 1;
+    mix->filterPasses = 5;
     xmfix::Module m;
     m.instruments = {Instrument({3000, 5000}), Instrument({40000})};
     ASSERT_EQ(Load(m), "") << machine;
-    EXPECT_TRUE(loadState.songLoaded);
-    EXPECT_EQ(mix.amplification, 31);
-    EXPECT_EQ(mix.interpolationEnabled, 0);
-    EXPECT_EQ(mix.filterPasses, 1);
-    EXPECT_NE(loadState.volumeTableBlock, platform::FarPtr{});
-    EXPECT_EQ(song.fileOffset, platform::FarPtr{});  // the per-load tables are gone
+    EXPECT_TRUE(loadState->songLoaded);
+    EXPECT_EQ(mix->amplification, 31);
+    EXPECT_EQ(mix->interpolationEnabled, 0);
+    EXPECT_EQ(mix->filterPasses, 1);
+    EXPECT_NE(loadState->volumeTableBlock, platform::FarPtr{});
+    EXPECT_EQ(song->fileOffset, platform::FarPtr{});  // the per-load tables are gone
     PlayerFreeModule();
     EXPECT_EQ(Picture(), before) << machine;
     EXPECT_EQ(SongBlocksBelowMark(), 0u);

@@ -56,13 +56,13 @@ class SampleLoading : public ::testing::Test {
   }
   // The bytes of sample s as the mixer reads them, tail included.
   static Bytes Stored(int s, uint32_t extra = kSampleTailBytes) {
-    const SampleHeader& h = song.samples[s];
+    const SampleHeader& h = song->samples[s];
     uint32_t n = uint32_t(h.storedLength) + extra;
     const uint8_t* p;
-    if (sampleStore.xms) {
+    if (sampleStore->xms) {
       p = platform::LinearPtr(h.address, n);
     } else {
-      if (sampleStore.ems) EmsMap(h.emsBlock);
+      if (sampleStore->ems) EmsMap(h.emsBlock);
       p = platform::RealPtr(FarFromAddress(h.address));
     }
     return Bytes(p, p + n);
@@ -85,11 +85,11 @@ class SampleLoading : public ::testing::Test {
 TEST_F(SampleLoading, LongSampleIsCutOutsideXms) {
   for (const char* machine : {kConventional, kEmsOnly, kXms}) {
     Load(machine, OneSample(Ramp(70000)));
-    const bool xms = sampleStore.xms;
-    EXPECT_EQ(song.samples[0].storedLength, xms ? 70000 : 64000) << machine;
-    EXPECT_EQ(song.samplesTruncated, !xms) << machine;
+    const bool xms = sampleStore->xms;
+    EXPECT_EQ(song->samples[0].storedLength, xms ? 70000 : 64000) << machine;
+    EXPECT_EQ(song->samplesTruncated, !xms) << machine;
     Bytes got = Stored(0, 0);
-    std::vector<int8_t> want = Ramp(size_t(song.samples[0].storedLength));
+    std::vector<int8_t> want = Ramp(size_t(song->samples[0].storedLength));
     EXPECT_EQ(got, Bytes(want.begin(), want.end())) << machine;
   }
 }
@@ -98,12 +98,12 @@ TEST_F(SampleLoading, LoopTrimAndTail) {
   std::vector<int8_t> data = Ramp(10000);
   for (const char* machine : {kConventional, kEmsOnly, kXms}) {
     Load(machine, OneSample(data, 2000, 3000));
-    const SampleHeader& h = song.samples[0];
+    const SampleHeader& h = song->samples[0];
     EXPECT_EQ(h.storedLength, 5000);
     EXPECT_EQ(h.loopMode, 1);
     Bytes got = Stored(0);
     EXPECT_EQ(Bytes(got.begin() + 5000, got.end()), Bytes(data.begin() + 2000, data.begin() + 2512)) << machine;
-    uint32_t base = sampleStore.xms ? h.address : (h.address & 0xFFFF);
+    uint32_t base = sampleStore->xms ? h.address : (h.address & 0xFFFF);
     EXPECT_EQ(h.endAddress - base, 5000u) << machine;
     EXPECT_EQ(h.loopAddress - base, 2000u) << machine;
   }
@@ -126,7 +126,7 @@ TEST_F(SampleLoading, PreparationCases) {
   };
   for (const Case& c : cases) {
     Load(kXms, OneSample(Ramp(c.length), c.loopStart, c.loopLength));
-    const SampleHeader& h = song.samples[0];
+    const SampleHeader& h = song->samples[0];
     EXPECT_EQ(h.storedLength, c.stored) << c.what;
     EXPECT_EQ(h.loopLength, c.loopLengthAfter) << c.what;
     EXPECT_EQ(h.loopMode, c.loopMode) << c.what;
@@ -152,12 +152,12 @@ TEST_F(SampleLoading, SixteenBitDeltaIsHalvedOutsideXms) {
   s.type = 0x10;
   for (const char* machine : {kEmsOnly, kXms}) {
     Load(machine, xmfix::WithSample(s));
-    const SampleHeader& h = song.samples[0];
+    const SampleHeader& h = song->samples[0];
     Bytes got = Stored(0, 0);
-    if (sampleStore.xms) {
+    if (sampleStore->xms) {
       EXPECT_EQ(h.bits, 16);
       EXPECT_EQ(h.storedLength, 20000);
-      EXPECT_TRUE(song.all16Bit);
+      EXPECT_TRUE(song->all16Bit);
       for (size_t i = 0; i < values.size(); ++i) {
         ASSERT_EQ(int16_t(got[2 * i] | got[2 * i + 1] << 8), values[i]) << i;
       }
@@ -165,7 +165,7 @@ TEST_F(SampleLoading, SixteenBitDeltaIsHalvedOutsideXms) {
       EXPECT_EQ(h.bits, 8);
       EXPECT_EQ(h.storedLength, 10000);
       EXPECT_EQ(h.length, 20000);
-      EXPECT_FALSE(song.all16Bit);
+      EXPECT_FALSE(song->all16Bit);
       for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(got[i], uint8_t(uint16_t(values[i]) >> 8)) << i;
     }
   }
@@ -193,7 +193,7 @@ TEST_F(SampleLoading, TruncatedFileReadsAsSilence) {
     EXPECT_EQ(Bytes(third.begin(), third.begin() + 500), Bytes(500, 13)) << machine;
     EXPECT_EQ(Bytes(third.begin() + 500, third.end()), Bytes(500, 0)) << machine;
     EXPECT_EQ(Stored(4, 0), Bytes(1000, 0)) << machine;
-    EXPECT_GT(song.fileEnd, song.fileSize + 8);
+    EXPECT_GT(song->fileEnd, song->fileSize + 8);
   }
 }
 
@@ -217,14 +217,14 @@ TEST_F(SampleLoading, EveryStoreHoldsTheSameSamples) {
       Boot(machine);
       PlayerLoadModule(file);
       ASSERT_EQ(PlayerErrorText(PlayerError), "") << file << " on " << machine;
-      for (int s = 0; s < song.sampleCount; ++s) {
+      for (int s = 0; s < song->sampleCount; ++s) {
         Bytes got = Stored(s);
-        if (sampleStore.xms && song.samples[s].bits == 16) {
+        if (sampleStore->xms && song->samples[s].bits == 16) {
           Bytes high;  // what the 8-bit stores keep of a 16-bit sample
-          for (size_t i = 1; i < size_t(song.samples[s].storedLength); i += 2) high.push_back(got[i]);
+          for (size_t i = 1; i < size_t(song->samples[s].storedLength); i += 2) high.push_back(got[i]);
           got = high;
         } else {
-          got.resize(size_t(song.samples[s].storedLength));
+          got.resize(size_t(song->samples[s].storedLength));
         }
         if (machine == kXms) reference.push_back(got);
         else EXPECT_EQ(got, reference[size_t(s)]) << file << " sample " << s << " on " << machine;

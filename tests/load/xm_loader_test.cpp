@@ -74,14 +74,14 @@ TEST_F(XmLoader, HeaderValuesAndFullWidthNames) {
   m.orders = {0, 0};
   m.instruments.push_back(OneSample());
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(std::string(song.name, kNameChars), "module-name-sentinel        ");
-  EXPECT_EQ(song.formatTag.view(), "Extended Module:");
-  EXPECT_EQ(song.lastChannel, 1);  // one channel is mixed as two
-  EXPECT_EQ(song.lastOrder, 1);
-  EXPECT_EQ(song.initialSpeed, 3);
-  EXPECT_EQ(song.initialTempo, 140);
-  EXPECT_EQ(song.globalVolume, 64);
-  const char* names = reinterpret_cast<const char*>(platform::RealPtr(song.instrumentNames));
+  EXPECT_EQ(std::string(song->name, kNameChars), "module-name-sentinel        ");
+  EXPECT_EQ(song->formatTag.view(), "Extended Module:");
+  EXPECT_EQ(song->lastChannel, 1);  // one channel is mixed as two
+  EXPECT_EQ(song->lastOrder, 1);
+  EXPECT_EQ(song->initialSpeed, 3);
+  EXPECT_EQ(song->initialTempo, 140);
+  EXPECT_EQ(song->globalVolume, 64);
+  const char* names = reinterpret_cast<const char*>(platform::RealPtr(song->instrumentNames));
   EXPECT_EQ(std::string(names, 2 * kNameChars),
             "instrument-name-here!#      " + std::string(kNameChars, ' '));
 }
@@ -92,11 +92,11 @@ TEST_F(XmLoader, OrderNamingAMissingPatternPlaysAnEmpty64RowPattern) {
   m.songLength = 2;
   m.orders = {1, 200};
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.patternCount, 201);
-  EXPECT_EQ(song.orderLastRow[0], 31);
-  EXPECT_EQ(song.orderLastRow[1], 63);
-  EXPECT_EQ(song.loadedPatternCount, 2);  // only the patterns the order list names
-  EXPECT_NE(song.orderPattern[1], kNoPattern);
+  EXPECT_EQ(song->patternCount, 201);
+  EXPECT_EQ(song->orderLastRow[0], 31);
+  EXPECT_EQ(song->orderLastRow[1], 63);
+  EXPECT_EQ(song->loadedPatternCount, 2);  // only the patterns the order list names
+  EXPECT_NE(song->orderPattern[1], kNoPattern);
 }
 
 TEST_F(XmLoader, NoteMapDecidesWhichSamplesAreStored) {
@@ -112,18 +112,18 @@ TEST_F(XmLoader, NoteMapDecidesWhichSamplesAreStored) {
   onlyFirst.noteMap.assign(96, 0);
   m.instruments = {sixteen, onlyFirst};
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.sampleCount, 3);
-  EXPECT_EQ(song.instruments[0].firstSample, 0);
-  EXPECT_EQ(song.instruments[1].firstSample, 4);
-  EXPECT_EQ(song.instruments[1].sampleMap, kNoSampleMap);  // several samples, one reachable
-  ASSERT_NE(song.instruments[0].sampleMap, kNoSampleMap);
-  EXPECT_EQ(platform::PeekB(platform::Offset(song.instruments[0].sampleMap, 40)), 2);
-  EXPECT_EQ(platform::PeekB(platform::Offset(song.instruments[0].sampleMap, 41)), 0);
-  EXPECT_EQ(song.samples[1].length, 11);
-  EXPECT_EQ(song.samples[2].length, 10);  // the second instrument's first sample
+  EXPECT_EQ(song->sampleCount, 3);
+  EXPECT_EQ(song->instruments[0].firstSample, 0);
+  EXPECT_EQ(song->instruments[1].firstSample, 4);
+  EXPECT_EQ(song->instruments[1].sampleMap, kNoSampleMap);  // several samples, one reachable
+  ASSERT_NE(song->instruments[0].sampleMap, kNoSampleMap);
+  EXPECT_EQ(platform::PeekB(platform::Offset(song->instruments[0].sampleMap, 40)), 2);
+  EXPECT_EQ(platform::PeekB(platform::Offset(song->instruments[0].sampleMap, 41)), 0);
+  EXPECT_EQ(song->samples[1].length, 11);
+  EXPECT_EQ(song->samples[2].length, 10);  // the second instrument's first sample
   int32_t all = 0;
   for (int k = 0; k < 16; ++k) all += 10 + k;
-  EXPECT_EQ(song.sampleBytes, 2 * all);  // skipped samples count too
+  EXPECT_EQ(song->sampleBytes, 2 * all);  // skipped samples count too
 }
 
 TEST_F(XmLoader, AnInstrumentWithOnlyEmptySamplesHasNoneAndItsSlotsAreReused) {
@@ -133,10 +133,10 @@ TEST_F(XmLoader, AnInstrumentWithOnlyEmptySamplesHasNoneAndItsSlotsAreReused) {
   empty.noteMap[0] = 2;
   m.instruments = {empty, OneSample(20)};
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.instruments[0].firstSample, kNoSample);
-  EXPECT_EQ(song.instruments[1].firstSample, 0);
-  EXPECT_EQ(song.sampleCount, 1);
-  EXPECT_EQ(song.samples[0].length, 20);
+  EXPECT_EQ(song->instruments[0].firstSample, kNoSample);
+  EXPECT_EQ(song->instruments[1].firstSample, 0);
+  EXPECT_EQ(song->sampleCount, 1);
+  EXPECT_EQ(song->samples[0].length, 20);
 }
 
 TEST_F(XmLoader, SampleHeaderFields) {
@@ -157,17 +157,17 @@ TEST_F(XmLoader, SampleHeaderFields) {
   m.instruments[0].noteMap[50] = 1;
   m.flags = 0;  // Amiga frequencies
   ASSERT_EQ(Load(m), "");
-  const SampleHeader& a = song.samples[0];
+  const SampleHeader& a = song->samples[0];
   EXPECT_EQ(a.volume, 64);
   EXPECT_EQ(a.c4Speed, 8280);  // finetune -16 selects entry 15
   EXPECT_EQ(a.loopLength, 20);  // played as a forward loop
   EXPECT_EQ(a.loopMode, 1);
   EXPECT_EQ(a.relativeNote, -12);
   EXPECT_EQ(a.panning, 0x33);
-  EXPECT_EQ(song.samples[1].loopLength, 0);
-  EXPECT_EQ(song.samples[1].c4Speed, 8757);
-  EXPECT_FALSE(song.linearFrequencies);
-  EXPECT_EQ(noteTable[48], 27392 - 1712);
+  EXPECT_EQ(song->samples[1].loopLength, 0);
+  EXPECT_EQ(song->samples[1].c4Speed, 8757);
+  EXPECT_FALSE(song->linearFrequencies);
+  EXPECT_EQ(pitchTables->noteTable[48], 27392 - 1712);
 }
 
 TEST_F(XmLoader, LinearFrequencies) {
@@ -175,11 +175,11 @@ TEST_F(XmLoader, LinearFrequencies) {
   m.instruments[0].samples[0].data.assign(8, 0);
   m.instruments[0].samples[0].finetune = -16;
   ASSERT_EQ(Load(m), "");
-  EXPECT_TRUE(song.linearFrequencies);
-  EXPECT_EQ(song.samples[0].c4Speed, 8363);
-  EXPECT_EQ(platform::PeekD(linearTable), 535232u);
-  EXPECT_EQ(platform::PeekD(platform::Offset(linearTable, 4 * 767)), 267857u);
-  EXPECT_EQ(noteTable[119], 64 * 119);
+  EXPECT_TRUE(song->linearFrequencies);
+  EXPECT_EQ(song->samples[0].c4Speed, 8363);
+  EXPECT_EQ(platform::PeekD(pitchTables->linearTable), 535232u);
+  EXPECT_EQ(platform::PeekD(platform::Offset(pitchTables->linearTable, 4 * 767)), 267857u);
+  EXPECT_EQ(pitchTables->noteTable[119], 64 * 119);
 }
 
 TEST_F(XmLoader, EnvelopesAreCopiedAndTheirPointsKeptInTheBlock) {
@@ -194,7 +194,7 @@ TEST_F(XmLoader, EnvelopesAreCopiedAndTheirPointsKeptInTheBlock) {
   Module m;
   m.instruments = {ins};
   ASSERT_EQ(Load(m), "");
-  const Instrument& got = song.instruments[0];
+  const Instrument& got = song->instruments[0];
   EXPECT_EQ(got.volumeFlags, 7);
   EXPECT_EQ(got.volumePoints, 12);
   EXPECT_EQ(got.volumeSustain, 2);
@@ -219,12 +219,12 @@ TEST_F(XmLoader, OversizedAndShortHeaders) {
   Module m;
   m.instruments = {big, shortHeader, OneSample(50)};
   ASSERT_EQ(Load(m), "");
-  ASSERT_EQ(song.sampleCount, 3);
-  EXPECT_EQ(song.samples[0].length, 30);
-  EXPECT_EQ(song.samples[1].length, 40);
-  EXPECT_EQ(song.samples[1].volume, 0);
-  EXPECT_EQ(song.samples[1].loopLength, 0);  // the type byte was not in the header
-  EXPECT_EQ(song.samples[2].length, 50);
+  ASSERT_EQ(song->sampleCount, 3);
+  EXPECT_EQ(song->samples[0].length, 30);
+  EXPECT_EQ(song->samples[1].length, 40);
+  EXPECT_EQ(song->samples[1].volume, 0);
+  EXPECT_EQ(song->samples[1].loopLength, 0);  // the type byte was not in the header
+  EXPECT_EQ(song->samples[2].length, 50);
 }
 
 TEST_F(XmLoader, AFileThatEndsBeforeItsInstrumentsLoads) {
@@ -232,9 +232,9 @@ TEST_F(XmLoader, AFileThatEndsBeforeItsInstrumentsLoads) {
   m.instruments = {OneSample(), OneSample()};
   m.instrumentCount = 5;
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.instrumentCount, 5);
-  EXPECT_EQ(song.sampleCount, 2);
-  EXPECT_EQ(song.instruments[4].firstSample, kNoSample);
+  EXPECT_EQ(song->instrumentCount, 5);
+  EXPECT_EQ(song->sampleCount, 2);
+  EXPECT_EQ(song->instruments[4].firstSample, kNoSample);
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ using Bytes = std::vector<uint8_t>;
 class XmConverter : public ::testing::Test {
  protected:
   void SetUp() override {
-    song = Song{};
-    song.instrumentCount = 3;
-    song.instruments[0].firstSample = 0;
-    song.instruments[1].firstSample = kNoSample;  // an instrument without samples
-    song.instruments[2].firstSample = 2;
+    *song = Song{};
+    song->instrumentCount = 3;
+    song->instruments[0].firstSample = 0;
+    song->instruments[1].firstSample = kNoSample;  // an instrument without samples
+    song->instruments[2].firstSample = 2;
   }
   // One row of the given channels.
   Bytes Row(const Bytes& source, int channels) {
@@ -76,8 +76,8 @@ TEST_F(XmConverter, ChannelsOfARowInOrderAndRowsEnded) {
   Bytes out(XmPackedBytes(3, 3), 0xEE);
   out.resize(ConvertXmPattern(source.data(), uint32_t(source.size()), out.data(), 3, 3));
   EXPECT_EQ(out, (Bytes{0x21, 24, 0xFF, 0x42, 0x40, 0, 0x20, 48, 4, 0, 0}));
-  EXPECT_EQ(song.instruments[2].used, 1);
-  EXPECT_EQ(song.instruments[0].used, 0);
+  EXPECT_EQ(song->instruments[2].used, 1);
+  EXPECT_EQ(song->instruments[0].used, 0);
 }
 
 TEST_F(XmConverter, ThePatternEndsEmptyWhenItsDataRunsOut) {
@@ -90,12 +90,12 @@ class XmPatternLoad : public ::testing::Test {
  protected:
   void SetUp() override { platform::Boot(platform::Profile{}, platform::TimeMode::Virtual); }
   Bytes Packed(int order) {
-    uint32_t address = song.orderPattern[order];
-    EXPECT_TRUE(sampleStore.xms);
+    uint32_t address = song->orderPattern[order];
+    EXPECT_TRUE(sampleStore->xms);
     const uint8_t* p = platform::LinearPtr(address, 1);
     Bytes rows;
     // Walk the rows of the order's pattern: entries up to each row's 0 byte.
-    for (int row = 0; row <= song.orderLastRow[order]; ++row) {
+    for (int row = 0; row <= song->orderLastRow[order]; ++row) {
       for (;;) {
         uint8_t flag = *p++;
         rows.push_back(flag);
@@ -124,24 +124,24 @@ TEST_F(XmPatternLoad, PatternsOfTheOrderListArePackedAndMovedToXms) {
   ASSERT_EQ(PlayerErrorText(PlayerError), "");
   EXPECT_EQ(Packed(0), Bytes(8, 0));  // a pattern without notes: one 0 byte per row
   EXPECT_EQ(Packed(1), (Bytes{0x20, 96, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(song.orderLastRow[1], 3);
+  EXPECT_EQ(song->orderLastRow[1], 3);
   // A used pattern beyond 40960 bytes is replaced by an empty one of the rows its orders play.
-  EXPECT_EQ(song.patternLastRow[2], 63);
-  EXPECT_EQ(song.orderLastRow[2], 99);
-  EXPECT_EQ(Packed(2), Bytes(song.orderLastRow[2] + 1, 0));
-  EXPECT_EQ(song.instruments[0].used, 1);
-  EXPECT_EQ(song.usedInstrumentCount, 1);
-  EXPECT_EQ(song.loadedPatternCount, 3);
+  EXPECT_EQ(song->patternLastRow[2], 63);
+  EXPECT_EQ(song->orderLastRow[2], 99);
+  EXPECT_EQ(Packed(2), Bytes(song->orderLastRow[2] + 1, 0));
+  EXPECT_EQ(song->instruments[0].used, 1);
+  EXPECT_EQ(song->usedInstrumentCount, 1);
+  EXPECT_EQ(song->loadedPatternCount, 3);
 }
 
 // Found by fuzzing: without samples, the need in whole KB was rounded down below the patterns.
 TEST_F(XmPatternLoad, PatternsWithoutSamplesFitTheirXmsBlock) {
   PlayerLoadModule(xmfix::WriteTemp(xmfix::Build(xmfix::Module{})));  // one empty pattern
   ASSERT_EQ(PlayerError, 0);
-  ASSERT_TRUE(sampleStore.xms);
-  EXPECT_EQ(song.patternMemory, 64 + 4);
+  ASSERT_TRUE(sampleStore->xms);
+  EXPECT_EQ(song->patternMemory, 64 + 4);
   EXPECT_EQ(SampleStoreNeedKb(), 1u);
-  EXPECT_EQ(xms.cursor - xms.base, 64u);
+  EXPECT_EQ(xms->cursor - xms->base, 64u);
 }
 
 TEST_F(XmPatternLoad, ATruncatedPatternIsAnError) {

@@ -23,7 +23,7 @@ class EmsAllocation : public ::testing::Test {
   }
   static int Handles() {
     int n = 0;
-    for (FarPtr h = ems.firstHandle; h != FarPtr{}; h = emsrec::NextHandle(h)) ++n;
+    for (FarPtr h = ems->firstHandle; h != FarPtr{}; h = emsrec::NextHandle(h)) ++n;
     return n;
   }
   static uint16_t FreePages() { return EmsPageCounts().free; }

@@ -28,9 +28,9 @@ struct StoreCase {
 };
 
 const char* ChosenStore() {
-  if (sampleStore.xms) return "xms";
-  if (sampleStore.ems) return "ems";
-  if (sampleStore.conventional) return "conventional";
+  if (sampleStore->xms) return "xms";
+  if (sampleStore->ems) return "ems";
+  if (sampleStore->conventional) return "conventional";
   return "";
 }
 
@@ -45,17 +45,17 @@ TEST_P(StoreSelection, ChoosesAndExplains) {
   std::string error;
   platform::Boot(*platform::ParseProfile(c.machine, error), platform::TimeMode::Virtual);
   SongHeapBegin();
-  song = Song{};
-  song.isXm = true;
-  song.sampleBytes = int32_t(c.needKb * 1024);
-  song.fileEnd = c.fileEnd;
+  *song = Song{};
+  song->isXm = true;
+  song->sampleBytes = int32_t(c.needKb * 1024);
+  song->fileEnd = c.fileEnd;
   SelectSampleStore();
   EXPECT_STREQ(ChosenStore(), c.store) << c.what;
   EXPECT_EQ(PlayerErrorText(PlayerError), c.message) << c.what;
-  if (sampleStore.xms) {
-    EXPECT_EQ(xms.base, platform::kRealMemoryBytes) << c.what;
-    EXPECT_EQ(xms.cursor, xms.base);
-    EXPECT_NO_THROW(platform::LinearPtr(xms.base, c.needKb * 1024)) << "flat access is on";
+  if (sampleStore->xms) {
+    EXPECT_EQ(xms->base, platform::kRealMemoryBytes) << c.what;
+    EXPECT_EQ(xms->cursor, xms->base);
+    EXPECT_NO_THROW(platform::LinearPtr(xms->base, c.needKb * 1024)) << "flat access is on";
     EXPECT_EQ(XmsQueryFree(), 16 * 1024 - c.needKb);
   }
 }
@@ -86,13 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error 99 : XMS insufficient by 1934465 KB. EMS unavailable"}));
 
 TEST(StoreNeed, CountsSamplesPatternsAndTails) {
-  song = Song{};
-  song.sampleCount = 3;
-  song.sampleBytes = 10 * 1024;
-  song.patternMemory = 2000;
-  song.patternCount = 6;
+  *song = Song{};
+  song->sampleCount = 3;
+  song->sampleBytes = 10 * 1024;
+  song->patternMemory = 2000;
+  song->patternCount = 6;
   EXPECT_EQ(SampleStoreNeedKb(), 3u + 12);  // 12264 bytes take 12 KB, not 11
-  song.sampleBytes = 300 * 1024 - 2024;
+  song->sampleBytes = 300 * 1024 - 2024;
   EXPECT_EQ(SampleStoreNeedKb(), 3u + 300);
 }
 
@@ -101,14 +101,14 @@ TEST(StoreNeed, LongSamplesAreMarkedCutOutsideXms) {
     std::string error;
     platform::Boot(*platform::ParseProfile(machine, error), platform::TimeMode::Virtual);
     SongHeapBegin();
-    song = Song{};
-    song.isXm = true;
-    song.sampleCount = 1;
-    song.samples[0].length = 64001;
-    song.sampleBytes = 64001;
-    song.fileEnd = 70000;
+    *song = Song{};
+    song->isXm = true;
+    song->sampleCount = 1;
+    song->samples[0].length = 64001;
+    song->sampleBytes = 64001;
+    song->fileEnd = 70000;
     SelectSampleStore();
-    EXPECT_EQ(song.samplesTruncated, !sampleStore.xms) << machine;
+    EXPECT_EQ(song->samplesTruncated, !sampleStore->xms) << machine;
   }
 }
 

@@ -61,13 +61,13 @@ class MidiParser : public ::testing::Test {
     MidiPoll();
     MidiPoll();
   }
-  static bool Sounding(int c) { return mix.voice[c].active != 0; }
+  static bool Sounding(int c) { return mix->voice[c].active != 0; }
   static int Voices() {
     int n = 0;
     for (int c = 0; c < kMaxChannels; ++c) n += Sounding(c);
     return n;
   }
-  static uint8_t VoiceOf(uint8_t key) { return midiInput.keyVoice[key]; }
+  static uint8_t VoiceOf(uint8_t key) { return midiInput->keyVoice[key]; }
 };
 
 TEST_F(MidiParser, NoteOnStartsAVoiceAndBothNoteOffsStopIt) {
@@ -82,8 +82,8 @@ TEST_F(MidiParser, NoteOnStartsAVoiceAndBothNoteOffsStopIt) {
     Play({0x90, 60, 101});
     ASSERT_TRUE(Sounding(0));
     EXPECT_EQ(VoiceOf(60), 0);
-    EXPECT_EQ(replay.channel[0].note, 48);
-    EXPECT_EQ(replay.channel[0].channelVolume, 51);  // (101 + 1) >> 1
+    EXPECT_EQ(replay->channel[0].note, 48);
+    EXPECT_EQ(replay->channel[0].channelVolume, 51);  // (101 + 1) >> 1
     EXPECT_EQ(Voices(), 1);
     Play(c.off);
     EXPECT_FALSE(Sounding(0));
@@ -108,7 +108,7 @@ TEST_F(MidiParser, ThePedalHoldsReleasedKeysUntilItComesUp) {
   StartWav();
   for (const Bytes& b : {Bytes{0x90, 60, 100}, Bytes{0xB0, 64, 127}, Bytes{0x80, 60, 0}}) Play(b);
   EXPECT_TRUE(Sounding(0));
-  EXPECT_EQ(midiInput.sustainHeld[0], 1);
+  EXPECT_EQ(midiInput->sustainHeld[0], 1);
   EXPECT_EQ(VoiceOf(60), 0);
   // Pressed again under the pedal, the key sounds anew on its own channel; the pedal then releases
   // the old note only.
@@ -132,7 +132,7 @@ TEST_F(MidiParser, TheVolumeControllerSetsTheMasterVolume) {
                         Case{{0xB0, 7, 127, 7, 10}, 5},  // running status: both in one call
                         Case{{0xB0, 7, 0x90}, 5}}) {     // a status byte for the value is dropped
     Play(c.bytes);
-    EXPECT_EQ(replay.masterVolume, c.masterVolume);
+    EXPECT_EQ(replay->masterVolume, c.masterVolume);
   }
 }
 
@@ -149,19 +149,19 @@ TEST_F(MidiParser, ProgramChangesTakeOnlyUsedInstruments) {
   }
   m.patterns[0].data = {0x83, 49, 2, 0x83, 49, 1};  // row 0: XM instruments 2 and 1 (0-based 1 and 0)
   Start(xmfix::Build(m), "three.xm");
-  EXPECT_EQ(midiInput.midiProgram[0], 0);  // the first used instrument
-  EXPECT_EQ(midiInput.midiProgram[15], 0);
+  EXPECT_EQ(midiInput->midiProgram[0], 0);  // the first used instrument
+  EXPECT_EQ(midiInput->midiProgram[15], 0);
   Play({0xC0, 2});
-  EXPECT_EQ(midiInput.midiProgram[0], 0);
+  EXPECT_EQ(midiInput->midiProgram[0], 0);
   Play({0xC5, 1});
-  EXPECT_EQ(midiInput.midiProgram[5], 1);
-  EXPECT_EQ(midiInput.midiProgram[0], 0);
+  EXPECT_EQ(midiInput->midiProgram[5], 1);
+  EXPECT_EQ(midiInput->midiProgram[0], 0);
   Play({0x95, 60, 127});
-  EXPECT_EQ(replay.channel[0].instrument, 1);
-  EXPECT_EQ(replay.channel[0].channelVolume, 64);  // the velocity as a volume-column byte
+  EXPECT_EQ(replay->channel[0].instrument, 1);
+  EXPECT_EQ(replay->channel[0].channelVolume, 64);  // the velocity as a volume-column byte
   Play({0x90, 60, 1});
-  EXPECT_EQ(replay.channel[1].instrument, 0);
-  EXPECT_EQ(replay.channel[1].channelVolume, 1);
+  EXPECT_EQ(replay->channel[1].instrument, 0);
+  EXPECT_EQ(replay->channel[1].channelVolume, 1);
 }
 
 TEST_F(MidiParser, KeysPlayNotesTwelveBelow) {
@@ -180,7 +180,7 @@ TEST_F(MidiParser, KeysPlayNotesTwelveBelow) {
       continue;
     }
     EXPECT_EQ(VoiceOf(c.key), channel);
-    EXPECT_EQ(replay.channel[channel].note, c.note);
+    EXPECT_EQ(replay->channel[channel].note, c.note);
     ++channel;
   }
 }
@@ -192,11 +192,11 @@ TEST_F(MidiParser, The33rdNoteTakesTheVoiceWithTheMostNoteOnsSinceItsOwn) {
   Send(chord);
   MidiPoll();
   ASSERT_EQ(Voices(), 32);
-  EXPECT_EQ(midiInput.voiceAge[0], 32);
-  EXPECT_EQ(midiInput.voiceAge[31], 1);
+  EXPECT_EQ(midiInput->voiceAge[0], 32);
+  EXPECT_EQ(midiInput->voiceAge[31], 1);
   Play({0x90, 62, 100});
   EXPECT_EQ(VoiceOf(62), 0);
-  EXPECT_EQ(midiInput.voiceAge[0], 1);
+  EXPECT_EQ(midiInput->voiceAge[0], 1);
   Play({0x90, 63, 100});
   EXPECT_EQ(VoiceOf(63), 1);
   Play({0x80, 30, 0});  // the displaced key: its channel plays key 62 now
@@ -209,14 +209,14 @@ TEST_F(MidiParser, ARingOverrunStartsTheParserAgainAtTheNextStatusByte) {
   StartWav();
   Send({0x90, 60});
   MidiPoll();
-  ASSERT_EQ(midi.midiParserState, kMidiWaitVelocity);
+  ASSERT_EQ(midi->midiParserState, kMidiWaitVelocity);
   // 126 bytes unread: the write position comes round to the read position. Read on from where it
   // stood, the first 0x40 would be the velocity of key 60.
   Bytes flood(123, 0x40);
   flood.insert(flood.end(), {0x90, 62, 100});
   Send(flood);
-  EXPECT_EQ(midi.midiWritePosition, midi.midiReadPosition);
-  EXPECT_EQ(midi.midiParserState, kMidiWaitStatus);
+  EXPECT_EQ(midi->midiWritePosition, midi->midiReadPosition);
+  EXPECT_EQ(midi->midiParserState, kMidiWaitStatus);
   MidiPoll();
   EXPECT_EQ(VoiceOf(60), kNoVoice);
   EXPECT_EQ(VoiceOf(62), 0);
@@ -271,7 +271,7 @@ TEST_F(MidiParser, AReleasedInstrumentNoteFadesAndFreesItsVoice) {
   ASSERT_TRUE(Sounding(0));
   Play({0x80, 60, 0});
   EXPECT_TRUE(Sounding(0));
-  EXPECT_EQ(replay.channel[0].keyReleased, 1);
+  EXPECT_EQ(replay->channel[0].keyReleased, 1);
   int ticks = 0;
   while (Sounding(0) && ticks < 100) {
     ReplayTick();  // halted: only the voice update
@@ -292,12 +292,12 @@ TEST_F(MidiParser, AmongEquallyOldVoicesTheHighestNumberedIsTaken) {
   for (const Bytes& b : {on, Bytes{0xB0, 64, 127}, off, Bytes{0xB0, 64, 0}}) Play(b);
   ASSERT_EQ(Voices(), 32);
   for (int c = 0; c < 32; ++c) {
-    EXPECT_EQ(midiInput.voiceAge[c], 0) << c;
-    EXPECT_EQ(replay.channel[c].keyReleased, 1) << c;
+    EXPECT_EQ(midiInput->voiceAge[c], 0) << c;
+    EXPECT_EQ(replay->channel[c].keyReleased, 1) << c;
   }
   Play({0x90, 80, 100});
   EXPECT_EQ(VoiceOf(80), 31);
-  EXPECT_EQ(replay.channel[31].keyReleased, 0);
+  EXPECT_EQ(replay->channel[31].keyReleased, 0);
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ TEST(TickThreshold, FollowsRateAndTempoWithTheFractionDropped) {
   } cases[] = {{44100, 125, 441}, {44099, 125, 440}, {8000, 32, 312}, {46000, 255, 225}};
   for (const Case& c : cases) {
     BootSong(Format::Mod, 2);
-    song.initialTempo = c.tempo;
+    song->initialTempo = c.tempo;
     SetTickThreshold(c.rate);
-    EXPECT_EQ(cycle.tickThreshold, c.threshold) << c.rate << " " << int(c.tempo);
+    EXPECT_EQ(cycle->tickThreshold, c.threshold) << c.rate << " " << int(c.tempo);
     EXPECT_EQ(TickThresholdFor(c.rate, c.tempo), c.threshold);
   }
 }
@@ -39,16 +39,16 @@ void ConstantVoice(int8_t value, uint8_t outputMode) {
   testing::SetPattern(0, 64, {});
   testing::SetOrders({0});
   testing::StartSong(44100, outputMode);
-  replay.replayHalted = 1;  // nothing but voice updates
-  Voice& v = mix.voice[0];
+  replay->replayHalted = 1;  // nothing but voice updates
+  Voice& v = mix->voice[0];
   v.active = 1;
   v.sampleIndex = 0;
-  v.sampleSegment = uint16_t(song.samples[0].address >> 16);
-  v.position = song.samples[0].address & 0xFFFF;
-  v.endAddress = song.samples[0].endAddress;
+  v.sampleSegment = uint16_t(song->samples[0].address >> 16);
+  v.position = song->samples[0].address & 0xFFFF;
+  v.endAddress = song->samples[0].endAddress;
   v.loopMode = 1;
-  replay.channel[0].channelVolume = 64;
-  song.channelPan[0] = -64;  // all on the left
+  replay->channel[0].channelVolume = 64;
+  song->channelPan[0] = -64;  // all on the left
   SetVoiceMix(0, 64, -64);
 }
 
@@ -56,15 +56,15 @@ TEST(NarrowHalf, StoresTheHighByteSignInvertedRightChannelFirst) {
   ConstantVoice(100, 0);
   testing::Render(32, 32);
   // Left = 100 × 64 × 31 × 8 / 62 = 25600 → high byte 0x64 → 0xE4; right is silent → 0x80.
-  platform::FarPtr half{cycle.dmaBuffer.segment, cycle.halfStart};
+  platform::FarPtr half{cycle->dmaBuffer.segment, cycle->halfStart};
   EXPECT_EQ(platform::PeekB(half), 0x80);
   EXPECT_EQ(platform::PeekB(platform::Offset(half, 1)), 0xE4);
 }
 
 TEST(SmoothHalf, AveragesTheFirstSampleWithTheLastOfTheOtherHalf) {
   ConstantVoice(100, 1);
-  mix.filterEnabled = 1;
-  mix.filterPasses = 1;
+  mix->filterEnabled = 1;
+  mix->filterPasses = 1;
   std::vector<int16_t> out = testing::Render(64, 32);
   // The buffer starts silent: the first half's first left sample is (0 + 25600) / 2.
   EXPECT_EQ(out[0], 12800);
@@ -74,8 +74,8 @@ TEST(SmoothHalf, AveragesTheFirstSampleWithTheLastOfTheOtherHalf) {
   EXPECT_EQ(out[2 * 32], (lastOfFirst + 25600) >> 1);
   // Two passes start each pass from the same sample before the half.
   ConstantVoice(100, 1);
-  mix.filterEnabled = 1;
-  mix.filterPasses = 2;
+  mix->filterEnabled = 1;
+  mix->filterPasses = 2;
   out = testing::Render(32, 32);
   EXPECT_EQ(out[0], (0 + 12800) / 2);
 }
@@ -84,7 +84,7 @@ TEST(MixHalf, ATempoChangeTakesEffectAtTheNextPassWithoutResettingTheCounter) {
   BootSong(Format::Mod, 2);
   testing::SetPattern(0, 64, {{0, 0, kNoNote, kNoInstrument, kNoVolume, 0x0F, 255}});
   testing::SetOrders({0});
-  song.initialSpeed = 1;
+  song->initialSpeed = 1;
   testing::StartSong(44100, 1);
   std::vector<testing::RowTime> rows = testing::Timeline(16 * 200);
   ASSERT_GE(rows.size(), 3u);
@@ -111,14 +111,14 @@ TEST(StoreBlock, ClipsEveryValueAndWrapsInsideTheSegment) {
     for (uint16_t offset : {0x0000, 0x1235, 0xFFC0, 0xFFC1, 0xFFE1, 0xFFE2, 0xFFFF}) {
       SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " offset " << offset);
       BootSong(Format::Mod, 4);
-      mix.outputMode = mode;
-      for (int32_t& x : mix.mixBlock) x = int32_t(rng() % 140000) - 70000;
-      mix.mixBlock[0] = 32767, mix.mixBlock[1] = 32768, mix.mixBlock[2] = -32768, mix.mixBlock[3] = -32769;
+      mix->outputMode = mode;
+      for (int32_t& x : mix->mixBlock) x = int32_t(rng() % 140000) - 70000;
+      mix->mixBlock[0] = 32767, mix->mixBlock[1] = 32768, mix->mixBlock[2] = -32768, mix->mixBlock[3] = -32769;
       int values = mode == 1 ? 32 : 16;
       platform::FarPtr next = StoreBlock({kOutSegment, offset}, 0);
       EXPECT_EQ(next.offset, uint16_t(offset + 2 * values));
       for (int i = 0; i < values; ++i) {
-        ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), std::clamp(mix.mixBlock[i], -32768, 32767)) << i;
+        ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), std::clamp(mix->mixBlock[i], -32768, 32767)) << i;
       }
     }
   }
@@ -137,7 +137,7 @@ TEST(NarrowHalf, MatchesTheRuleForAnyLengthOffsetAndOverlap) {
       SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " frames " << c.frames << " from " << c.from
                                         << " to " << c.to);
       BootSong(Format::Mod, 4);
-      mix.outputMode = mode;
+      mix->outputMode = mode;
       FillRandom(rng, kOutSegment);
       FillRandom(rng, kOtherSegment);
       uint16_t toSegment = c.sameSegment ? kOutSegment : kOtherSegment;
@@ -171,8 +171,8 @@ TEST(SmoothHalf, MatchesTheRuleForEveryPassAndAHalfThatWraps) {
       for (uint16_t passes : {1, 3}) {
         SCOPED_TRACE(::testing::Message() << "mode " << int(mode) << " offset " << offset << " passes " << passes);
         BootSong(Format::Mod, 4);
-        mix.outputMode = mode;
-        mix.filterPasses = passes;
+        mix->outputMode = mode;
+        mix->filterPasses = passes;
         FillRandom(rng, kOutSegment);
         int channels = mode == 1 ? 2 : 1;
         uint16_t frames = 333;

@@ -17,14 +17,14 @@ using testing::Format;
 TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
   for (uint8_t mode : {1, 3}) {
     BootSong(Format::Mod, 6);
-    mix.outputMode = mode;
-    mix.amplification = 47;
+    mix->outputMode = mode;
+    mix->amplification = 47;
     BuildVolumeTable();
     int32_t k = mode == 1 ? 8 : 4;
     for (int r = 0; r <= 64; ++r) {
       for (int b = 0; b < 256; ++b) {
         int32_t s = int8_t(b);
-        ASSERT_EQ(mix.volumeTable[r * 256 + b], int16_t(s * r * 47 * k / (6 * 31))) << r << " " << b;
+        ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(s * r * 47 * k / (6 * 31))) << r << " " << b;
       }
     }
   }
@@ -32,28 +32,28 @@ TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
 
 TEST(SetVoiceStep, SplitsTheFrequencyAndInterpolatesOnlyBelowOneSamplePerFrame) {
   BootSong(Format::Mod, 2);
-  mix.rate = 44100;
-  mix.interpolationEnabled = 1;
+  mix->rate = 44100;
+  mix->interpolationEnabled = 1;
   SetVoiceStep(0, 8363);
-  EXPECT_EQ(mix.voice[0].step, uint32_t(8363u * 65536 / 44100) << 16);
-  EXPECT_EQ(mix.voice[0].interpolationStep, 8363u * 4096 / 44100);
-  EXPECT_TRUE(mix.voice[0].mode & ModeInterpolate);
+  EXPECT_EQ(mix->voice[0].step, uint32_t(8363u * 65536 / 44100) << 16);
+  EXPECT_EQ(mix->voice[0].interpolationStep, 8363u * 4096 / 44100);
+  EXPECT_TRUE(mix->voice[0].mode & ModeInterpolate);
   // A portamento crossing one sample per frame switches to the plain routine and back.
   SetVoiceStep(0, 44100 * 3 + 22050);
-  EXPECT_EQ(mix.voice[0].step, 0x8000u << 16 | 3);
-  EXPECT_FALSE(mix.voice[0].mode & ModeInterpolate);
+  EXPECT_EQ(mix->voice[0].step, 0x8000u << 16 | 3);
+  EXPECT_FALSE(mix->voice[0].mode & ModeInterpolate);
   SetVoiceStep(0, 44099);
-  EXPECT_TRUE(mix.voice[0].mode & ModeInterpolate);
+  EXPECT_TRUE(mix->voice[0].mode & ModeInterpolate);
   // Interpolation off: the bit is never set.
-  mix.interpolationEnabled = 0;
-  mix.voice[1].mode = 0;
+  mix->interpolationEnabled = 0;
+  mix->voice[1].mode = 0;
   SetVoiceStep(1, 100);
-  EXPECT_FALSE(mix.voice[1].mode & ModeInterpolate);
+  EXPECT_FALSE(mix->voice[1].mode & ModeInterpolate);
 }
 
 TEST(SetVoiceMix, VolumesByPanSurroundAndSampleWidth) {
   BootSong(Format::Mod, 4);
-  mix.amplification = 31;
+  mix->amplification = 31;
   struct Case {
     uint16_t mode;
     uint8_t volume;
@@ -73,11 +73,11 @@ TEST(SetVoiceMix, VolumesByPanSurroundAndSampleWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " volume " << int(c.volume) << " pan " << c.pan);
-    mix.voice[2].mode = c.mode;
+    mix->voice[2].mode = c.mode;
     SetVoiceMix(2, c.volume, c.pan);
-    EXPECT_EQ(mix.voice[2].volumeMono, c.mono);
-    EXPECT_EQ(mix.voice[2].volumeLeft, c.left);
-    EXPECT_EQ(mix.voice[2].volumeRight, c.right);
+    EXPECT_EQ(mix->voice[2].volumeMono, c.mono);
+    EXPECT_EQ(mix->voice[2].volumeLeft, c.left);
+    EXPECT_EQ(mix->voice[2].volumeRight, c.right);
   }
 }
 
@@ -88,24 +88,24 @@ std::vector<int32_t> FullScale(int channels, uint16_t amplification, uint8_t out
   testing::SetPattern(0, 64, {});
   testing::SetOrders({0});
   testing::StartSong(44100, outputMode);
-  mix.amplification = amplification;
+  mix->amplification = amplification;
   BuildVolumeTable();
   for (int c = 0; c < channels; ++c) {
-    Voice& v = mix.voice[c];
+    Voice& v = mix->voice[c];
     v.active = 1;
     v.mode = uint16_t(v.mode | extraMode);
     v.sampleIndex = 0;
-    const SampleHeader& s = song.samples[0];
+    const SampleHeader& s = song->samples[0];
     v.sampleSegment = uint16_t(s.address >> 16);
     v.position = s.address & 0xFFFF;
     v.endAddress = s.endAddress;
     v.loopMode = 1;
-    song.channelPan[c] = (extraMode & ModeSurround) ? kSurroundPan : 0;
-    SetVoiceMix(c, 64, song.channelPan[c]);
+    song->channelPan[c] = (extraMode & ModeSurround) ? kSurroundPan : 0;
+    SetVoiceMix(c, 64, song->channelPan[c]);
   }
   RenderBlocks(1);
   StoreBlock(platform::FarPtr{0x9000, 0}, 0);
-  return std::vector<int32_t>(mix.mixBlock, mix.mixBlock + 32);
+  return std::vector<int32_t>(mix->mixBlock, mix->mixBlock + 32);
 }
 
 TEST(Mixer, EightFullVoicesPeakJustBelowClippingAtAmplification31AndClipAt62) {
@@ -114,22 +114,22 @@ TEST(Mixer, EightFullVoicesPeakJustBelowClippingAtAmplification31AndClipAt62) {
   EXPECT_EQ(at31[1], 32512);
   EXPECT_EQ(int16_t(platform::PeekW({0x9000, 0})), 32512);
   FullScale(8, 62, 1, 0);
-  EXPECT_GT(mix.mixBlock[0], 32767);
+  EXPECT_GT(mix->mixBlock[0], 32767);
   EXPECT_EQ(int16_t(platform::PeekW({0x9000, 0})), 32767);
   EXPECT_EQ(int16_t(platform::PeekW({0x9000, 2})), 32767);
 }
 
 TEST(Mixer, MonoPlaysASurroundVoiceAtHalfVolume) {
   FullScale(2, 31, 3, 0);
-  int32_t centred = mix.mixBlock[0];
+  int32_t centred = mix->mixBlock[0];
   FullScale(2, 31, 3, ModeSurround);
-  EXPECT_EQ(mix.mixBlock[0], centred / 2);
+  EXPECT_EQ(mix->mixBlock[0], centred / 2);
   // In stereo the surround voice is the mirrored signal at the centred level.
   FullScale(2, 31, 1, 0);
-  int32_t stereoCentred = mix.mixBlock[1];
+  int32_t stereoCentred = mix->mixBlock[1];
   FullScale(2, 31, 1, ModeSurround);
-  EXPECT_EQ(mix.mixBlock[1], stereoCentred);
-  EXPECT_EQ(mix.mixBlock[0], -stereoCentred);
+  EXPECT_EQ(mix->mixBlock[1], stereoCentred);
+  EXPECT_EQ(mix->mixBlock[0], -stereoCentred);
 }
 
 TEST(Mixer, ANonLoopingVoiceEndsAfterTheBlockThatPassesItsEnd) {
@@ -140,18 +140,18 @@ TEST(Mixer, ANonLoopingVoiceEndsAfterTheBlockThatPassesItsEnd) {
   testing::SetOrders({0});
   testing::StartSong(8363, 1);
   testing::Tick(6);  // the row tick starts the note: one sample per frame
-  Voice& v = mix.voice[1];
+  Voice& v = mix->voice[1];
   ASSERT_EQ(v.active, 1);
   RenderBlocks(1);  // frames 0..15
   RenderBlocks(1);  // frames 16..31
   EXPECT_EQ(v.active, 1);
   RenderBlocks(1);  // passes sample byte 40: the guard zeros play, then the voice stops
   EXPECT_EQ(v.active, 0);
-  EXPECT_EQ(v.position & 0xFFFF, song.samples[0].endAddress & 0xFFFF);
-  EXPECT_NE(mix.mixBlock[2 * 7 + 1], 0);  // frame 39 still has the last sample byte
-  EXPECT_EQ(mix.mixBlock[2 * 8 + 1], 0);  // frame 40 is the first guard byte
+  EXPECT_EQ(v.position & 0xFFFF, song->samples[0].endAddress & 0xFFFF);
+  EXPECT_NE(mix->mixBlock[2 * 7 + 1], 0);  // frame 39 still has the last sample byte
+  EXPECT_EQ(mix->mixBlock[2 * 8 + 1], 0);  // frame 40 is the first guard byte
   RenderBlocks(1);
-  EXPECT_TRUE(std::all_of(mix.mixBlock, mix.mixBlock + 32, [](int32_t x) { return x == 0; }));
+  EXPECT_TRUE(std::all_of(mix->mixBlock, mix->mixBlock + 32, [](int32_t x) { return x == 0; }));
 }
 
 TEST(Mixer, AStepOfZeroRepeatsOneSampleForTheWholeBlock) {
@@ -162,18 +162,18 @@ TEST(Mixer, AStepOfZeroRepeatsOneSampleForTheWholeBlock) {
   testing::SetPattern(0, 64, {});
   testing::SetOrders({0});
   testing::StartSong(44100, 1);
-  Voice& v = mix.voice[0];
+  Voice& v = mix->voice[0];
   v.active = 1;
   v.sampleIndex = 0;
-  v.sampleSegment = uint16_t(song.samples[0].address >> 16);
-  v.position = (song.samples[0].address & 0xFFFF) + 10;
-  v.endAddress = song.samples[0].endAddress;
+  v.sampleSegment = uint16_t(song->samples[0].address >> 16);
+  v.position = (song->samples[0].address & 0xFFFF) + 10;
+  v.endAddress = song->samples[0].endAddress;
   SetVoiceStep(0, 0);  // below rate / 65536
   SetVoiceMix(0, 64, 0);
   ASSERT_EQ(v.step, 0u);
   RenderBlocks(1);
-  for (int f = 0; f < 16; ++f) EXPECT_EQ(mix.mixBlock[2 * f], mix.mixBlock[0]);
-  EXPECT_NE(mix.mixBlock[0], 0);
+  for (int f = 0; f < 16; ++f) EXPECT_EQ(mix->mixBlock[2 * f], mix->mixBlock[0]);
+  EXPECT_NE(mix->mixBlock[0], 0);
 }
 
 // Voices rendered one after another over a run of blocks sum to what the blocks give one at a
@@ -198,8 +198,8 @@ TEST(Mixer, ARunOfBlocksRendersAsItsBlocksOneByOne) {
       };
       const VoiceSetup setups[] = {{0, 50, 44100 * 3 / 2}, {1, 0, 20000}, {0, 100, 40000}, {1, 120, 145000}};
       for (int c = 0; c < 4; ++c) {
-        Voice& v = mix.voice[c];
-        const SampleHeader& s = song.samples[setups[c].sample];
+        Voice& v = mix->voice[c];
+        const SampleHeader& s = song->samples[setups[c].sample];
         v.active = 1;
         v.sampleIndex = setups[c].sample;
         v.sampleSegment = uint16_t(s.address >> 16);
@@ -209,18 +209,18 @@ TEST(Mixer, ARunOfBlocksRendersAsItsBlocksOneByOne) {
         SetVoiceStep(c, setups[c].frequency);
         SetVoiceMix(c, 64, c * 40 - 64);
       }
-      const MixState start = mix;
+      const MixState start = *mix;
       RenderBlocks(kRunBlocks);
-      const MixState run = mix;
-      mix = start;
+      const MixState run = *mix;
+      *mix = start;
       for (int b = 0; b < kRunBlocks; ++b) {
         RenderBlocks(1);
-        ASSERT_EQ(0, std::memcmp(mix.mixBlock, run.mixBlock + b * kBlockValues, sizeof(int32_t) * kBlockValues)) << b;
+        ASSERT_EQ(0, std::memcmp(mix->mixBlock, run.mixBlock + b * kBlockValues, sizeof(int32_t) * kBlockValues)) << b;
       }
-      EXPECT_EQ(0, std::memcmp(mix.voice, run.voice, sizeof mix.voice));
-      EXPECT_EQ(mix.voice[0].active, 0);  // both ended inside the run
-      EXPECT_EQ(mix.voice[2].active, 0);
-      EXPECT_EQ(mix.voice[3].active, 1);
+      EXPECT_EQ(0, std::memcmp(mix->voice, run.voice, sizeof mix->voice));
+      EXPECT_EQ(mix->voice[0].active, 0);  // both ended inside the run
+      EXPECT_EQ(mix->voice[2].active, 0);
+      EXPECT_EQ(mix->voice[3].active, 1);
     }
   }
 }

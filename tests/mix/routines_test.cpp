@@ -34,7 +34,7 @@ struct Reference {
   int32_t Scale(int32_t s, int32_t volume) const {
     if (wide) return Wrap(int64_t(s) * volume) >> 11;
     int row = uint8_t(volume) > 64 ? 64 : uint8_t(volume);
-    return mix.volumeTable[row * 256 + s];
+    return mix->volumeTable[row * 256 + s];
   }
   // Advances one frame; true on a fraction carry.
   bool Advance(Voice& v) const {
@@ -95,7 +95,7 @@ struct Reference {
         }
       }
     }
-    const SampleHeader& s = song.samples[v.sampleIndex];
+    const SampleHeader& s = song->samples[v.sampleIndex];
     uint32_t pos = flat ? v.position : (v.position & 0xFFFF);
     uint32_t end = flat ? v.endAddress : (v.endAddress & 0xFFFF);
     if (pos < end) return;
@@ -126,7 +126,7 @@ Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Place place) {
   v.active = 1;
   v.mode = mode;
   v.sampleIndex = 0;
-  SampleHeader& s = song.samples[0];
+  SampleHeader& s = song->samples[0];
   uint32_t base = flat ? kFlatBase : 0x0010;
   s.loopAddress = base + 1000;
   s.loopLength = place == Place::LoopOvershoot ? (wide ? 6 : 3) : 2000;
@@ -168,8 +168,8 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
   std::mt19937 rng(12345);
   for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
   std::memcpy(platform::LinearPtr(kFlatBase, 0x10000), platform::RealPtr({kSegment, 0}), 0x10000);
-  mix.amplification = 31;
-  mix.outputMode = 1;
+  mix->amplification = 31;
+  mix->outputMode = 1;
   BuildVolumeTable();
 
   int checked = 0;
@@ -184,9 +184,9 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
           int32_t before[2 * kBlockFrames];
           for (int32_t& x : before) x = int32_t(rng() % 100000) - 50000;
 
-          std::memcpy(mix.mixBlock, before, sizeof before);
-          mix.voice[3] = start;
-          RoutineFor(family, mode, first)(3, mix.mixBlock, 1);
+          std::memcpy(mix->mixBlock, before, sizeof before);
+          mix->voice[3] = start;
+          RoutineFor(family, mode, first)(3, mix->mixBlock, 1);
 
           Voice expected = start;
           int32_t block[2 * kBlockFrames];
@@ -197,8 +197,8 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
                           stereo && !wide && (mode & ModeSurround) != 0};
             ref.Render(expected, block, first);
           }
-          ASSERT_EQ(0, std::memcmp(block, mix.mixBlock, sizeof block));
-          ASSERT_TRUE(SameVoice(expected, mix.voice[3]));
+          ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
+          ASSERT_TRUE(SameVoice(expected, mix->voice[3]));
           ++checked;
         }
       }
@@ -217,10 +217,10 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
   std::mt19937 rng(777);
   for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
   std::memcpy(platform::LinearPtr(kFlatBase, 0x10000), platform::RealPtr({kSegment, 0}), 0x10000);
-  mix.amplification = 47;
-  mix.outputMode = 1;
+  mix->amplification = 47;
+  mix->outputMode = 1;
   BuildVolumeTable();
-  const uint32_t memoryEnd = uint32_t(platform::memory.bytes.size());
+  const uint32_t memoryEnd = uint32_t(platform::memory->bytes.size());
   auto any = [&] { return int32_t(rng()); };
   auto pick = [&](uint32_t n) { return rng() % n; };
 
@@ -251,7 +251,7 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
             uint32_t offset = pick(3) == 0 ? 0x10000 - pick(600) : pick(0x10000);
             v.position = uint32_t(any()) << 16 | uint16_t(offset);
           }
-          SampleHeader& s = song.samples[v.sampleIndex];
+          SampleHeader& s = song->samples[v.sampleIndex];
           s.loopLength = int32_t(1 + pick(pick(2) ? 4 : 3000));
           v.loopMode = uint8_t(pick(3) == 0 ? 1 + pick(3) : 1);
           v.endAddress = v.position + pick(2 * blockBytes + 2) - blockBytes;
@@ -276,9 +276,9 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
 
           int32_t before[2 * kBlockFrames];
           for (int32_t& x : before) x = any();
-          std::memcpy(mix.mixBlock, before, sizeof before);
-          mix.voice[5] = v;
-          RoutineFor(family, mode, first)(5, mix.mixBlock, 1);
+          std::memcpy(mix->mixBlock, before, sizeof before);
+          mix->voice[5] = v;
+          RoutineFor(family, mode, first)(5, mix->mixBlock, 1);
 
           Voice expected = v;
           int32_t block[2 * kBlockFrames];
@@ -292,8 +292,8 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
             ref.Render(expected, block, first);
           }
           int used = stereo ? 2 * kBlockFrames : kBlockFrames;
-          ASSERT_EQ(0, std::memcmp(block, mix.mixBlock, sizeof(int32_t) * used));
-          ASSERT_TRUE(SameVoice(expected, mix.voice[5]));
+          ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof(int32_t) * used));
+          ASSERT_TRUE(SameVoice(expected, mix->voice[5]));
           ++rendered;
         }
       }
@@ -314,9 +314,9 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
   std::mt19937 rng(99);
   for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
   uint32_t after = (uint32_t(kSegment) << 4) + 0x10000;  // the bytes just past the segment
-  for (uint32_t i = 0; i < 64; ++i) platform::memory.bytes[after + i] = uint8_t(~platform::PeekB({kSegment, uint16_t(i)}));
-  mix.amplification = 31;
-  mix.outputMode = 1;
+  for (uint32_t i = 0; i < 64; ++i) platform::memory->bytes[after + i] = uint8_t(~platform::PeekB({kSegment, uint16_t(i)}));
+  mix->amplification = 31;
+  mix->outputMode = 1;
   BuildVolumeTable();
   int checked = 0;
   for (uint16_t family : {uint16_t(0), ModeStereo}) {
@@ -339,14 +339,14 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
           v.endAddress = 0xFFFF;
           v.volumeMono = v.volumeLeft = v.volumeRight = (mode & Mode16Bit) ? 1500 : 50;
           v.rampLeft = v.rampRight = 100, v.lastLeft = v.lastRight = -200, v.deltaLeft = v.deltaRight = 7;
-          std::fill(mix.mixBlock, mix.mixBlock + 2 * kBlockFrames, 0);
-          mix.voice[2] = v;
-          RoutineFor(family, mode, true)(2, mix.mixBlock, 1);
+          std::fill(mix->mixBlock, mix->mixBlock + 2 * kBlockFrames, 0);
+          mix->voice[2] = v;
+          RoutineFor(family, mode, true)(2, mix->mixBlock, 1);
           Voice expected = v;
           int32_t block[2 * kBlockFrames] = {};
           Reference{family == ModeStereo, false, width == 2, (mode & ModeInterpolate) != 0, false}.Render(expected, block, true);
-          ASSERT_EQ(0, std::memcmp(block, mix.mixBlock, sizeof block));
-          ASSERT_TRUE(SameVoice(expected, mix.voice[2]));
+          ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
+          ASSERT_TRUE(SameVoice(expected, mix->voice[2]));
           ++checked;
         }
       }
@@ -357,12 +357,12 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
 
 TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
   testing::BootSong(testing::Format::Mod, 2);
-  mix.amplification = 31;
+  mix->amplification = 31;
   BuildVolumeTable();
-  SampleHeader& s = song.samples[0];
+  SampleHeader& s = song->samples[0];
   s.loopAddress = 100;
   s.loopLength = 3;
-  Voice& v = mix.voice[1];
+  Voice& v = mix->voice[1];
   v = Voice{};
   v.active = 1;
   v.mode = ModeStereo;
@@ -372,7 +372,7 @@ TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
   v.endAddress = 103;
   v.position = 101;
   v.step = 5;  // 80 samples per block: 26 loop lengths past the end
-  RoutineFor(ModeStereo, v.mode, false)(1, mix.mixBlock, 1);
+  RoutineFor(ModeStereo, v.mode, false)(1, mix->mixBlock, 1);
   // 101 + 80 = 181; (181 − 100) mod 3 = 0.
   EXPECT_EQ(v.position & 0xFFFF, 100u);
   EXPECT_EQ(v.active, 1);

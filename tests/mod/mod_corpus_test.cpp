@@ -115,15 +115,15 @@ TEST_P(CorpusMod, LoadsRendersToItsEndAndReadsItsRowsWhenOpenmptDoes) {
   const fs::path file = GetParam();
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
   ASSERT_EQ(LoadModule(file.parent_path().string(), file.filename().string()), 0);
-  ASSERT_TRUE(song.isMod);
+  ASSERT_TRUE(song->isMod);
   StartLoadedSong(kRate, 1);
   std::vector<int16_t> audio;
   uint32_t frames = 0;
   const std::vector<RowTime> ours = Timeline(kMaxFrames, &frames, &audio);
-  ASSERT_TRUE(replay.songEnded) << "no end within 20 minutes";
+  ASSERT_TRUE(replay->songEnded) << "no end within 20 minutes";
   ASSERT_FALSE(ours.empty());
   // A song whose samples are all empty is silent, as it should be.
-  EXPECT_EQ(std::any_of(audio.begin(), audio.end(), [](int16_t x) { return x != 0; }), song.sampleSlotCount > 0);
+  EXPECT_EQ(std::any_of(audio.begin(), audio.end(), [](int16_t x) { return x != 0; }), song->sampleSlotCount > 0);
 
   const std::optional<std::vector<PeerRow>> theirs = OpenmptRows(file, scratch);
   if (!theirs) GTEST_SKIP() << "openmpt123 or script is not installed";

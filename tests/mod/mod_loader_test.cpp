@@ -53,11 +53,11 @@ TEST_P(ModTags, GiveTheChannelsTheSampleCountAndTheHeaderSize) {
   m.samples = {modfix::Counting(32)};
   m.cells = {Cell{0, 1, uint8_t(c.channels - 1), 1, kPeriodC4}};
   ASSERT_EQ(c.inHeader ? modtest::Load(m, c.fileName) : Patched(m, c.tag, c.fileName), "") << c.tag;
-  EXPECT_TRUE(song.isMod);
-  EXPECT_EQ(song.lastChannel, std::max(c.channels - 1, 1));  // one channel is mixed as two
-  EXPECT_EQ(song.instrumentCount, c.instruments);
-  EXPECT_EQ(song.sampleCount, c.instruments);
-  EXPECT_EQ(song.formatTag.view(), c.formatTag);
+  EXPECT_TRUE(song->isMod);
+  EXPECT_EQ(song->lastChannel, std::max(c.channels - 1, 1));  // one channel is mixed as two
+  EXPECT_EQ(song->instrumentCount, c.instruments);
+  EXPECT_EQ(song->sampleCount, c.instruments);
+  EXPECT_EQ(song->formatTag.view(), c.formatTag);
   EXPECT_TRUE(PackedRow(0, 0).empty());
   EXPECT_EQ(PackedRow(0, 1), (std::vector<Entry>{{c.channels - 1, 96, 0, -1, -1}}));
 }
@@ -110,7 +110,7 @@ TEST(ModRefused, FilesGiveTheirErrors) {
     m.samples = {modfix::Counting(8)};
     c.change(m);
     EXPECT_EQ(modtest::Load(m, c.fileName), c.text) << c.what;
-    EXPECT_FALSE(loadState.songLoaded) << c.what;
+    EXPECT_FALSE(loadState->songLoaded) << c.what;
   }
 }
 
@@ -130,36 +130,36 @@ TEST(ModHeader, NamesSamplesPansAndTheSongDefaults) {
   for (uint8_t s = 1; s <= 5; ++s) m.cells.push_back(Cell{0, s, 0, s, kPeriodC4});
   ASSERT_EQ(modtest::Load(m), "");
 
-  EXPECT_EQ(std::string(song.name, kNameChars), "module-name-sentinel        ");
-  const char* names = reinterpret_cast<const char*>(platform::RealPtr(song.instrumentNames));
+  EXPECT_EQ(std::string(song->name, kNameChars), "module-name-sentinel        ");
+  const char* names = reinterpret_cast<const char*>(platform::RealPtr(song->instrumentNames));
   EXPECT_EQ(std::string(names + 2 * kNameChars, kNameChars), "sample-name-sentinel!#      ");
-  EXPECT_EQ(song.samples[0].c4Speed, 8287);
-  EXPECT_EQ(song.samples[1].c4Speed, 8326);
-  EXPECT_EQ(song.samples[2].c4Speed, 8210);
-  EXPECT_EQ(song.samples[3].c4Speed, 8287);
-  EXPECT_EQ(song.samples[3].volume, 64);
-  EXPECT_EQ(song.samples[4].volume, 40);
-  EXPECT_EQ(song.samples[4].length, 24);
-  EXPECT_EQ(song.samples[4].loopStart, 4);
-  EXPECT_EQ(song.samples[4].loopLength, 6);
-  EXPECT_EQ(song.samples[4].bits, 8);
-  EXPECT_EQ(song.sampleBytes, 16 + 18 + 20 + 22 + 24);
-  EXPECT_EQ(song.fileEnd, 1084 + 1024 + song.sampleBytes);
-  EXPECT_EQ(song.fileSize, song.fileEnd);
-  EXPECT_EQ(song.maxPatternSize, 1024);
-  EXPECT_EQ(song.initialSpeed, 6);
-  EXPECT_EQ(song.initialTempo, 125);
-  EXPECT_EQ(song.globalVolume, 64);
-  EXPECT_TRUE(song.signedSamples);
-  EXPECT_FALSE(song.deltaSamples);
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(song.channelPan[c], (c == 0 || c == 3) ? -32 : 32) << c;
+  EXPECT_EQ(song->samples[0].c4Speed, 8287);
+  EXPECT_EQ(song->samples[1].c4Speed, 8326);
+  EXPECT_EQ(song->samples[2].c4Speed, 8210);
+  EXPECT_EQ(song->samples[3].c4Speed, 8287);
+  EXPECT_EQ(song->samples[3].volume, 64);
+  EXPECT_EQ(song->samples[4].volume, 40);
+  EXPECT_EQ(song->samples[4].length, 24);
+  EXPECT_EQ(song->samples[4].loopStart, 4);
+  EXPECT_EQ(song->samples[4].loopLength, 6);
+  EXPECT_EQ(song->samples[4].bits, 8);
+  EXPECT_EQ(song->sampleBytes, 16 + 18 + 20 + 22 + 24);
+  EXPECT_EQ(song->fileEnd, 1084 + 1024 + song->sampleBytes);
+  EXPECT_EQ(song->fileSize, song->fileEnd);
+  EXPECT_EQ(song->maxPatternSize, 1024);
+  EXPECT_EQ(song->initialSpeed, 6);
+  EXPECT_EQ(song->initialTempo, 125);
+  EXPECT_EQ(song->globalVolume, 64);
+  EXPECT_TRUE(song->signedSamples);
+  EXPECT_FALSE(song->deltaSamples);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(song->channelPan[c], (c == 0 || c == 3) ? -32 : 32) << c;
 
   // Each sample's data follows the one before it, after the last pattern; stored as it is (signed).
-  ASSERT_TRUE(sampleStore.conventional);
+  ASSERT_TRUE(sampleStore->conventional);
   for (int s = 0; s < 5; ++s) {
-    const uint8_t* data = platform::RealPtr(FarFromAddress(song.samples[s].address));
+    const uint8_t* data = platform::RealPtr(FarFromAddress(song->samples[s].address));
     const std::vector<uint8_t>& want = m.samples[size_t(s)].data;
-    const size_t n = size_t(song.samples[s].storedLength);
+    const size_t n = size_t(song->samples[s].storedLength);
     EXPECT_EQ(std::vector<uint8_t>(data, data + n), std::vector<uint8_t>(want.begin(), want.begin() + long(n))) << s;
   }
 }
@@ -174,12 +174,12 @@ TEST(ModHeader, WordLengthsBecomeByteLengthsOfUpTo131070) {
   m.samples[1].loopLengthWords = 1;  // a one-word loop: 2 bytes, which plays as no loop
   m.cells = {Cell{0, 0, 0, 2, kPeriodC4}};
   ASSERT_EQ(modtest::Load(m), "");  // the file lacks the long sample's data, which is not an error
-  EXPECT_EQ(song.samples[0].length, 131070);
-  EXPECT_EQ(song.samples[0].loopStart, 2);
-  EXPECT_EQ(song.samples[0].loopLength, 131068);
-  EXPECT_EQ(song.sampleBytes, 131072);
-  EXPECT_EQ(song.samples[1].loopLength, 2);
-  EXPECT_EQ(song.samples[1].loopMode, 0);
+  EXPECT_EQ(song->samples[0].length, 131070);
+  EXPECT_EQ(song->samples[0].loopStart, 2);
+  EXPECT_EQ(song->samples[0].loopLength, 131068);
+  EXPECT_EQ(song->sampleBytes, 131072);
+  EXPECT_EQ(song->samples[1].loopLength, 2);
+  EXPECT_EQ(song->samples[1].loopMode, 0);
 }
 
 TEST(ModOrders, EveryOneOfThe128EntriesNamesAPatternToLoad) {
@@ -190,12 +190,12 @@ TEST(ModOrders, EveryOneOfThe128EntriesNamesAPatternToLoad) {
   m.samples = {modfix::Counting(8), modfix::Counting(8), modfix::Counting(8)};
   m.cells = {Cell{0, 0, 0, 1, kPeriodC4}, Cell{2, 5, 3, 3, kPeriodC4}};
   ASSERT_EQ(modtest::Load(m), "");
-  EXPECT_EQ(song.lastOrder, 1);
-  EXPECT_EQ(song.patternCount, 3);
-  EXPECT_EQ(song.loadedPatternCount, 3);
-  EXPECT_EQ(song.instruments[0].used, 1);
-  EXPECT_EQ(song.instruments[1].used, 0);
-  EXPECT_EQ(song.instruments[2].used, 1);  // named in pattern 2 only
+  EXPECT_EQ(song->lastOrder, 1);
+  EXPECT_EQ(song->patternCount, 3);
+  EXPECT_EQ(song->loadedPatternCount, 3);
+  EXPECT_EQ(song->instruments[0].used, 1);
+  EXPECT_EQ(song->instruments[1].used, 0);
+  EXPECT_EQ(song->instruments[2].used, 1);  // named in pattern 2 only
 }
 
 // Startrekker's FLT8: the order entries name 4-channel halves in pairs, written one after the other.
@@ -211,8 +211,8 @@ TEST(ModSplitPatterns, Flt8JoinsTwoFourChannelHalvesIntoOnePattern) {
   m.cells = {Cell{0, 0, 0, 1, kPeriodC4}, Cell{0, 0, 3, 1, 856, 0x0C, 0x20}, Cell{0, 0, 4, 2, kPeriodC4},
              Cell{0, 63, 7, 2, 214}, Cell{2, 1, 5, 1, kPeriodC4}};
   ASSERT_EQ(modtest::Load(m), "");
-  EXPECT_EQ(song.lastChannel, 7);
-  EXPECT_EQ(song.fileEnd, 1084 + 4 * 1024 + 32);  // the halves 0 .. 3, then the samples
+  EXPECT_EQ(song->lastChannel, 7);
+  EXPECT_EQ(song->fileEnd, 1084 + 4 * 1024 + 32);  // the halves 0 .. 3, then the samples
   EXPECT_EQ(PackedRow(0, 0), (std::vector<Entry>{{0, 96, 0, -1, -1}, {3, 72, 0, 0x0C, 0x20}, {4, 96, 2, -1, -1}}));
   EXPECT_EQ(PackedRow(0, 63), (std::vector<Entry>{{7, 120, 2, -1, -1}}));
   EXPECT_EQ(PackedRow(1, 1), (std::vector<Entry>{{5, 96, 0, -1, -1}}));

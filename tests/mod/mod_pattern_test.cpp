@@ -78,12 +78,12 @@ TEST(ModCells, SamplesNotesAndTheEffectCleanUp) {
       {"037", 1, 0, 0x0, 0x37, {N, 0, 0x0, 0x37}},
       {"300 keeps its memory", 1, 0, 0x3, 0x00, {N, 0, 0x3, 0x00}},
   };
-  song = Song{};
-  song.instrumentCount = 31;
-  song.lastOrder = 3;
-  song.samples[0].length = 4096;
-  song.samples[1].length = 4097;
-  song.samples[30].length = 2;
+  *song = Song{};
+  song->instrumentCount = 31;
+  song->lastOrder = 3;
+  song->samples[0].length = 4096;
+  song->samples[1].length = 4097;
+  song->samples[30].length = 2;
   std::vector<uint8_t> cells(64 * 4, 0);
   size_t n = std::size(cases);
   for (size_t k = 0; k < n; ++k) {
@@ -98,10 +98,10 @@ TEST(ModCells, SamplesNotesAndTheEffectCleanUp) {
   // Rows without anything stay empty; samples named with data are marked for loading.
   EXPECT_EQ((std::array<uint8_t, 4>{cells[4 * 63], cells[4 * 63 + 1], cells[4 * 63 + 2], cells[4 * 63 + 3]}),
             (std::array<uint8_t, 4>{N, I, 0, 0}));
-  EXPECT_EQ(song.instruments[0].used, 1);
-  EXPECT_EQ(song.instruments[1].used, 1);
-  EXPECT_EQ(song.instruments[2].used, 0);
-  EXPECT_EQ(song.instruments[30].used, 1);
+  EXPECT_EQ(song->instruments[0].used, 1);
+  EXPECT_EQ(song->instruments[1].used, 1);
+  EXPECT_EQ(song->instruments[2].used, 0);
+  EXPECT_EQ(song->instruments[30].used, 1);
 }
 
 TEST(CellPacker, EntriesOnlyForWhatACellHoldsAndOneZeroPerRow) {
@@ -140,7 +140,7 @@ TEST(ModPatterns, AnEmptyPatternPacksToOneByteARow) {
   ASSERT_EQ(modtest::Load(m), "");
   EXPECT_EQ(modtest::PackedBytes(0), 64u);
   EXPECT_EQ(modtest::PackedBytes(1), 64u + 3);
-  EXPECT_EQ(song.patternMemory, int32_t(64 + 4 + 67 + 4));
+  EXPECT_EQ(song->patternMemory, int32_t(64 + 4 + 67 + 4));
 }
 
 }  // namespace

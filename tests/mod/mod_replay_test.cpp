@@ -28,11 +28,11 @@ void PlayTwoSamples(Format format, const std::vector<Cell>& cells, uint16_t c4Sp
     shape.volume = i == 0 ? 40 : 20;
     shape.c4Speed = c4Speed;
     uint8_t s = AddSample(shape);
-    if (song.hasInstruments) AddInstrument(uint8_t(i), s);
+    if (song->hasInstruments) AddInstrument(uint8_t(i), s);
   }
   SetPattern(0, 64, cells);
   SetOrders({0});
-  song.initialSpeed = 1;
+  song->initialSpeed = 1;
   StartSong(65536, 1);
 }
 
@@ -40,17 +40,17 @@ TEST(ModFinetune, E5yTakesTheModTableAndStaysWithTheSample) {
   PlayTwoSamples(Format::Mod, {Note(0, 48, 0, kFxExtended, 0x53), Note(1, 48, 0), Note(2, kNoNote, kNoInstrument,
                                                                                        kFxExtended, 0x51)});
   Tick();
-  EXPECT_EQ(song.samples[0].c4Speed, modC4SpeedTable[3]);
-  const uint32_t step = mix.voice[0].step;
+  EXPECT_EQ(song->samples[0].c4Speed, modC4SpeedTable[3]);
+  const uint32_t step = mix->voice[0].step;
   Tick();  // the next note of the sample plays with the new finetune
-  EXPECT_EQ(mix.voice[0].step, step);
+  EXPECT_EQ(mix->voice[0].step, step);
   Tick();  // E51 without a note and instrument has no sample to change
-  EXPECT_EQ(song.samples[0].c4Speed, modC4SpeedTable[3]);
+  EXPECT_EQ(song->samples[0].c4Speed, modC4SpeedTable[3]);
 
   // The step of the first note is that of a sample whose C4 speed was 8485 from the start.
   PlayTwoSamples(Format::Mod, {Note(0, 48, 0)}, modC4SpeedTable[3]);
   Tick();
-  EXPECT_EQ(mix.voice[0].step, step);
+  EXPECT_EQ(mix->voice[0].step, step);
 }
 
 TEST(ModPanning, EightXxPansFromTheLeftEdgeAndIgnoresValuesPast80) {
@@ -60,40 +60,40 @@ TEST(ModPanning, EightXxPansFromTheLeftEdgeAndIgnoresValuesPast80) {
   } cases[] = {{0x00, -64}, {0x40, 0}, {0x80, 64}, {0x81, -32}, {0xFF, -32}};
   for (const Case& c : cases) {
     PlayTwoSamples(Format::Mod, {Note(0, 48, 0, kFxSetPanning, c.parameter)});
-    song.channelPan[0] = -32;
+    song->channelPan[0] = -32;
     Tick();
-    EXPECT_EQ(song.channelPan[0], c.pan) << int(c.parameter);
+    EXPECT_EQ(song->channelPan[0], c.pan) << int(c.parameter);
   }
 }
 
 TEST(ModEvents, AnInstrumentAloneRestartsOnlyWhenItChangesTheInstrument) {
   PlayTwoSamples(Format::Mod, {Note(0, 48, 0, kFxSetVolume, 0x10), Note(1, kNoNote, 0)});
   Tick();
-  mix.voice[0].position += 50;
-  const uint32_t moved = mix.voice[0].position;
+  mix->voice[0].position += 50;
+  const uint32_t moved = mix->voice[0].position;
   Tick();
-  EXPECT_EQ(mix.voice[0].position, moved);  // not restarted
-  EXPECT_EQ(replay.channel[0].channelVolume, 40);  // but back at the sample's volume
+  EXPECT_EQ(mix->voice[0].position, moved);  // not restarted
+  EXPECT_EQ(replay->channel[0].channelVolume, 40);  // but back at the sample's volume
 }
 
 TEST(ModEvents, ToneportaWithAnInstrumentGivesTheVoiceTheNewSampleWhereItPlays) {
   for (Format format : {Format::Mod, Format::XmAmiga}) {
     PlayTwoSamples(format, {Note(0, 48, 0), Note(1, 50, 1, kFxTonePorta, 0x10)});
     Tick();
-    mix.voice[0].position += 100;
-    const uint32_t offset = (mix.voice[0].position & 0xFFFF) - (song.samples[0].address & 0xFFFF);
+    mix->voice[0].position += 100;
+    const uint32_t offset = (mix->voice[0].position & 0xFFFF) - (song->samples[0].address & 0xFFFF);
     Tick();
-    const Voice& v = mix.voice[0];
+    const Voice& v = mix->voice[0];
     if (format == Format::Mod) {
       EXPECT_EQ(v.sampleIndex, 1);
-      EXPECT_EQ(v.sampleSegment, song.samples[1].address >> 16);
-      EXPECT_EQ(v.endAddress, song.samples[1].endAddress);
+      EXPECT_EQ(v.sampleSegment, song->samples[1].address >> 16);
+      EXPECT_EQ(v.endAddress, song->samples[1].endAddress);
     } else {
       EXPECT_EQ(v.sampleIndex, 0);  // XM keeps the sample that plays
     }
-    EXPECT_EQ((v.position & 0xFFFF) - (song.samples[v.sampleIndex].address & 0xFFFF), offset);
-    EXPECT_EQ(replay.channel[0].pitch, noteTable[48]);  // the slide starts from the old note
-    EXPECT_EQ(replay.channel[0].tonePortaOn, 1);
+    EXPECT_EQ((v.position & 0xFFFF) - (song->samples[v.sampleIndex].address & 0xFFFF), offset);
+    EXPECT_EQ(replay->channel[0].pitch, pitchTables->noteTable[48]);  // the slide starts from the old note
+    EXPECT_EQ(replay->channel[0].tonePortaOn, 1);
   }
 }
 
@@ -116,16 +116,16 @@ TEST(ModShortSamples, AFourByteSampleIsNeverReadAndSilencesItsChannel) {
     modtest::Boot(machine);
     const std::string path = modfix::WriteTemp(modfix::Build(ShortSampleSong()), "short.mod");
     ASSERT_EQ(LoadModule(path.substr(0, path.rfind('/')), "short.mod"), 0);
-    EXPECT_EQ(song.instruments[0].used, 1);
-    EXPECT_EQ(song.samples[0].address, 0u);  // used, but too short to load
-    EXPECT_EQ(song.sampleSlotCount, 1);
+    EXPECT_EQ(song->instruments[0].used, 1);
+    EXPECT_EQ(song->samples[0].address, 0u);  // used, but too short to load
+    EXPECT_EQ(song->sampleSlotCount, 1);
     StartLoadedSong(44100, 1);
     // Row 0 comes on tick 6, row 8 on tick 54; a tick is 882 frames.
     std::vector<int16_t> before = Render(882 * 53, 882);
     EXPECT_TRUE(std::any_of(before.begin(), before.end(), [](int16_t x) { return x != 0; }));
     std::vector<int16_t> after = Render(882 * 20, 882);
-    EXPECT_EQ(mix.voice[0].active, 0);
-    EXPECT_EQ(mix.voice[0].sampleIndex, 1);  // it stopped on the sample it played before
+    EXPECT_EQ(mix->voice[0].active, 0);
+    EXPECT_EQ(mix->voice[0].sampleIndex, 1);  // it stopped on the sample it played before
     // From the tick of row 8 (the second of these) on, only silence.
     EXPECT_TRUE(std::all_of(after.begin() + 2 * 882, after.end(), [](int16_t x) { return x == 0; }));
   }

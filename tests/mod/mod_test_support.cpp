@@ -59,18 +59,18 @@ std::vector<Entry> ReadRow(uint32_t& at) {
 }  // namespace
 
 std::vector<Entry> PackedRow(int order, int row) {
-  uint32_t at = song.orderPattern[order];
+  uint32_t at = song->orderPattern[order];
   for (int r = 0; r < row; ++r) ReadRow(at);
   return ReadRow(at);
 }
 
 uint32_t PackedBytes(int order) {
-  uint32_t at = song.orderPattern[order];
+  uint32_t at = song->orderPattern[order];
   uint32_t bytes = 0;
   for (int r = 0; r < 64; ++r) {
     uint32_t before = at;
     ReadRow(at);
-    bytes += sampleStore.xms ? at - before : uint16_t(at - before);
+    bytes += sampleStore->xms ? at - before : uint16_t(at - before);
   }
   return bytes;
 }

@@ -45,21 +45,21 @@ std::vector<TimelineRow> OurTimeline() {
   std::set<std::pair<int, int>> seen;
   double now = 0, first = -1;
   int tick = 0, lastTick = 0;
-  while (!replay.songEnded && tick < 1000000) {
-    const int order = replay.orderPosition, row = replay.row;
-    const uint32_t before = replay.rowsRead;
+  while (!replay->songEnded && tick < 1000000) {
+    const int order = replay->orderPosition, row = replay->row;
+    const uint32_t before = replay->rowsRead;
     ReplayTick();
     ++tick;
-    if (replay.rowsRead != before) {
+    if (replay->rowsRead != before) {
       if (!rows.empty()) rows.back().ticks = tick - lastTick;
       if (!seen.insert({order, row}).second) return rows;
       if (first < 0) first = now;
-      rows.push_back({order, song.orders[order], row, 0, now - first});
+      rows.push_back({order, song->orders[order], row, 0, now - first});
       lastTick = tick;
     }
-    now += 2.0 * cycle.tickThreshold / kRate;
+    now += 2.0 * cycle->tickThreshold / kRate;
   }
-  if (!rows.empty()) rows.back().ticks = song.initialSpeed == 0 ? 256 : song.initialSpeed;
+  if (!rows.empty()) rows.back().ticks = song->initialSpeed == 0 ? 256 : song->initialSpeed;
   return rows;
 }
 
@@ -140,7 +140,7 @@ TEST_P(Corpus, LoadsAndRendersToItsEnd) {
   std::vector<int16_t> audio;
   uint32_t frames = 0;
   std::vector<RowTime> rows = Timeline(kRate * 600, &frames, &audio);
-  EXPECT_TRUE(replay.songEnded);
+  EXPECT_TRUE(replay->songEnded);
   EXPECT_GT(rows.size(), 16u);
   EXPECT_TRUE(std::any_of(audio.begin(), audio.end(), [](int16_t x) { return x != 0; }));
   fs::path wav = fs::path(QUORV_TEST_OUTPUT_DIR) / (file.stem().string() + ".wav");

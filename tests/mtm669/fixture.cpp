@@ -122,9 +122,9 @@ std::vector<Bytes> PackedRows(uint32_t address, int rows) {
 }
 
 Bytes StoredSample(int s) {
-  const zrv::SampleHeader& h = zrv::song.samples[s];
+  const zrv::SampleHeader& h = zrv::song->samples[s];
   uint32_t n = uint32_t(h.storedLength) + zrv::kSampleTailBytes;
-  if (zrv::sampleStore.xms) {
+  if (zrv::sampleStore->xms) {
     const uint8_t* p = platform::LinearPtr(h.address, n);
     return Bytes(p, p + n);
   }

@@ -35,7 +35,7 @@ std::string Load(const Mtm& m, const char* machine = "xms=0") {
 }
 
 std::string InstrumentName(int i) {
-  return std::string(reinterpret_cast<const char*>(platform::RealPtr(song.instrumentNames)) + i * kNameChars,
+  return std::string(reinterpret_cast<const char*>(platform::RealPtr(song->instrumentNames)) + i * kNameChars,
                      kNameChars);
 }
 
@@ -73,32 +73,32 @@ Mtm SixChannels() {
 
 TEST(MtmLoader, SixChannelsAndTheirHeaderFields) {
   ASSERT_EQ(Load(SixChannels()), "");
-  EXPECT_TRUE(song.isMtm);
-  EXPECT_EQ(song.formatTag.view(), "MTM");
-  EXPECT_EQ(std::string(song.name, kNameChars), "mtm-module-sentinel!        ");
-  EXPECT_EQ(song.lastChannel, 5);
-  EXPECT_EQ(song.lastChannel2, 10);
-  EXPECT_EQ(song.lastChannel4, 20);
-  EXPECT_EQ(song.maxPatternSize, 64 * 24);  // 24 bytes per row in the 4-byte cell layout
+  EXPECT_TRUE(song->isMtm);
+  EXPECT_EQ(song->formatTag.view(), "MTM");
+  EXPECT_EQ(std::string(song->name, kNameChars), "mtm-module-sentinel!        ");
+  EXPECT_EQ(song->lastChannel, 5);
+  EXPECT_EQ(song->lastChannel2, 10);
+  EXPECT_EQ(song->lastChannel4, 20);
+  EXPECT_EQ(song->maxPatternSize, 64 * 24);  // 24 bytes per row in the 4-byte cell layout
   const int32_t pans[6] = {-32, 32, -32, 32, -32, 32};
-  for (int c = 0; c < 6; ++c) EXPECT_EQ(song.channelPan[c], pans[c]) << c;
-  EXPECT_EQ(song.channelPan[31], -32);
-  EXPECT_EQ(song.lastOrder, 2);
-  EXPECT_EQ(song.patternCount, 2);
-  EXPECT_EQ(song.instrumentCount, 3);
-  EXPECT_EQ(song.sampleCount, 3);
-  EXPECT_EQ(song.initialSpeed, 6);
-  EXPECT_EQ(song.initialTempo, 125);
-  EXPECT_EQ(song.globalVolume, 64);
-  EXPECT_EQ(song.sampleBytes, 150);
-  EXPECT_FALSE(song.signedSamples);
-  EXPECT_FALSE(song.deltaSamples);
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(song->channelPan[c], pans[c]) << c;
+  EXPECT_EQ(song->channelPan[31], -32);
+  EXPECT_EQ(song->lastOrder, 2);
+  EXPECT_EQ(song->patternCount, 2);
+  EXPECT_EQ(song->instrumentCount, 3);
+  EXPECT_EQ(song->sampleCount, 3);
+  EXPECT_EQ(song->initialSpeed, 6);
+  EXPECT_EQ(song->initialTempo, 125);
+  EXPECT_EQ(song->globalVolume, 64);
+  EXPECT_EQ(song->sampleBytes, 150);
+  EXPECT_FALSE(song->signedSamples);
+  EXPECT_FALSE(song->deltaSamples);
   EXPECT_EQ(InstrumentName(0), "mtm-sample-name-here!#      ");
 }
 
 TEST(MtmLoader, SampleHeaders) {
   ASSERT_EQ(Load(SixChannels()), "");
-  const SampleHeader* s = song.samples;
+  const SampleHeader* s = song->samples;
   EXPECT_EQ(s[0].c4Speed, 8287);
   EXPECT_EQ(s[1].c4Speed, 8485);  // finetune 3 of the MOD table
   EXPECT_EQ(s[2].c4Speed, 8287);  // finetune 16 is not a finetune
@@ -120,16 +120,16 @@ TEST(MtmLoader, TheAttributeBitMakesA16BitSample) {
   Mtm m = SixChannels();
   m.samples[1].attribute = 1;
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.samples[1].bits, 16);
-  EXPECT_EQ(song.samples[0].bits, 8);
+  EXPECT_EQ(song->samples[1].bits, 16);
+  EXPECT_EQ(song->samples[0].bits, 8);
 }
 
 TEST(MtmPatterns, TracksAreSharedAndTheEmptyTrackIsNoTrackHeld) {
   ASSERT_EQ(Load(SixChannels()), "");
-  EXPECT_EQ(song.loadedPatternCount, 2);
-  ASSERT_EQ(song.orderPattern[0], song.orderPattern[2]);
-  std::vector<Bytes> p0 = PackedRows(song.orderPattern[0]);
-  std::vector<Bytes> p1 = PackedRows(song.orderPattern[1]);
+  EXPECT_EQ(song->loadedPatternCount, 2);
+  ASSERT_EQ(song->orderPattern[0], song->orderPattern[2]);
+  std::vector<Bytes> p0 = PackedRows(song->orderPattern[0]);
+  std::vector<Bytes> p1 = PackedRows(song->orderPattern[1]);
   // Note 25 → 2 × (25 + 24); instrument 1 → 0; C50 → C40. Track 2: F00 vanishes, 205 stays.
   EXPECT_EQ(p0[0], (Bytes{0xA0, 98, 0, 0x0C, 0x40, 0xA2, 98, 0, 0x0C, 0x40, 0x23, 50, 2}));
   EXPECT_EQ(p0[1], (Bytes{0xA3, 0xFF, 2, 0x02, 0x05}));
@@ -139,18 +139,18 @@ TEST(MtmPatterns, TracksAreSharedAndTheEmptyTrackIsNoTrackHeld) {
     EXPECT_TRUE(p0[size_t(r)].empty()) << r;
     EXPECT_TRUE(p1[size_t(r)].empty()) << r;
   }
-  EXPECT_EQ(song.instruments[0].used, 1);
-  EXPECT_EQ(song.instruments[1].used, 1);
-  EXPECT_EQ(song.instruments[2].used, 0);
+  EXPECT_EQ(song->instruments[0].used, 1);
+  EXPECT_EQ(song->instruments[1].used, 1);
+  EXPECT_EQ(song->instruments[2].used, 0);
 }
 
 TEST(MtmPatterns, AnOrderBeyondTheSequenceTablePlaysAnEmptyPattern) {
   Mtm m = SixChannels();
   m.orders = {0, 7};
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.loadedPatternCount, 2);  // pattern 1 is not named, pattern 7 is empty
-  ASSERT_NE(song.orderPattern[1], 0u);
-  std::vector<Bytes> rows = PackedRows(song.orderPattern[1]);
+  EXPECT_EQ(song->loadedPatternCount, 2);  // pattern 1 is not named, pattern 7 is empty
+  ASSERT_NE(song->orderPattern[1], 0u);
+  std::vector<Bytes> rows = PackedRows(song->orderPattern[1]);
   for (const Bytes& row : rows) EXPECT_TRUE(row.empty());
 }
 
@@ -177,9 +177,9 @@ TEST(MtmPatterns, TheCellNormaliser) {
       {{0, 0, 0x00, 0x37}, {0xFF, 0xFF, 0x00, 0x37}},
       {{0, 0, 0x0D, 0x99}, {0xFF, 0xFF, 0x0D, 0x99}},
   };
-  song = Song{};
-  song.instrumentCount = 3;
-  song.samples[0].length = song.samples[1].length = 10;
+  *song = Song{};
+  song->instrumentCount = 3;
+  song->samples[0].length = song->samples[1].length = 10;
   std::vector<uint8_t> cells(64 * 4, 0);
   for (const Case& c : cases) {
     cells[0] = c.in.note;
@@ -190,8 +190,8 @@ TEST(MtmPatterns, TheCellNormaliser) {
     EXPECT_EQ((std::array<uint8_t, 4>{cells[0], cells[1], cells[2], cells[3]}), c.out)
         << int(c.in.note) << " " << int(c.in.instrument) << " " << int(c.in.effect) << " " << int(c.in.parameter);
   }
-  EXPECT_EQ(song.instruments[2].used, 1);  // named, though it cannot sound
-  EXPECT_EQ(song.instruments[3].used, 0);
+  EXPECT_EQ(song->instruments[2].used, 1);  // named, though it cannot sound
+  EXPECT_EQ(song->instruments[3].used, 0);
 }
 
 struct ErrorCase {
@@ -243,17 +243,17 @@ TEST(MtmLoader, ThirtyTwoChannelsAnd128SamplesAreTheLimits) {
   m.channels = 32;
   m.samples.resize(128);
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.lastChannel, 31);
-  EXPECT_EQ(song.instrumentCount, 128);
-  EXPECT_EQ(song.maxPatternSize, 64 * 4 * 32);
+  EXPECT_EQ(song->lastChannel, 31);
+  EXPECT_EQ(song->instrumentCount, 128);
+  EXPECT_EQ(song->maxPatternSize, 64 * 4 * 32);
 }
 
 TEST(MtmLoader, OneChannelIsMixedAsTwo) {
   Mtm m = SixChannels();
   m.channels = 1;
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.lastChannel, 1);
-  std::vector<Bytes> rows = PackedRows(song.orderPattern[0]);
+  EXPECT_EQ(song->lastChannel, 1);
+  std::vector<Bytes> rows = PackedRows(song->orderPattern[0]);
   EXPECT_EQ(rows[0], (Bytes{0xA0, 98, 0, 0x0C, 0x40}));  // only the file's channel was packed
 }
 

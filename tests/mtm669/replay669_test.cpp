@@ -23,18 +23,18 @@ Cell At(uint8_t row, uint8_t note, int effect = -1, uint8_t parameter = 0) {
 void Song669(bool is669, const std::vector<std::vector<Cell>>& patterns, const std::vector<int>& orders,
              const std::vector<uint8_t>& speeds, const std::vector<uint8_t>& breaks) {
   BootSong(Format::Mod, 8);
-  song.isMod = !is669;
-  song.is669 = is669;
+  song->isMod = !is669;
+  song->is669 = is669;
   AddSample(SampleShape{std::vector<int8_t>(256, 20), 0, 256});
   for (size_t p = 0; p < patterns.size(); ++p) SetPattern(uint8_t(p), 64, patterns[p]);
   SetOrders(orders);
   if (is669) {
     for (size_t o = 0; o < orders.size(); ++o) {
-      song.patternLastRow[o] = speeds[o];
-      song.orderLastRow[o] = breaks[o];
+      song->patternLastRow[o] = speeds[o];
+      song->orderLastRow[o] = breaks[o];
     }
   }
-  song.initialSpeed = speeds[0];
+  song->initialSpeed = speeds[0];
   StartSong();
 }
 
@@ -86,13 +86,13 @@ TEST(Replay669, PortamentoRunsUntilANewNote) {
   for (bool is669 : {true, false}) {
     Song669(is669, {cells}, {0}, {3, 3}, {63});
     Tick(3);
-    const uint16_t start = replay.channel[0].pitch;
+    const uint16_t start = replay->channel[0].pitch;
     Tick(3 * 3 - 1);  // rows 0..2 with their effect ticks; row 3 is read on the next tick
-    EXPECT_EQ(replay.channel[0].pitch, uint16_t(start + (is669 ? 3 * 2 * 8 : 2 * 8))) << is669;
+    EXPECT_EQ(replay->channel[0].pitch, uint16_t(start + (is669 ? 3 * 2 * 8 : 2 * 8))) << is669;
     Tick();
-    const uint16_t note = replay.channel[0].pitch;
+    const uint16_t note = replay->channel[0].pitch;
     EXPECT_EQ(note, uint16_t(kAmigaPitchBase - periodTable[50])) << is669;
-    EXPECT_EQ(replay.channel[0].portaOn, 0) << is669;
+    EXPECT_EQ(replay->channel[0].portaOn, 0) << is669;
   }
 }
 
@@ -100,15 +100,15 @@ TEST(Replay669, VibratoRunsUntilANewNote) {
   const std::vector<Cell> cells = {At(0, 48, 0x04, 0x88), At(6, 50)};
   Song669(true, {cells}, {0}, {3}, {63});
   Tick(3 + 5 * 3);
-  EXPECT_EQ(replay.channel[0].vibratoOn, 1);
-  EXPECT_EQ(replay.channel[0].vibratoEnding, 0);
+  EXPECT_EQ(replay->channel[0].vibratoOn, 1);
+  EXPECT_EQ(replay->channel[0].vibratoEnding, 0);
   Tick(3);  // row 6: the new note ends it
-  EXPECT_EQ(replay.channel[0].vibratoOn, 0);
+  EXPECT_EQ(replay->channel[0].vibratoOn, 0);
 
   // By the MOD rules it runs out within the rows without vibrato.
   Song669(false, {cells}, {0}, {3}, {63});
   Tick(3 + 5 * 3);
-  EXPECT_EQ(replay.channel[0].vibratoOn, 0);
+  EXPECT_EQ(replay->channel[0].vibratoOn, 0);
 }
 
 // A tone portamento down reaching its target turns upward in 669 and keeps going.
@@ -121,7 +121,7 @@ TEST(Replay669, ATonePortamentoTurnsUpwardAtItsTarget) {
     std::vector<uint16_t> pitches;
     for (int t = 0; t < 5; ++t) {
       Tick();
-      pitches.push_back(replay.channel[0].pitch);
+      pitches.push_back(replay->channel[0].pitch);
     }
     // The two notes lie 92 pitch units apart: the second effect tick reaches the target.
     const uint16_t from = uint16_t(kAmigaPitchBase - periodTable[50]);
@@ -131,10 +131,10 @@ TEST(Replay669, ATonePortamentoTurnsUpwardAtItsTarget) {
     if (is669) {
       EXPECT_EQ(pitches[2], target + 60);
       EXPECT_EQ(pitches[4], target + 3 * 60);
-      EXPECT_EQ(replay.channel[0].portaOn, 1);
+      EXPECT_EQ(replay->channel[0].portaOn, 1);
     } else {
       EXPECT_EQ(pitches[4], target);
-      EXPECT_EQ(replay.channel[0].portaOn, 0);
+      EXPECT_EQ(replay->channel[0].portaOn, 0);
     }
   }
 }

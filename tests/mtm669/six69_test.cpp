@@ -63,34 +63,34 @@ S669 Small() {
 
 TEST(Six69Loader, HeaderFieldsAndThePerOrderTables) {
   ASSERT_EQ(Load(Build(Small())), "");
-  EXPECT_TRUE(song.is669);
-  EXPECT_FALSE(song.isMod);
-  EXPECT_EQ(song.formatTag.view(), "fi");
-  EXPECT_EQ(std::string(song.name, kNameChars), std::string(24, 'm') + "    ");
-  EXPECT_EQ(song.instrumentCount, 2);
-  EXPECT_EQ(song.sampleCount, 2);
-  EXPECT_EQ(song.patternCount, 2);
-  EXPECT_EQ(song.lastOrder, 2);
-  EXPECT_EQ(song.initialSpeed, 5);  // the speed of pattern 1, which order 0 plays
-  EXPECT_EQ(song.initialTempo, 75);
-  EXPECT_EQ(song.globalVolume, 64);
-  EXPECT_EQ(song.lastChannel, 7);
+  EXPECT_TRUE(song->is669);
+  EXPECT_FALSE(song->isMod);
+  EXPECT_EQ(song->formatTag.view(), "fi");
+  EXPECT_EQ(std::string(song->name, kNameChars), std::string(24, 'm') + "    ");
+  EXPECT_EQ(song->instrumentCount, 2);
+  EXPECT_EQ(song->sampleCount, 2);
+  EXPECT_EQ(song->patternCount, 2);
+  EXPECT_EQ(song->lastOrder, 2);
+  EXPECT_EQ(song->initialSpeed, 5);  // the speed of pattern 1, which order 0 plays
+  EXPECT_EQ(song->initialTempo, 75);
+  EXPECT_EQ(song->globalVolume, 64);
+  EXPECT_EQ(song->lastChannel, 7);
   const int32_t pans[8] = {-32, 32, 32, -32, -32, 32, 32, -32};
-  for (int c = 0; c < 8; ++c) EXPECT_EQ(song.channelPan[c], pans[c]) << c;
+  for (int c = 0; c < 8; ++c) EXPECT_EQ(song->channelPan[c], pans[c]) << c;
   // Indexed by order position: speed in patternLastRow, break row in orderLastRow.
-  EXPECT_EQ((std::array<uint8_t, 3>{song.patternLastRow[0], song.patternLastRow[1], song.patternLastRow[2]}),
+  EXPECT_EQ((std::array<uint8_t, 3>{song->patternLastRow[0], song->patternLastRow[1], song->patternLastRow[2]}),
             (std::array<uint8_t, 3>{5, 3, 5}));
-  EXPECT_EQ((std::array<uint8_t, 3>{song.orderLastRow[0], song.orderLastRow[1], song.orderLastRow[2]}),
+  EXPECT_EQ((std::array<uint8_t, 3>{song->orderLastRow[0], song->orderLastRow[1], song->orderLastRow[2]}),
             (std::array<uint8_t, 3>{63, 15, 63}));
-  EXPECT_EQ(song.sampleBytes, 500);
-  EXPECT_FALSE(song.signedSamples);
-  const std::string names(reinterpret_cast<const char*>(platform::RealPtr(song.instrumentNames)), 2 * kNameChars);
+  EXPECT_EQ(song->sampleBytes, 500);
+  EXPECT_FALSE(song->signedSamples);
+  const std::string names(reinterpret_cast<const char*>(platform::RealPtr(song->instrumentNames)), 2 * kNameChars);
   EXPECT_EQ(names, std::string("669-sample!#\0", 13) + std::string(15, ' ') + std::string("669-sample!#\0", 13) +
                        std::string(15, ' '));
   for (int s = 0; s < 2; ++s) {
-    EXPECT_EQ(song.samples[s].c4Speed, 8740);
-    EXPECT_EQ(song.samples[s].volume, 64);
-    EXPECT_EQ(song.samples[s].bits, 8);
+    EXPECT_EQ(song->samples[s].c4Speed, 8740);
+    EXPECT_EQ(song->samples[s].volume, 64);
+    EXPECT_EQ(song->samples[s].bits, 8);
   }
   // The samples follow the patterns, unsigned.
   Bytes first = StoredSample(0), second = StoredSample(1);
@@ -103,17 +103,17 @@ TEST(Six69Loader, AnOrderListOf128EntriesWithoutEndHas128Orders) {
   m.orders.assign(128, 0);
   m.orders[127] = 1;
   ASSERT_EQ(Load(Build(m)), "");
-  EXPECT_EQ(song.lastOrder, 127);
-  EXPECT_EQ(song.patternLastRow[127], 5);
-  EXPECT_EQ(song.orderLastRow[126], 15);
-  EXPECT_NE(song.orderPattern[127], song.orderPattern[126]);
+  EXPECT_EQ(song->lastOrder, 127);
+  EXPECT_EQ(song->patternLastRow[127], 5);
+  EXPECT_EQ(song->orderLastRow[126], 15);
+  EXPECT_NE(song->orderPattern[127], song->orderPattern[126]);
 }
 
 TEST(Six69Loader, AnOrderNamingAPatternTheFileLacksPlaysAnEmptyPattern) {
   S669 m = Small();
   m.orders = {0, 9};
   ASSERT_EQ(Load(Build(m)), "");
-  std::vector<Bytes> rows = PackedRows(song.orderPattern[1]);
+  std::vector<Bytes> rows = PackedRows(song->orderPattern[1]);
   for (const Bytes& row : rows) EXPECT_TRUE(row.empty());
 }
 
@@ -132,17 +132,17 @@ TEST(Six69Loader, LoopsAndSamplesThatPlayOnce) {
     Boot();
     const std::filesystem::path file = xmfix::WriteTemp(Build(m), "loops.669");
     ASSERT_EQ(zrv::testing::LoadModule(file.parent_path().string(), file.filename().string()), 0);
-    const SampleHeader& s = song.samples[0];
+    const SampleHeader& s = song->samples[0];
     EXPECT_EQ(s.loopStart, int32_t(c.start)) << c.end;
     EXPECT_EQ(s.loopLength, c.loopLength) << c.end;
     EXPECT_EQ(s.loopMode, c.loopLength ? 1 : 0) << c.end;
     // Row 0 starts sample 0 on channel 0: the voice runs out unless the sample loops.
     zrv::testing::StartLoadedSong(44100, 1);
-    for (int t = 0; t < song.initialSpeed; ++t) ReplayTick();
-    ASSERT_EQ(mix.voice[0].sampleIndex, 0) << c.end;
-    ASSERT_EQ(mix.voice[0].active, 1) << c.end;
+    for (int t = 0; t < song->initialSpeed; ++t) ReplayTick();
+    ASSERT_EQ(mix->voice[0].sampleIndex, 0) << c.end;
+    ASSERT_EQ(mix->voice[0].active, 1) << c.end;
     zrv::testing::Render(44100);
-    EXPECT_EQ(mix.voice[0].active, c.loopLength ? 1 : 0) << c.end;
+    EXPECT_EQ(mix->voice[0].active, c.loopLength ? 1 : 0) << c.end;
   }
 }
 
@@ -174,10 +174,10 @@ TEST(Six69Converter, NotesInstrumentsVolumesAndCommands) {
       {Note669(5, 0, 0, 0x61), {0x60, 56, 0, 0}},                        // no command 6
       {Note669(5, 0, 0, 0xF0), {0x60, 56, 0, 0}},
   };
-  song = Song{};
-  song.instrumentCount = 3;
-  song.lastChannel = 7;
-  song.samples[0].length = song.samples[1].length = 10;
+  *song = Song{};
+  song->instrumentCount = 3;
+  song->lastChannel = 7;
+  song->samples[0].length = song->samples[1].length = 10;
   uint8_t out[k669PackedBytes];
   for (const Case& c : cases) {
     Bytes pattern = Empty669Pattern();
@@ -190,8 +190,8 @@ TEST(Six69Converter, NotesInstrumentsVolumesAndCommands) {
     EXPECT_EQ(Bytes(out, out + expected.size()), expected)
         << int(c.cell[0]) << " " << int(c.cell[1]) << " " << int(c.cell[2]);
   }
-  EXPECT_EQ(song.instruments[2].used, 1);  // named, though it cannot sound
-  EXPECT_EQ(song.instruments[3].used, 0);
+  EXPECT_EQ(song->instruments[2].used, 1);  // named, though it cannot sound
+  EXPECT_EQ(song->instruments[3].used, 0);
 }
 
 // The loader's own errors, seen by calling it as detection does.
@@ -200,7 +200,7 @@ class Six69Errors : public ::testing::Test {
   void SetUp() override {
     Boot();
     heapBefore = platform::MemAvail();
-    song = Song{};
+    *song = Song{};
     SongHeapBegin();
     SetUpSongTables();
   }
@@ -209,8 +209,8 @@ class Six69Errors : public ::testing::Test {
     EXPECT_EQ(platform::MemAvail(), heapBefore);
   }
   int Run(const Bytes& file) {
-    song.is669 = false;
-    loadState.moduleFileName = xmfix::WriteTemp(file, "direct.669");
+    song->is669 = false;
+    loadState->moduleFileName = xmfix::WriteTemp(file, "direct.669");
     PlayerError = 0;
     Load669();
     return PlayerError;
@@ -221,7 +221,7 @@ class Six69Errors : public ::testing::Test {
 TEST_F(Six69Errors, EmptyOrderListTruncatedPatternsAndTooManySampleHeaders) {
   S669 m = Small();
   EXPECT_EQ(Run(Build(m)), 0);
-  EXPECT_TRUE(song.is669);
+  EXPECT_TRUE(song->is669);
 
   m.orders = {0xFF, 0, 1};
   EXPECT_EQ(Run(Build(m)), 17);
@@ -242,13 +242,13 @@ TEST_F(Six69Errors, EmptyOrderListTruncatedPatternsAndTooManySampleHeaders) {
 TEST_F(Six69Errors, ARefusedFileLeavesTheSongUntouched) {
   Bytes cut = Build(Small());
   cut.resize(1000);
-  const Song before = song;
+  const Song before = *song;
   EXPECT_EQ(Run(cut), 19);
-  EXPECT_FALSE(song.is669);
-  EXPECT_EQ(song.initialTempo, before.initialTempo);
-  EXPECT_EQ(song.instrumentCount, before.instrumentCount);
-  EXPECT_EQ(std::memcmp(song.orders, before.orders, sizeof song.orders), 0);
-  EXPECT_EQ(std::memcmp(song.channelPan, before.channelPan, sizeof song.channelPan), 0);
+  EXPECT_FALSE(song->is669);
+  EXPECT_EQ(song->initialTempo, before.initialTempo);
+  EXPECT_EQ(song->instrumentCount, before.instrumentCount);
+  EXPECT_EQ(std::memcmp(song->orders, before.orders, sizeof song->orders), 0);
+  EXPECT_EQ(std::memcmp(song->channelPan, before.channelPan, sizeof song->channelPan), 0);
   for (int p = 0; p < kMaxPatterns; ++p) ASSERT_EQ(PatternState(p), kPatternNotNamed) << p;
 }
 
@@ -275,11 +275,11 @@ TEST(Six69Detection, AnIfFileThatIsReallyAModLoadsAsMod) {
   mod[471] = 127;  // restart byte
   ASSERT_EQ(mod[110], 's');
   ASSERT_EQ(Load(mod, "IFMOD.MOD"), "");
-  EXPECT_TRUE(song.isMod);
-  EXPECT_FALSE(song.is669);
-  EXPECT_EQ(song.initialTempo, 125);
-  EXPECT_EQ(song.lastOrder, 0);
-  EXPECT_EQ(song.instrumentCount, 15);
+  EXPECT_TRUE(song->isMod);
+  EXPECT_FALSE(song->is669);
+  EXPECT_EQ(song->initialTempo, 125);
+  EXPECT_EQ(song->lastOrder, 0);
+  EXPECT_EQ(song->instrumentCount, 15);
 }
 
 }  // namespace

@@ -25,16 +25,16 @@ void Play(Format format, const std::vector<Cell>& cells, uint8_t speed = 6, uint
   SampleShape shape{std::vector<int8_t>(256, 50), 0, 256};
   shape.volume = sampleVolume;
   uint8_t s = AddSample(shape);
-  if (song.hasInstruments) AddInstrument(0, s);
+  if (song->hasInstruments) AddInstrument(0, s);
   SetPattern(0, 64, cells);
   SetOrders({0});
-  song.initialSpeed = speed;
+  song->initialSpeed = speed;
   StartSong(65536, 1);
   Tick(speed);
 }
 
 uint32_t Frequency(int channel = 0) {
-  const Voice& v = mix.voice[channel];
+  const Voice& v = mix->voice[channel];
   return (v.step & 0xFFFF) * 65536 + (v.step >> 16);
 }
 uint32_t AmigaFrequency(uint8_t note) { return 8363u * 1712 / periodTable[note]; }
@@ -43,7 +43,7 @@ std::vector<int> VolumesOverTicks(int ticks) {
   std::vector<int> out;
   for (int t = 0; t < ticks; ++t) {
     Tick();
-    out.push_back(replay.channel[0].channelVolume);
+    out.push_back(replay->channel[0].channelVolume);
   }
   return out;
 }
@@ -59,7 +59,7 @@ TEST(ParameterMemory, A00RepeatsTheLastNonZeroParameterOfAnyEffect) {
       // without a parameter; row 2 has A00.
       Play(format, {Note(0, 48, 0, c.effect, c.parameter), Note(1, kNoNote, 0), Fx(2, kFxVolumeSlide, 0)});
       Tick(12 + 5);
-      EXPECT_EQ(replay.channel[0].channelVolume, c.volume)
+      EXPECT_EQ(replay->channel[0].channelVolume, c.volume)
           << "format " << int(format) << " effect " << int(c.effect) << " " << int(c.parameter);
     }
   }
@@ -72,19 +72,19 @@ TEST(SampleOffset, Offset900ReusesTheLastOffsetOfAnyChannelExceptInS3m) {
     SetPattern(0, 64, {Note(0, 48, s, kFxSampleOffset, 0x20, kNoVolume, 1), Note(1, 48, s, kFxSetVolume, 0x30),
                        Note(2, 48, s, kFxSampleOffset, 0x00)});
     SetOrders({0});
-    song.initialSpeed = 1;
+    song->initialSpeed = 1;
     StartSong(65536, 1);
     Tick(3);
-    uint32_t start = song.samples[s].address & 0xFFFF;
+    uint32_t start = song->samples[s].address & 0xFFFF;
     // MOD: the offset 0x2000 set on channel 1; S3M: the channel's last parameter 0x30.
-    EXPECT_EQ(mix.voice[0].position & 0xFFFF, start + (format == Format::Mod ? 0x2000u : 0x3000u));
+    EXPECT_EQ(mix->voice[0].position & 0xFFFF, start + (format == Format::Mod ? 0x2000u : 0x3000u));
   }
 }
 
 TEST(Portamento, PortaUpAtTheTopStopsTheVoiceButToneportaAtItsTargetDoesNot) {
   Play(Format::Mod, {Note(0, 118, 0, kFxPortaUp, 0x40)});
   Tick();  // note 118 is 2 units below the top: the first step of 256 passes it
-  const Voice& v = mix.voice[0];
+  const Voice& v = mix->voice[0];
   EXPECT_EQ(v.step, 0u);
   EXPECT_EQ(v.active, 1);
   uint32_t position = v.position & 0xFFFF;
@@ -93,9 +93,9 @@ TEST(Portamento, PortaUpAtTheTopStopsTheVoiceButToneportaAtItsTargetDoesNot) {
 
   Play(Format::Mod, {Note(0, 48, 0), Note(1, 50, kNoInstrument, kFxTonePorta, 0xFF)});
   Tick(12);
-  EXPECT_EQ(replay.channel[0].pitch, noteTable[50]);
+  EXPECT_EQ(replay->channel[0].pitch, pitchTables->noteTable[50]);
   EXPECT_EQ(Frequency(), AmigaFrequency(50));
-  EXPECT_EQ(replay.channel[0].portaOn, 0);
+  EXPECT_EQ(replay->channel[0].portaOn, 0);
 }
 
 TEST(Vibrato, VolumeColumnVibratoEndsAtAnEmptyEffectColumn) {
@@ -121,20 +121,20 @@ TEST(Vibrato, VolumeColumnVibratoEndsAtAnEmptyEffectColumn) {
 TEST(Panning, EightA4SetsSurroundAnotherValueClearsItS8xLeavesIt) {
   Play(Format::Mod, {Note(0, 48, 0, kFxSetPanning, 0xA4), Fx(1, kFxSetPanning4Bit, 0x03),
                      Fx(2, kFxSetPanning, 0x40)});
-  EXPECT_EQ(song.channelPan[0], kSurroundPan);
-  EXPECT_TRUE(mix.voice[0].mode & ModeSurround);
+  EXPECT_EQ(song->channelPan[0], kSurroundPan);
+  EXPECT_TRUE(mix->voice[0].mode & ModeSurround);
   Tick(6);
-  EXPECT_EQ(song.channelPan[0], 8 * 4 - 64);
-  EXPECT_TRUE(mix.voice[0].mode & ModeSurround);
+  EXPECT_EQ(song->channelPan[0], 8 * 4 - 64);
+  EXPECT_TRUE(mix->voice[0].mode & ModeSurround);
   Tick(6);
-  EXPECT_EQ(song.channelPan[0], 0);
-  EXPECT_FALSE(mix.voice[0].mode & ModeSurround);
+  EXPECT_EQ(song->channelPan[0], 0);
+  EXPECT_FALSE(mix->voice[0].mode & ModeSurround);
 }
 
 TEST(Tremor, I23AtSpeed12SwitchesOnAtTick4AndOffAtTick7) {
   // The volume column sets 20; the sample's default volume is 50.
   Play(Format::S3m, {Note(0, 48, 0, kFxTremor, 0x23, 20)}, 12, 50);
-  EXPECT_EQ(replay.channel[0].channelVolume, 20);  // tick 0
+  EXPECT_EQ(replay->channel[0].channelVolume, 20);  // tick 0
   std::vector<int> expected = {20, 20, 20, 50, 50, 50, 0, 0, 0, 0, 50};
   EXPECT_EQ(VolumesOverTicks(11), expected);
 }
@@ -156,9 +156,9 @@ std::vector<int> RestartTicks(Format format, uint8_t effect, uint8_t parameter, 
   Play(format, {Note(0, 48, 0, effect, parameter)}, 12);
   std::vector<int> restarts = {0};
   for (int t = 1; t <= ticks; ++t) {
-    mix.voice[0].position = (mix.voice[0].position & 0xFFFF0000) | 0x1234;
+    mix->voice[0].position = (mix->voice[0].position & 0xFFFF0000) | 0x1234;
     Tick();
-    if ((mix.voice[0].position & 0xFFFF) != 0x1234) restarts.push_back(t);
+    if ((mix->voice[0].position & 0xFFFF) != 0x1234) restarts.push_back(t);
   }
   return restarts;
 }
@@ -172,11 +172,11 @@ TEST(Retrigger, IntervalsOfQRAndE9) {
 
 TEST(NoteDelayAndCut, StartAndCutOnTheirTicks) {
   Play(Format::Mod, {Note(0, 48, 0, kFxExtended, 0xD2)});
-  EXPECT_EQ(mix.voice[0].active, 0);
+  EXPECT_EQ(mix->voice[0].active, 0);
   Tick();
-  EXPECT_EQ(mix.voice[0].active, 0);
+  EXPECT_EQ(mix->voice[0].active, 0);
   Tick();
-  EXPECT_EQ(mix.voice[0].active, 1);
+  EXPECT_EQ(mix->voice[0].active, 1);
   EXPECT_EQ(Frequency(), AmigaFrequency(48));
 
   Play(Format::Mod, {Note(0, 48, 0, kFxExtended, 0xC3)});
@@ -185,9 +185,9 @@ TEST(NoteDelayAndCut, StartAndCutOnTheirTicks) {
 
 TEST(FineSlides, OnTheNoteRowTheyMoveTheStartingNote) {
   Play(Format::Mod, {Note(0, 48, 0, kFxExtended, 0x13), Fx(1, kFxExtended, 0x22)});
-  EXPECT_EQ(replay.channel[0].pitch, noteTable[48] + 12);
+  EXPECT_EQ(replay->channel[0].pitch, pitchTables->noteTable[48] + 12);
   Tick(6);
-  EXPECT_EQ(replay.channel[0].pitch, noteTable[48] + 12 - 8);
+  EXPECT_EQ(replay->channel[0].pitch, pitchTables->noteTable[48] + 12 - 8);
 }
 
 TEST(VolumeSlides, SlideFineSlideAndLimits) {
@@ -195,7 +195,7 @@ TEST(VolumeSlides, SlideFineSlideAndLimits) {
   EXPECT_EQ(VolumesOverTicks(5), (std::vector<int>{64, 64, 64, 64, 64}));
   EXPECT_EQ(VolumesOverTicks(6), (std::vector<int>{64, 49, 34, 19, 4, 0}));
   Tick();
-  EXPECT_EQ(replay.channel[0].channelVolume, 5);
+  EXPECT_EQ(replay->channel[0].channelVolume, 5);
 }
 
 }  // namespace

@@ -24,71 +24,71 @@ void TwoInstruments(Format format, const std::vector<Cell>& cells, std::vector<i
     shape.panning = i == 0 ? 0x80 : 0xC0;
     shape.relativeNote = relative[i];
     uint8_t s = AddSample(shape);
-    if (song.hasInstruments) AddInstrument(uint8_t(i), s);
+    if (song->hasInstruments) AddInstrument(uint8_t(i), s);
   }
   SetPattern(0, 64, cells);
   SetOrders({0});
-  song.initialSpeed = 1;
+  song->initialSpeed = 1;
   StartSong(65536, 1);
 }
 
 TEST(Events, AnInstrumentAloneRestartsTheLastNoteOutsideXmAndOnlyResetsVolumeInXm) {
   TwoInstruments(Format::Mod, {At(0, 48, 0), At(1, kNoNote, 1)});
   Tick();
-  mix.voice[0].position += 50;
+  mix->voice[0].position += 50;
   Tick();
-  EXPECT_EQ(mix.voice[0].sampleIndex, 1);
-  EXPECT_EQ(mix.voice[0].position & 0xFFFF, song.samples[1].address & 0xFFFF);  // restarted
-  EXPECT_EQ(replay.channel[0].channelVolume, 20);
+  EXPECT_EQ(mix->voice[0].sampleIndex, 1);
+  EXPECT_EQ(mix->voice[0].position & 0xFFFF, song->samples[1].address & 0xFFFF);  // restarted
+  EXPECT_EQ(replay->channel[0].channelVolume, 20);
 
   TwoInstruments(Format::XmAmiga, {At(0, 48, 0), At(1, kNoNote, 1)});
   Tick();
-  uint32_t moved = mix.voice[0].position + 50;
-  mix.voice[0].position = moved;
+  uint32_t moved = mix->voice[0].position + 50;
+  mix->voice[0].position = moved;
   Tick();
-  EXPECT_EQ(mix.voice[0].sampleIndex, 0);  // no restart, the old sample plays on
-  EXPECT_EQ(mix.voice[0].position, moved);
-  EXPECT_EQ(replay.channel[0].channelVolume, 20);
-  EXPECT_EQ(song.channelPan[0], (0xC0 - 128) >> 1);
+  EXPECT_EQ(mix->voice[0].sampleIndex, 0);  // no restart, the old sample plays on
+  EXPECT_EQ(mix->voice[0].position, moved);
+  EXPECT_EQ(replay->channel[0].channelVolume, 20);
+  EXPECT_EQ(song->channelPan[0], (0xC0 - 128) >> 1);
 }
 
 TEST(Events, RelativeNotesAreLimitedToTheNoteRange) {
   TwoInstruments(Format::XmAmiga, {At(0, 95, 0), At(1, 10, 1)}, {30, -60});
   Tick();
-  EXPECT_EQ(replay.channel[0].note, 119);
+  EXPECT_EQ(replay->channel[0].note, 119);
   Tick();
-  EXPECT_EQ(replay.channel[0].note, 0);
+  EXPECT_EQ(replay->channel[0].note, 0);
 }
 
 TEST(Events, GlobalVolumeSlideSpeedTempoAndEnvelopePosition) {
   TwoInstruments(Format::XmAmiga, {At(0, 48, 0, kFxGlobalVolumeSlide, 0x05), At(1, kNoNote, kNoInstrument, kFxSpeedTempo, 3),
                                    At(2, kNoNote, kNoInstrument, kFxSpeedTempo, 200)});
-  song.initialSpeed = 4;
+  song->initialSpeed = 4;
   ResetReplayState();
   Tick(4);  // row 0
   Tick(3);
-  EXPECT_EQ(song.globalVolume, 64 - 15);
+  EXPECT_EQ(song->globalVolume, 64 - 15);
   Tick();  // row 1: speed 3
-  EXPECT_EQ(song.initialSpeed, 3);
+  EXPECT_EQ(song->initialSpeed, 3);
   Tick(3);  // row 2: tempo 200
-  EXPECT_EQ(song.initialTempo, 200);
-  EXPECT_EQ(cycle.tickThreshold, 65536u * 5 / 800);
+  EXPECT_EQ(song->initialTempo, 200);
+  EXPECT_EQ(cycle->tickThreshold, 65536u * 5 / 800);
 
   TwoInstruments(Format::XmAmiga, {At(0, 48, 0), At(1, kNoNote, kNoInstrument, kFxSetEnvelopePosition, 9)});
   SetEnvelope(0, false, {{0, 64}, {4, 32}, {12, 0}}, kEnvelopeOn);
   Tick(2);
-  EXPECT_EQ(replay.channel[0].volumeEnvelopeTick, 12);  // L09 past the last point: point 2, at the end
+  EXPECT_EQ(replay->channel[0].volumeEnvelopeTick, 12);  // L09 past the last point: point 2, at the end
 }
 
 TEST(Events, TremoloSwingsAroundTheVolumeOfTheNote) {
   TwoInstruments(Format::Mod, {At(0, 48, 0, kFxTremolo, 0x88)});
-  song.initialSpeed = 6;
+  song->initialSpeed = 6;
   ResetReplayState();
   Tick(6);
   std::vector<int> heard;
   for (int t = 0; t < 5; ++t) {
     Tick();
-    heard.push_back(replay.channel[0].channelVolume);
+    heard.push_back(replay->channel[0].channelVolume);
   }
   std::vector<int> expected;
   for (int t = 1; t <= 5; ++t) {

@@ -35,7 +35,7 @@ FarPtr Allocate(uint32_t bytes) { return platform::GetMem(bytes); }
 
 // Puts bytes where the store keeps them and returns their address in the song's form.
 uint32_t Place(const std::vector<uint8_t>& bytes) {
-  if (sampleStore.xms) {
+  if (sampleStore->xms) {
     uint32_t at = harness.xmsCursor;
     std::memcpy(platform::LinearPtr(at, uint32_t(bytes.size())), bytes.data(), bytes.size());
     harness.xmsCursor += uint32_t(bytes.size() + 15) & ~15u;
@@ -51,45 +51,45 @@ uint32_t Place(const std::vector<uint8_t>& bytes) {
 void BootSong(Format format, int channels, const platform::Profile& profile) {
   platform::Boot(profile, platform::TimeMode::Virtual);
   harness = HarnessState{};
-  song = Song{};
-  sampleStore = SampleStore{};
-  sampleStore.conventional = true;
+  *song = Song{};
+  *sampleStore = SampleStore{};
+  sampleStore->conventional = true;
   MixReset();
   ReplayStateReset();
   CycleReset();
-  linearTable = {};
-  song.isXm = format == Format::Xm || format == Format::XmAmiga;
-  song.hasInstruments = song.isXm;
-  song.isMod = format == Format::Mod;
-  song.isS3m = format == Format::S3m;
-  song.linearFrequencies = format == Format::Xm;
-  song.lastChannel = uint16_t(channels < 2 ? 1 : channels - 1);
-  song.lastChannel2 = uint16_t(song.lastChannel * 2);
-  song.lastChannel4 = uint16_t(song.lastChannel * 4);
-  song.globalVolume = 64;
-  song.initialSpeed = 6;
-  song.initialTempo = 125;
+  pitchTables->linearTable = {};
+  song->isXm = format == Format::Xm || format == Format::XmAmiga;
+  song->hasInstruments = song->isXm;
+  song->isMod = format == Format::Mod;
+  song->isS3m = format == Format::S3m;
+  song->linearFrequencies = format == Format::Xm;
+  song->lastChannel = uint16_t(channels < 2 ? 1 : channels - 1);
+  song->lastChannel2 = uint16_t(song->lastChannel * 2);
+  song->lastChannel4 = uint16_t(song->lastChannel * 4);
+  song->globalVolume = 64;
+  song->initialSpeed = 6;
+  song->initialTempo = 125;
   for (int n = 0; n < kNoteCount; ++n) {
-    noteTable[n] = song.linearFrequencies ? uint16_t(64 * n) : uint16_t(kAmigaPitchBase - periodTable[n]);
+    pitchTables->noteTable[n] = song->linearFrequencies ? uint16_t(64 * n) : uint16_t(kAmigaPitchBase - periodTable[n]);
   }
-  if (song.linearFrequencies) {
-    linearTable = Allocate(4 * kLinearTableEntries);
+  if (song->linearFrequencies) {
+    pitchTables->linearTable = Allocate(4 * kLinearTableEntries);
     for (int i = 0; i < kLinearTableEntries; ++i) {
       uint32_t entry = uint32_t(std::trunc(8363.0 * std::pow(2.0, (4608.0 - i) / 768.0)));
-      platform::PokeD(platform::Offset(linearTable, uint16_t(4 * i)), entry);
+      platform::PokeD(platform::Offset(pitchTables->linearTable, uint16_t(4 * i)), entry);
     }
   }
 }
 
 void UseXmsStore() {
-  sampleStore = SampleStore{};
-  sampleStore.xms = true;
+  *sampleStore = SampleStore{};
+  sampleStore->xms = true;
   platform::EnableFlatAccess();
 }
 
 uint8_t AddSample(const SampleShape& shape) {
-  uint8_t index = song.sampleCount++;
-  SampleHeader& s = song.samples[index];
+  uint8_t index = song->sampleCount++;
+  SampleHeader& s = song->samples[index];
   uint32_t length = uint32_t(shape.data.size());
   bool loops = shape.loopLength != 0;
   uint32_t end = loops ? shape.loopStart + shape.loopLength : length;
@@ -110,25 +110,25 @@ uint8_t AddSample(const SampleShape& shape) {
   s.relativeNote = shape.relativeNote;
   s.panning = shape.panning;
   s.address = address;
-  uint32_t base = sampleStore.xms ? address : (address & 0xFFFF);
+  uint32_t base = sampleStore->xms ? address : (address & 0xFFFF);
   s.endAddress = base + end;
   s.loopAddress = base + shape.loopStart;
-  if (!song.hasInstruments && song.instrumentCount <= index) song.instrumentCount = uint8_t(index + 1);
+  if (!song->hasInstruments && song->instrumentCount <= index) song->instrumentCount = uint8_t(index + 1);
   return index;
 }
 
 void AddInstrument(uint8_t instrument, uint8_t sample, uint16_t fadeout) {
-  Instrument& in = song.instruments[instrument];
+  Instrument& in = song->instruments[instrument];
   in = Instrument{};
   in.firstSample = uint8_t(2 * sample);
   in.sampleMap = kNoSampleMap;
   in.fadeout = fadeout;
-  if (song.instrumentCount <= instrument) song.instrumentCount = uint8_t(instrument + 1);
+  if (song->instrumentCount <= instrument) song->instrumentCount = uint8_t(instrument + 1);
 }
 
 void SetEnvelope(uint8_t instrument, bool panning, const std::vector<std::pair<int16_t, int16_t>>& points,
                  uint8_t flags, uint8_t sustain, uint8_t loopStart, uint8_t loopEnd) {
-  Instrument& in = song.instruments[instrument];
+  Instrument& in = song->instruments[instrument];
   FarPtr block = Allocate(kEnvelopeBytes);
   for (size_t k = 0; k < points.size() && k < kEnvelopePoints; ++k) {
     platform::PokeW(platform::Offset(block, uint16_t(4 * k)), uint16_t(points[k].first));
@@ -178,33 +178,33 @@ void SetPattern(uint8_t pattern, int rows, const std::vector<Cell>& cells) {
   }
   harness.patternAddress[pattern] = Place(bytes);
   harness.patternSet[pattern] = true;
-  song.patternLastRow[pattern] = uint8_t(rows - 1);
+  song->patternLastRow[pattern] = uint8_t(rows - 1);
 }
 
 void SetOrders(const std::vector<int>& orders) {
   int highest = -1;
   for (size_t o = 0; o < orders.size(); ++o) {
     int p = orders[o];
-    song.orders[o] = uint8_t(p);
+    song->orders[o] = uint8_t(p);
     bool playable = p < 254 && harness.patternSet[p];
-    song.orderPattern[o] = playable ? harness.patternAddress[p] : kNoPattern;
-    song.orderLastRow[o] = playable ? song.patternLastRow[p] : 63;
+    song->orderPattern[o] = playable ? harness.patternAddress[p] : kNoPattern;
+    song->orderLastRow[o] = playable ? song->patternLastRow[p] : 63;
     if (p < 254 && p > highest) highest = p;
   }
-  song.lastOrder = uint8_t(orders.size() - 1);
-  song.patternCount = highest + 1;
+  song->lastOrder = uint8_t(orders.size() - 1);
+  song->patternCount = highest + 1;
 }
 
 void StartSong(uint32_t rate, uint8_t outputMode, uint8_t interpolation) {
-  mix.outputMode = outputMode;
-  mix.amplification = 31;
-  mix.interpolationEnabled = interpolation;
-  mix.filterPasses = 1;
+  mix->outputMode = outputMode;
+  mix->amplification = 31;
+  mix->interpolationEnabled = interpolation;
+  mix->filterPasses = 1;
   BuildVolumeTable();
   SetTickThreshold(rate);
-  replay.masterVolume = 64;
+  replay->masterVolume = 64;
   ResetReplayState();
-  replay.replayHalted = 0;
+  replay->replayHalted = 0;
 }
 
 void Tick(int count) {
@@ -214,10 +214,10 @@ void Tick(int count) {
 std::vector<RowRead> RunRows(int ticks) {
   std::vector<RowRead> rows;
   for (int t = 1; t <= ticks; ++t) {
-    RowRead next{t, replay.orderPosition, replay.row};
-    uint32_t before = replay.rowsRead;
+    RowRead next{t, replay->orderPosition, replay->row};
+    uint32_t before = replay->rowsRead;
     ReplayTick();
-    if (replay.rowsRead != before) rows.push_back(next);
+    if (replay->rowsRead != before) rows.push_back(next);
   }
   return rows;
 }
@@ -236,16 +236,16 @@ namespace {
 uint32_t OutputFrameBytes() { return (StereoOutput() ? 2u : 1u) * (WideOutput() ? 2u : 1u); }
 
 void PrepareBuffers(uint32_t halfFrames) {
-  if (harness.bufferFrames == halfFrames && harness.bufferMode == mix.outputMode) return;
+  if (harness.bufferFrames == halfFrames && harness.bufferMode == mix->outputMode) return;
   uint32_t d = 2 * halfFrames * OutputFrameBytes();
   harness.dma = Allocate(d);
   harness.staging = WideOutput() ? FarPtr{} : Allocate(2 * d);
   harness.bufferFrames = halfFrames;
-  harness.bufferMode = mix.outputMode;
-  cycle.dmaBuffer = harness.dma;
-  cycle.dmaBytes = uint16_t(d);
-  cycle.mixBuffer = harness.staging;
-  cycle.dmaHalf = 0;
+  harness.bufferMode = mix->outputMode;
+  cycle->dmaBuffer = harness.dma;
+  cycle->dmaBytes = uint16_t(d);
+  cycle->mixBuffer = harness.staging;
+  cycle->dmaHalf = 0;
 }
 
 // One refill as the sound interrupt does it; appends the half in left, right order.
@@ -254,7 +254,7 @@ void RefillInto(std::vector<int16_t>& out) {
   MixHalf();
   int channels = StereoOutput() ? 2 : 1;
   uint32_t samples = harness.bufferFrames * uint32_t(channels);
-  FarPtr half{cycle.dmaBuffer.segment, cycle.halfStart};
+  FarPtr half{cycle->dmaBuffer.segment, cycle->halfStart};
   if (WideOutput()) {
     size_t at = out.size();
     out.resize(at + samples);
@@ -282,7 +282,7 @@ std::vector<int16_t> Render(uint32_t frames, uint32_t halfFrames) {
 uint32_t RenderSong(uint32_t maxFrames) {
   PrepareBuffers(2000);
   uint32_t done = 0;
-  while (done < maxFrames && !replay.songEnded) {
+  while (done < maxFrames && !replay->songEnded) {
     SetHalfPointers();
     MixHalf();
     done += 2000;
@@ -295,13 +295,13 @@ std::vector<RowTime> Timeline(uint32_t maxFrames, uint32_t* frames, std::vector<
   std::vector<RowTime> rows;
   std::vector<int16_t> scratch;
   uint32_t done = 0;
-  while (done < maxFrames && !replay.songEnded) {
-    RowTime next{done, replay.orderPosition, song.orders[replay.orderPosition], replay.row};
-    uint32_t before = replay.rowsRead;
+  while (done < maxFrames && !replay->songEnded) {
+    RowTime next{done, replay->orderPosition, song->orders[replay->orderPosition], replay->row};
+    uint32_t before = replay->rowsRead;
     scratch.clear();
     RefillInto(audio ? *audio : scratch);
     done += kBlockFrames;
-    if (replay.rowsRead != before) rows.push_back(next);
+    if (replay->rowsRead != before) rows.push_back(next);
   }
   if (frames) *frames = done;
   return rows;
@@ -318,14 +318,14 @@ int LoadModule(const std::string& directory, const std::string& fileName) {
 }
 
 void StartLoadedSong(uint32_t rate, uint8_t songEndMode) {
-  mix.outputMode = 1;
-  mix.interpolationEnabled = 1;
-  if (!song.all16Bit) BuildVolumeTable();
+  mix->outputMode = 1;
+  mix->interpolationEnabled = 1;
+  if (!song->all16Bit) BuildVolumeTable();
   SetTickThreshold(rate);
-  replay.masterVolume = 64;
-  replay.songEndMode = songEndMode;
+  replay->masterVolume = 64;
+  replay->songEndMode = songEndMode;
   ResetReplayState();
-  replay.replayHalted = 0;
+  replay->replayHalted = 0;
 }
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate, int channels) {

@@ -26,7 +26,7 @@ TEST(PitchTables, PeriodVibratoAndRetriggerTablesFollowTheirFormulas) {
 
 // The frequency handed to the mixer, read back from the step at a rate of 65536 Hz.
 uint32_t FrequencyOf(int channel) {
-  const Voice& v = mix.voice[channel];
+  const Voice& v = mix->voice[channel];
   return (v.step & 0xFFFF) * 65536 + (v.step >> 16);
 }
 
@@ -53,12 +53,12 @@ TEST(Pitch, NotePitchAndFrequencyInEachSystem) {
   for (const PitchCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "format " << int(c.format) << " note " << int(c.note));
     BootSong(c.format, 2);
-    mix.rate = 65536;
+    mix->rate = 65536;
     testing::SampleShape shape{std::vector<int8_t>(16)};
     shape.c4Speed = c.c4Speed;
     shape.finetune = c.finetune;
-    replay.channel[0].sample = testing::AddSample(shape);
-    replay.upperPitchLimit = song.linearFrequencies ? kLinearUpperPitch : kAmigaUpperPitch;
+    replay->channel[0].sample = testing::AddSample(shape);
+    replay->upperPitchLimit = song->linearFrequencies ? kLinearUpperPitch : kAmigaUpperPitch;
     uint16_t pitch = NotePitch(0, c.note);
     EXPECT_EQ(pitch, c.pitch);
     ApplyPitch(0, pitch);
@@ -69,8 +69,8 @@ TEST(Pitch, NotePitchAndFrequencyInEachSystem) {
 TEST(Pitch, APitchAtOrPastPeriodZeroNeverDividesByZero) {
   for (Format format : {Format::Mod, Format::S3m}) {
     BootSong(format, 2);
-    mix.rate = 65536;
-    replay.channel[0].sample = testing::AddSample({std::vector<int8_t>(16)});
+    mix->rate = 65536;
+    replay->channel[0].sample = testing::AddSample({std::vector<int8_t>(16)});
     for (uint16_t pitch : {uint16_t(27392), uint16_t(27400), uint16_t(65535)}) {
       ApplyPitch(0, pitch);
       EXPECT_GT(FrequencyOf(0), 0u) << pitch;
@@ -80,10 +80,10 @@ TEST(Pitch, APitchAtOrPastPeriodZeroNeverDividesByZero) {
 
 TEST(Pitch, AChannelWithoutSampleLeavesTheVoiceAlone) {
   BootSong(Format::Mod, 2);
-  mix.rate = 44100;
-  mix.voice[0].step = 0x1234;
+  mix->rate = 44100;
+  mix->voice[0].step = 0x1234;
   ApplyPitch(0, 25680);
-  EXPECT_EQ(mix.voice[0].step, 0x1234u);
+  EXPECT_EQ(mix->voice[0].step, 0x1234u);
 }
 
 }  // namespace

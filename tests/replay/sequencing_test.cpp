@@ -47,7 +47,7 @@ TEST(PatternLoop, StartAndCountPerFormat) {
     BootSong(c.format, 2);
     SetPattern(0, 8, c.cells);
     SetOrders({0});
-    song.initialSpeed = 1;
+    song->initialSpeed = 1;
     StartSong();
     std::string rows = RowList(RunRows(int(std::string(c.rows).size() + 1) / 4));
     EXPECT_EQ(rows, c.rows) << "format " << int(c.format);
@@ -61,7 +61,7 @@ TEST(PatternBreak, DecimalRowsStayInsideTheTargetPattern) {
   SetPattern(2, 256, {Fx(166, kFxPatternBreak, 0x02)});
   SetPattern(3, 16, {});
   SetOrders({0, 3, 1, 2, 3});
-  song.initialSpeed = 1;
+  song->initialSpeed = 1;
   StartSong();
   // D10 in a 4-row pattern → row 10 of the 16-row pattern 3; DFF → row 165 of the 256-row pattern.
   std::vector<RowRead> rows = RunRows(12);
@@ -73,7 +73,7 @@ TEST(PatternBreak, PastTheEndOfTheTargetLandsOnItsFirstRow) {
   SetPattern(0, 64, {Fx(0, kFxPatternBreak, 0x40)});
   SetPattern(1, 32, {});
   SetOrders({0, 1});
-  song.initialSpeed = 1;
+  song->initialSpeed = 1;
   StartSong();
   EXPECT_EQ(RowList(RunRows(3)), "0:0 1:0 1:1");
 }
@@ -97,11 +97,11 @@ TEST(SongEnd, B00InTheMiddleAndD00AtTheEndByMode) {
     SetPattern(1, 2, {Fx(1, kFxPositionJump, 0)});
     SetPattern(2, 2, {Fx(1, kFxPatternBreak, 0)});
     SetOrders({0, 1, 2});
-    song.initialSpeed = 1;
-    replay.songEndMode = c.mode;
+    song->initialSpeed = 1;
+    replay->songEndMode = c.mode;
     StartSong();
     EXPECT_EQ(RowList(RunRows(7)), c.rows) << "mode " << int(c.mode);
-    EXPECT_EQ(replay.songEnded, c.ended) << "mode " << int(c.mode);
+    EXPECT_EQ(replay->songEnded, c.ended) << "mode " << int(c.mode);
   }
   // D00 in the last entry: entry 0 in modes 0 and 2, ignored in mode 1.
   for (uint8_t mode : {0, 1, 2}) {
@@ -109,8 +109,8 @@ TEST(SongEnd, B00InTheMiddleAndD00AtTheEndByMode) {
     SetPattern(0, 2, {});
     SetPattern(2, 3, {Fx(0, kFxPatternBreak, 0)});
     SetOrders({0, 2});
-    song.initialSpeed = 1;
-    replay.songEndMode = mode;
+    song->initialSpeed = 1;
+    replay->songEndMode = mode;
     StartSong();
     EXPECT_EQ(RowList(RunRows(4)), mode == 1 ? "0:0 0:1 1:0 1:1" : "0:0 0:1 1:0 0:0") << int(mode);
   }
@@ -122,20 +122,20 @@ TEST(SongEnd, NaturalEndHaltsOrRestartsAtTheFirstPlayableEntry) {
     SetPattern(0, 2, {});
     SetPattern(1, 2, {});
     SetOrders({254, 0, 254, 1, 254});
-    song.initialSpeed = 1;
-    replay.songEndMode = mode;
+    song->initialSpeed = 1;
+    replay->songEndMode = mode;
     StartSong();
     std::vector<RowRead> rows = RunRows(8);
     if (mode == 2) {
       EXPECT_EQ(RowList(rows), "1:0 1:1 3:0 3:1 1:0 1:1 3:0 3:1");
-      EXPECT_EQ(replay.songEnded, 0);
-      EXPECT_EQ(replay.replayHalted, 0);
+      EXPECT_EQ(replay->songEnded, 0);
+      EXPECT_EQ(replay->replayHalted, 0);
     } else {
       EXPECT_EQ(RowList(rows), "1:0 1:1 3:0 3:1");
-      EXPECT_EQ(replay.songEnded, 1);
-      EXPECT_EQ(replay.replayHalted, 1);
-      EXPECT_EQ(replay.orderPosition, 3);
-      EXPECT_EQ(replay.row, 1);
+      EXPECT_EQ(replay->songEnded, 1);
+      EXPECT_EQ(replay->replayHalted, 1);
+      EXPECT_EQ(replay->orderPosition, 3);
+      EXPECT_EQ(replay->row, 1);
     }
   }
 }
@@ -146,8 +146,8 @@ TEST(SongEnd, AnOrderListWithoutPlayableEntryReadsNothingAndStaysHalted) {
   StartSong();
   std::vector<RowRead> rows = RunRows(20);
   EXPECT_TRUE(rows.empty());
-  EXPECT_EQ(replay.songEnded, 1);
-  EXPECT_EQ(replay.replayHalted, 1);
+  EXPECT_EQ(replay->songEnded, 1);
+  EXPECT_EQ(replay->replayHalted, 1);
 }
 
 TEST(PositionJump, AJumpThenABreakInOneRowLandsOnTheBreakRowOfTheJumpTarget) {
@@ -155,7 +155,7 @@ TEST(PositionJump, AJumpThenABreakInOneRowLandsOnTheBreakRowOfTheJumpTarget) {
   SetPattern(0, 64, {Fx(0, kFxPositionJump, 2), Fx(0, kFxPatternBreak, 0x05, 1)});
   SetPattern(1, 64, {});
   SetOrders({0, 1, 1});
-  song.initialSpeed = 1;
+  song->initialSpeed = 1;
   StartSong();
   EXPECT_EQ(RowList(RunRows(2)), "0:0 2:5");
 }

@@ -67,11 +67,11 @@ TEST_P(WholeSong, RendersToTheEndAndLastsAsLongAsOpenmptSays) {
   ASSERT_EQ(LoadModule(file.parent_path().string(), file.filename().string()), 0) << file;
   StartLoadedSong(kRate, 1);
 
-  uint32_t firstRowPass = uint32_t(song.initialSpeed == 0 ? 256 : song.initialSpeed) * cycle.tickThreshold;
+  uint32_t firstRowPass = uint32_t(song->initialSpeed == 0 ? 256 : song->initialSpeed) * cycle->tickThreshold;
   std::vector<int16_t> audio;
   uint32_t frames = 0;
   std::vector<RowTime> rows = Timeline(kMaxFrames, &frames, &audio);
-  ASSERT_TRUE(replay.songEnded) << "no end within 20 minutes";
+  ASSERT_TRUE(replay->songEnded) << "no end within 20 minutes";
   ASSERT_FALSE(rows.empty());
   EXPECT_TRUE(std::any_of(audio.begin(), audio.end(), [](int16_t x) { return x != 0; }));
   // The first row is read on tick 'speed', in the block holding that pass; frames grow with the rows.
@@ -81,7 +81,7 @@ TEST_P(WholeSong, RendersToTheEndAndLastsAsLongAsOpenmptSays) {
   fs::path wav = fs::path(QUORV_TEST_OUTPUT_DIR) / (file.stem().string() + ".wav");
   EXPECT_TRUE(WriteWav(wav.string(), audio, kRate, 2)) << wav;
 
-  uint32_t lastRowFrames = uint32_t(song.initialSpeed == 0 ? 256 : song.initialSpeed) * 2 * cycle.tickThreshold;
+  uint32_t lastRowFrames = uint32_t(song->initialSpeed == 0 ? 256 : song->initialSpeed) * 2 * cycle->tickThreshold;
   double ours = double(frames - rows.front().frame + lastRowFrames) / kRate;
   double theirs = OpenmptSeconds(file);
   if (theirs < 0) GTEST_SKIP() << "openmpt123 is not installed; rendered " << ours << " s";
@@ -103,8 +103,8 @@ TEST(SampleStores, XmsEmsAndConventionalMemoryGiveTheSameSound) {
   for (const platform::Profile& profile : {xms, ems, conventional}) {
     platform::Boot(profile, platform::TimeMode::Virtual);
     ASSERT_EQ(LoadModule(file.parent_path().string(), file.filename().string()), 0) << i;
-    ASSERT_FALSE(song.all16Bit);
-    ASSERT_TRUE(i == 0 ? sampleStore.xms : i == 1 ? sampleStore.ems : sampleStore.conventional) << i;
+    ASSERT_FALSE(song->all16Bit);
+    ASSERT_TRUE(i == 0 ? sampleStore->xms : i == 1 ? sampleStore->ems : sampleStore->conventional) << i;
     StartLoadedSong(kRate, 1);
     renders[i++] = Render(kRate * 40);
   }

@@ -17,7 +17,7 @@ void EmptySong(uint8_t speed) {
   BootSong(Format::Mod, 4);
   SetPattern(0, 64, {});
   SetOrders({0});
-  song.initialSpeed = speed;
+  song->initialSpeed = speed;
   StartSong(44100, 1);
 }
 
@@ -30,7 +30,7 @@ TEST(Timing, TicksLast882FramesAndTheFirstRowComesAfterSpeedMinusOneTicks) {
   EXPECT_EQ(rows[2].frame, FrameOfTick(18));
   EXPECT_EQ(rows[2].row, 2);
   EXPECT_EQ(rows[0].frame, 5280u);  // pass 2646 falls in block 330
-  EXPECT_EQ(2 * cycle.tickThreshold, 882);
+  EXPECT_EQ(2 * cycle->tickThreshold, 882);
 }
 
 TEST(Timing, SpeedOneReadsARowOnEveryTickAndRunsNoEffectTicks) {

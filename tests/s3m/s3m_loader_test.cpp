@@ -59,7 +59,7 @@ class S3mLoader : public ::testing::Test {
 // The packed rows of the pattern at an order position, 64 of them, read as the replayer reads.
 std::vector<uint8_t> PackedRows(int order) {
   std::vector<uint8_t> bytes;
-  uint32_t at = song.orderPattern[order];
+  uint32_t at = song->orderPattern[order];
   for (int rows = 0; rows < 64;) {
     uint8_t b = PatternByte(at);
     at = PatternAdvance(at, 1);
@@ -77,7 +77,7 @@ std::vector<uint8_t> PackedRows(int order) {
 const std::vector<uint8_t> kEmptyRows(64, 0);
 
 const uint8_t* SampleBytes(int s) {
-  return platform::RealPtr(FarFromAddress(song.samples[s].address));
+  return platform::RealPtr(FarFromAddress(song->samples[s].address));
 }
 
 TEST_F(S3mLoader, RefusedFilesGiveTheirErrorsAndGiveBackTheHeap) {
@@ -106,7 +106,7 @@ TEST_F(S3mLoader, RefusedFilesGiveTheirErrorsAndGiveBackTheHeap) {
     const uint32_t before = platform::MemAvail();
     EXPECT_EQ(Load(m), c.text);
     EXPECT_EQ(platform::MemAvail(), before);
-    EXPECT_FALSE(loadState.songLoaded);
+    EXPECT_FALSE(loadState->songLoaded);
   }
 }
 
@@ -118,27 +118,27 @@ TEST_F(S3mLoader, HeaderValuesAndFullWidthNames) {
   m.flags = 0x10;
   m.sampleFormat = 1;
   ASSERT_EQ(Load(m), "");
-  EXPECT_TRUE(song.isS3m);
-  EXPECT_FALSE(song.hasInstruments || song.deltaSamples || song.linearFrequencies);
-  EXPECT_EQ(std::string(song.name, kNameChars), "song-name-of-28-characters-#");
-  EXPECT_EQ(song.formatTag.view(), "SCRM");
-  EXPECT_EQ(song.initialSpeed, 3);
-  EXPECT_EQ(song.initialTempo, 150);
-  EXPECT_EQ(song.globalVolume, 48);
-  EXPECT_TRUE(song.amigaLimits);
-  EXPECT_TRUE(song.signedSamples);
-  EXPECT_EQ(song.instrumentCount, 1);
-  EXPECT_EQ(song.sampleCount, 1);
-  const char* name = reinterpret_cast<const char*>(platform::RealPtr(song.instrumentNames));
+  EXPECT_TRUE(song->isS3m);
+  EXPECT_FALSE(song->hasInstruments || song->deltaSamples || song->linearFrequencies);
+  EXPECT_EQ(std::string(song->name, kNameChars), "song-name-of-28-characters-#");
+  EXPECT_EQ(song->formatTag.view(), "SCRM");
+  EXPECT_EQ(song->initialSpeed, 3);
+  EXPECT_EQ(song->initialTempo, 150);
+  EXPECT_EQ(song->globalVolume, 48);
+  EXPECT_TRUE(song->amigaLimits);
+  EXPECT_TRUE(song->signedSamples);
+  EXPECT_EQ(song->instrumentCount, 1);
+  EXPECT_EQ(song->sampleCount, 1);
+  const char* name = reinterpret_cast<const char*>(platform::RealPtr(song->instrumentNames));
   EXPECT_EQ(std::string(name, kNameChars), "sample-name-28-characters-!#");
 
   m.flags = 0;
   m.sampleFormat = 2;
   m.globalVolume = 90;  // beyond the volume range: plays as 64
   ASSERT_EQ(Load(m), "");
-  EXPECT_FALSE(song.amigaLimits);
-  EXPECT_FALSE(song.signedSamples);
-  EXPECT_EQ(song.globalVolume, 64);
+  EXPECT_FALSE(song->amigaLimits);
+  EXPECT_FALSE(song->signedSamples);
+  EXPECT_EQ(song->globalVolume, 64);
 }
 
 TEST_F(S3mLoader, ChannelSettingsGivePansAndBoundTheChannels) {
@@ -161,12 +161,12 @@ TEST_F(S3mLoader, ChannelSettingsGivePansAndBoundTheChannels) {
     std::copy(c.settings.begin(), c.settings.end(), m.channels.begin());
     m.patterns = {s3mfix::PatternOf({Cell{0, 0, kC4, 1}, Cell{0, 6, kC4, 1}})};
     ASSERT_EQ(Load(m), "");
-    for (size_t i = 0; i < c.pans.size(); ++i) EXPECT_EQ(song.channelPan[i], c.pans[i]) << "channel " << i;
-    EXPECT_EQ(song.channelPan[31], 32);
-    EXPECT_EQ(song.s3mChannelsEnabled, c.enabled);
-    EXPECT_EQ(song.lastChannel, c.lastChannel);
-    EXPECT_EQ(song.lastChannel2, 2 * c.lastChannel);
-    EXPECT_EQ(song.lastChannel4, 4 * c.lastChannel);
+    for (size_t i = 0; i < c.pans.size(); ++i) EXPECT_EQ(song->channelPan[i], c.pans[i]) << "channel " << i;
+    EXPECT_EQ(song->channelPan[31], 32);
+    EXPECT_EQ(song->s3mChannelsEnabled, c.enabled);
+    EXPECT_EQ(song->lastChannel, c.lastChannel);
+    EXPECT_EQ(song->lastChannel2, 2 * c.lastChannel);
+    EXPECT_EQ(song->lastChannel4, 4 * c.lastChannel);
   }
 }
 
@@ -191,11 +191,11 @@ TEST_F(S3mLoader, OrderListsWithSkipEntriesAndLongLists) {
     m.orders = c.orders;
     m.samples[0].c2Speed = 12345;  // the sample header stands after all order entries
     ASSERT_EQ(Load(m), "");
-    EXPECT_EQ(song.lastOrder, c.lastOrder);
-    EXPECT_EQ(song.samples[0].c4Speed, 12345);
-    for (int o = 0; o <= song.lastOrder; ++o) {
+    EXPECT_EQ(song->lastOrder, c.lastOrder);
+    EXPECT_EQ(song->samples[0].c4Speed, 12345);
+    for (int o = 0; o <= song->lastOrder; ++o) {
       bool skip = std::find(c.skips.begin(), c.skips.end(), o) != c.skips.end();
-      EXPECT_EQ(song.orderPattern[o] == kNoPattern, skip) << "order " << o;
+      EXPECT_EQ(song->orderPattern[o] == kNoPattern, skip) << "order " << o;
     }
   }
 }
@@ -204,12 +204,12 @@ TEST_F(S3mLoader, OrderEntriesBeyondThePatternsPlayEmptyPatterns) {
   Module m = OneNote();
   m.orders = {0, 5, 7, 5, 255};
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.extraPatterns, 3);  // entries, not patterns, are counted
-  EXPECT_EQ(song.patternCount, 1);
-  EXPECT_EQ(song.loadedPatternCount, 3);
+  EXPECT_EQ(song->extraPatterns, 3);  // entries, not patterns, are counted
+  EXPECT_EQ(song->patternCount, 1);
+  EXPECT_EQ(song->loadedPatternCount, 3);
   EXPECT_EQ(PackedRows(1), kEmptyRows);
   EXPECT_EQ(PackedRows(2), kEmptyRows);
-  EXPECT_FALSE(song.patternsDamaged);
+  EXPECT_FALSE(song->patternsDamaged);
 }
 
 TEST_F(S3mLoader, SampleHeaders) {
@@ -243,7 +243,7 @@ TEST_F(S3mLoader, SampleHeaders) {
                            {100, 20, 0, 64, 8363, 8},       {128, 16, 112, 64, 8363, 16}};
   for (int s = 0; s < 6; ++s) {
     SCOPED_TRACE(s);
-    const SampleHeader& h = song.samples[s];
+    const SampleHeader& h = song->samples[s];
     EXPECT_EQ(h.length, expect[s].length);
     EXPECT_EQ(h.loopStart, expect[s].loopStart);
     EXPECT_EQ(h.loopLength, expect[s].loopLength);
@@ -251,9 +251,9 @@ TEST_F(S3mLoader, SampleHeaders) {
     EXPECT_EQ(h.c4Speed, expect[s].c4Speed);
     EXPECT_EQ(h.bits, expect[s].bits);
   }
-  EXPECT_EQ(song.sampleBytes, 5 * 100 + 128);
-  EXPECT_EQ(song.fileSize, int32_t(file.size()));
-  EXPECT_EQ(song.fileEnd, int32_t(file.size()));  // the last sample's data ends the file
+  EXPECT_EQ(song->sampleBytes, 5 * 100 + 128);
+  EXPECT_EQ(song->fileSize, int32_t(file.size()));
+  EXPECT_EQ(song->fileEnd, int32_t(file.size()));  // the last sample's data ends the file
 }
 
 TEST_F(S3mLoader, PatternLengthWords) {
@@ -283,7 +283,7 @@ TEST_F(S3mLoader, PatternLengthWords) {
     Module m = OneNote();
     c.change(m.patterns[0]);
     ASSERT_EQ(Load(m), "");
-    EXPECT_EQ(song.patternsDamaged, c.damaged);
+    EXPECT_EQ(song->patternsDamaged, c.damaged);
     std::vector<uint8_t> rows = PackedRows(0);
     if (c.plays) {
       EXPECT_EQ(std::vector<uint8_t>(rows.begin(), rows.begin() + 4), (std::vector<uint8_t>{0x20, 96, 0, 0}));
@@ -300,11 +300,11 @@ TEST_F(S3mLoader, ADamagedPatternGivesBackTheChannelsItOpened) {
                 s3mfix::PatternOf({Cell{0, 4, 255, 0, 255, 'D', 0x01}})};
   m.patterns[1].lengthWord = uint16_t(m.patterns[1].rows.size() + 9);  // ends short of its size
   ASSERT_EQ(Load(m), "");
-  EXPECT_TRUE(song.patternsDamaged);
-  EXPECT_EQ(song.lastChannel, 2);
+  EXPECT_TRUE(song->patternsDamaged);
+  EXPECT_EQ(song->lastChannel, 2);
   EXPECT_EQ(PackedRows(1), kEmptyRows);
   EXPECT_EQ(PackedRows(2)[0], 0x84);  // the patterns after it load as usual
-  EXPECT_TRUE(song.instruments[0].used);
+  EXPECT_TRUE(song->instruments[0].used);
 }
 
 TEST_F(S3mLoader, AFullPatternOfTheLargestSizeLoads) {
@@ -317,8 +317,8 @@ TEST_F(S3mLoader, AFullPatternOfTheLargestSizeLoads) {
   m.patterns = {s3mfix::PatternOf(cells)};
   ASSERT_EQ(m.patterns[0].rows.size(), kMaxS3mPatternBytes);
   ASSERT_EQ(Load(m), "");
-  EXPECT_FALSE(song.patternsDamaged);
-  EXPECT_EQ(song.lastChannel, 31);
+  EXPECT_FALSE(song->patternsDamaged);
+  EXPECT_EQ(song->lastChannel, 31);
   EXPECT_EQ(PackedRows(0).size(), kMaxS3mPatternBytes);
 }
 
@@ -330,7 +330,7 @@ TEST_F(S3mLoader, UnsignedSamplesAreMadeSignedAndSixteenBitSamplesKeepAllTheirFr
     m.sampleFormat = format;
     m.samples[0].data = {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x81, 0x40, 0xC0};
     ASSERT_EQ(Load(m), "");
-    ASSERT_TRUE(sampleStore.conventional);
+    ASSERT_TRUE(sampleStore->conventional);
     const uint8_t* data = SampleBytes(0);
     for (size_t i = 0; i < 8; ++i) {
       uint8_t expected = uint8_t(m.samples[0].data[i] + (format == 2 ? 0x80 : 0));
@@ -344,7 +344,7 @@ TEST_F(S3mLoader, UnsignedSamplesAreMadeSignedAndSixteenBitSamplesKeepAllTheirFr
   m.samples[0].data.resize(400);
   for (size_t i = 0; i < 400; ++i) m.samples[0].data[i] = uint8_t(i * 7);
   ASSERT_EQ(Load(m), "");
-  EXPECT_EQ(song.samples[0].storedLength, 400);
+  EXPECT_EQ(song->samples[0].storedLength, 400);
   EXPECT_EQ(std::memcmp(SampleBytes(0), m.samples[0].data.data(), 400), 0);
 }
 
@@ -355,13 +355,13 @@ TEST_F(S3mLoader, EmptySlotsAreNeverUsedAndUsedSamplesLoadWhateverTheirSize) {
   m.samples[1].type = 0;
   m.patterns = {s3mfix::PatternOf({Cell{0, 0, kC4, 1}, Cell{0, 1, kC4, 2}})};
   ASSERT_EQ(Load(m), "");
-  EXPECT_TRUE(song.instruments[0].used);
-  EXPECT_FALSE(song.instruments[1].used);
-  EXPECT_FALSE(song.instruments[2].used);
-  EXPECT_EQ(song.usedInstrumentCount, 1);
-  EXPECT_NE(song.samples[0].address, 0u);  // 3 bytes: loaded all the same
-  EXPECT_EQ(song.samples[2].address, 0u);
-  EXPECT_EQ(song.lastChannel, 1);  // channel 1's note names an empty slot: only the minimum
+  EXPECT_TRUE(song->instruments[0].used);
+  EXPECT_FALSE(song->instruments[1].used);
+  EXPECT_FALSE(song->instruments[2].used);
+  EXPECT_EQ(song->usedInstrumentCount, 1);
+  EXPECT_NE(song->samples[0].address, 0u);  // 3 bytes: loaded all the same
+  EXPECT_EQ(song->samples[2].address, 0u);
+  EXPECT_EQ(song->lastChannel, 1);  // channel 1's note names an empty slot: only the minimum
 }
 
 }  // namespace

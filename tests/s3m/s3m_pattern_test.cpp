@@ -21,11 +21,11 @@ class S3mConverter : public ::testing::Test {
  protected:
   // Three sample slots, the middle one empty.
   void SetUp() override {
-    song = Song{};
-    song.isS3m = true;
-    song.instrumentCount = 3;
-    for (int i = 0; i < 3; ++i) song.samples[i].length = 100;
-    song.samples[1].length = -1;
+    *song = Song{};
+    song->isS3m = true;
+    song->instrumentCount = 3;
+    for (int i = 0; i < 3; ++i) song->samples[i].length = 100;
+    song->samples[1].length = -1;
   }
   // Converts 64 rows holding the cells; lastChannel starts at `from`.
   std::vector<uint8_t> Convert(const std::vector<Cell>& cells, uint16_t from = 0) {
@@ -137,7 +137,7 @@ TEST_F(S3mConverter, NotesInstrumentsAndVolumes) {
     SetUp();
     std::vector<uint8_t> rows = Convert({Cell{0, 0, c.note, c.instrument, c.volume}});
     EXPECT_EQ(std::vector<uint8_t>(rows.begin(), rows.begin() + long(c.entry.size())), c.entry);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(song.instruments[i].used, c.used[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(song->instruments[i].used, c.used[i]) << i;
   }
 }
 

@@ -49,7 +49,7 @@ void Play(const Module& m, uint32_t rate = kExactRate) {
 }
 
 uint32_t FrequencyOf(int channel) {
-  const Voice& v = mix.voice[channel];
+  const Voice& v = mix->voice[channel];
   return (v.step & 0xFFFF) * 65536 + (v.step >> 16);
 }
 
@@ -79,9 +79,9 @@ TEST(S3mPlay, NotesFollowTheSamplesC4SpeedWithinThePitchLimits) {
     m.patterns = {s3mfix::PatternOf({Cell{0, 0, c.note, 1}})};
     Play(m);
     Tick();
-    EXPECT_EQ(replay.channel[0].pitch, c.pitch);
+    EXPECT_EQ(replay->channel[0].pitch, c.pitch);
     EXPECT_EQ(FrequencyOf(0), S3mFrequency(c.pitch));
-    EXPECT_EQ(mix.voice[0].active, 1);
+    EXPECT_EQ(mix->voice[0].active, 1);
   }
 }
 
@@ -94,11 +94,11 @@ TEST(S3mPlay, SoundingNotesKeepTheGlobalVolumeTheyStartedWith) {
                                    Cell{5, 0, Note(4, 0), 1}})};
   Play(m);
   Tick(3);
-  EXPECT_EQ(mix.voice[0].volumeMono, 64);  // started before V10
-  EXPECT_EQ(mix.voice[1].volumeMono, 16);
+  EXPECT_EQ(mix->voice[0].volumeMono, 64);  // started before V10
+  EXPECT_EQ(mix->voice[1].volumeMono, 16);
   Tick(3);
-  EXPECT_EQ(mix.voice[0].volumeMono, 48);  // restarted after V30
-  EXPECT_EQ(mix.voice[1].volumeMono, 16);
+  EXPECT_EQ(mix->voice[0].volumeMono, 48);  // restarted after V30
+  EXPECT_EQ(mix->voice[1].volumeMono, 16);
 }
 
 // The song has no note pitch table of its own: glissando rounds to the pitches of the channel's
@@ -130,7 +130,7 @@ TEST(S3mPlay, TremoloSwingsOnTheS3mScale) {
   m.patterns = {s3mfix::PatternOf({Cell{0, 0, Note(4, 0), 1, 255, 'R', 0x48}})};
   Play(m);
   Tick(7);  // the row tick, then one effect tick: position 4
-  EXPECT_EQ(mix.voice[0].volumeMono, 32 + (8 * vibratoTable[4] >> 7));
+  EXPECT_EQ(mix->voice[0].volumeMono, 32 + (8 * vibratoTable[4] >> 7));
 }
 
 TEST(S3mPlay, ATempoCommandAloneOpensItsChannel) {
@@ -138,10 +138,10 @@ TEST(S3mPlay, ATempoCommandAloneOpensItsChannel) {
   m.speed = 1;
   m.patterns = {s3mfix::PatternOf({Cell{0, 9, 255, 0, 255, 'T', 0x96}})};
   Play(m, 44100);
-  EXPECT_EQ(song.lastChannel, 9);
+  EXPECT_EQ(song->lastChannel, 9);
   Tick();
-  EXPECT_EQ(song.initialTempo, 0x96);
-  EXPECT_EQ(cycle.tickThreshold, TickThresholdFor(44100, 0x96));
+  EXPECT_EQ(song->initialTempo, 0x96);
+  EXPECT_EQ(cycle->tickThreshold, TickThresholdFor(44100, 0x96));
 }
 
 // openmpt123's row timeline, read from its progress line through a terminal (it shows the position
@@ -187,15 +187,15 @@ TEST(S3mPlay, TheCorpusSongPlaysOpenmptsRowTimeline) {
   const fs::path corpus = fs::path(QUORV_CORPUS_DIR) / "mm2flash.s3m";
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
   ASSERT_EQ(LoadModule(corpus.parent_path().string(), corpus.filename().string()), 0);
-  EXPECT_EQ(song.lastChannel, 6);
-  EXPECT_EQ(song.s3mChannelsEnabled, 15);
-  EXPECT_EQ(song.lastOrder, 7);
-  EXPECT_EQ(song.loadedPatternCount, 7);
-  EXPECT_FALSE(song.patternsDamaged);
+  EXPECT_EQ(song->lastChannel, 6);
+  EXPECT_EQ(song->s3mChannelsEnabled, 15);
+  EXPECT_EQ(song->lastOrder, 7);
+  EXPECT_EQ(song->loadedPatternCount, 7);
+  EXPECT_FALSE(song->patternsDamaged);
   StartLoadedSong(44100, 1);
   std::vector<int16_t> audio;
   const std::vector<testing::RowTime> ours = testing::Timeline(44100 * 120, nullptr, &audio);
-  ASSERT_TRUE(replay.songEnded);
+  ASSERT_TRUE(replay->songEnded);
   ASSERT_EQ(ours.size(), 8u * 64);
   EXPECT_TRUE(std::any_of(audio.begin(), audio.end(), [](int16_t x) { return x > 1000 || x < -1000; }));
 

@@ -65,7 +65,7 @@ class SceneTest : public ::testing::Test {
         uint32_t s = platform::Linear(b.start);
         inside = inside || (a >= s && a < s + b.size);
       }
-      if (!inside) platform::memory.bytes[a] = kSentinel;
+      if (!inside) platform::memory->bytes[a] = kSentinel;
     }
   }
   int64_t Damage() const { return FirstChangedOutside(HeapStart(), HeapEnd(), guarded); }

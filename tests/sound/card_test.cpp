@@ -74,14 +74,14 @@ TEST(DetectCard, ProbesThePortsInOrder) {
   BootCard("card=sb16,base=0x240");
   DetectCard();
   EXPECT_EQ(PlayerError, 0);
-  EXPECT_EQ(card.cardBase, 0x240);
-  EXPECT_EQ(card.dspVersionText, "4.05");
+  EXPECT_EQ(card->cardBase, 0x240);
+  EXPECT_EQ(card->dspVersionText, "4.05");
 
   BootCard("card=sbpro,base=0x200", {"BLASTER=A200 I5 D1 T4"});
   DetectCard();
   EXPECT_EQ(PlayerError, 0);
-  EXPECT_EQ(card.cardBase, 0x200);
-  EXPECT_EQ(card.dspVersionText, "3.02");
+  EXPECT_EQ(card->cardBase, 0x200);
+  EXPECT_EQ(card->dspVersionText, "3.02");
 
   BootCard("card=none");
   DetectCard();
@@ -102,7 +102,7 @@ TEST(DetectCard, StatusWithoutResetAnswerSetsErrorElevenUntilALaterPortAnswers) 
   // 0x220 was probed with no error yet; 0x240 after the silent port had set error 11.
   EXPECT_EQ(fake.errorAtReset, (std::vector<int16_t>{0, kErrorCardNotFound}));
   EXPECT_EQ(PlayerError, 0);
-  EXPECT_EQ(card.cardBase, 0x210);
+  EXPECT_EQ(card->cardBase, 0x210);
 
   BootCard("card=none");
   InstallFake(silent);
@@ -125,7 +125,7 @@ TEST(DetectCard, VersionTextAndTheOldestDsps) {
     dsp.minor = c.minor;
     InstallFake(dsp);
     DetectCard();
-    EXPECT_EQ(card.dspVersionText, c.text);
+    EXPECT_EQ(card->dspVersionText, c.text);
     EXPECT_EQ(PlayerError, c.error);  // the fake has no mixer: no IRQ line for a DSP 4
   }
 }
@@ -147,10 +147,10 @@ TEST(DetectCard, BlasterOfOlderCards) {
     BootCard("card=sbpro,irq=7", {"COMSPEC=C:\\COMMAND.COM", c.environment});
     DetectCard();
     EXPECT_EQ(PlayerError, c.error);
-    EXPECT_EQ(card.ackPort, 0x22E);
+    EXPECT_EQ(card->ackPort, 0x22E);
     if (c.error == 0) {
-      EXPECT_EQ(card.irqLine, c.irq);
-      EXPECT_EQ(card.dma8Channel, c.dma);
+      EXPECT_EQ(card->irqLine, c.irq);
+      EXPECT_EQ(card->dma8Channel, c.dma);
     }
   }
 }
@@ -172,19 +172,19 @@ TEST(DetectCard, Sb16ReadsItsResourcesFromTheCard) {
     BootCard(std::string("card=sb16,") + c.profile, {c.environment});
     DetectCard();
     EXPECT_EQ(PlayerError, c.error);
-    EXPECT_EQ(card.mpuPort, c.mpu);
-    EXPECT_EQ(card.ackPort, 0x22F);
+    EXPECT_EQ(card->mpuPort, c.mpu);
+    EXPECT_EQ(card->ackPort, 0x22F);
     if (c.error == 0) {
-      EXPECT_EQ(card.irqLine, c.irq);
-      EXPECT_EQ(card.dma8Channel, c.dma8);
-      EXPECT_EQ(card.dma16Channel, c.dma16);
+      EXPECT_EQ(card->irqLine, c.irq);
+      EXPECT_EQ(card->dma8Channel, c.dma8);
+      EXPECT_EQ(card->dma16Channel, c.dma16);
     }
   }
 }
 
 TEST(Dsp, WaitsGiveUpOnASilentCard) {
   BootCard("card=none");
-  card.cardBase = 0x220;
+  card->cardBase = 0x220;
   Nanos start = Now();
   EXPECT_EQ(DspRead(), 0xFF);  // an empty bus reads as all ones, the status bit included
   DspWrite(0xE1);              // and as busy for ever
@@ -224,7 +224,6 @@ TEST(SetRate, RateActuallyPlayedPerFamily) {
   }
 }
 
-
 TEST(AllocateDmaBuffer, BufferOnAPageBoundaryIsReplacedByTheNextBlock) {
   BootCard("card=sb16,hdma=5");
   DetectCard();
@@ -233,10 +232,10 @@ TEST(AllocateDmaBuffer, BufferOnAPageBoundaryIsReplacedByTheNextBlock) {
   GetMem(0x10000);  // the next block starts on a 128 KiB boundary, a page of the word channels
   AllocateDmaBuffer();
   EXPECT_EQ(PlayerError, 0);
-  uint32_t linear = Linear(cycle.dmaBuffer);
+  uint32_t linear = Linear(cycle->dmaBuffer);
   EXPECT_EQ(linear, 0x20000u + 16000);  // the first block stays allocated below it
-  EXPECT_EQ(cycle.dmaBytes, 16000);
-  EXPECT_EQ(card.halfBytes, 8000);
+  EXPECT_EQ(cycle->dmaBytes, 16000);
+  EXPECT_EQ(card->halfBytes, 8000);
   DmaChannelView v = DmaChannel(5);
   EXPECT_FALSE(v.masked);
   EXPECT_EQ(v.mode, 0x58);
@@ -254,15 +253,15 @@ TEST(AllocateDmaBuffer, ProgramsTheByteChannelAndTheBlockLengthOnOlderCards) {
   AllocateDmaBuffer();
   ASSERT_EQ(PlayerError, 0);
   ASSERT_EQ(Linear(mark), 0x10000u);  // on a 64 KiB boundary: the first block is given up
-  EXPECT_EQ(Linear(cycle.dmaBuffer), 0x10000u + 8000);
-  EXPECT_EQ(cycle.dmaBytes, 8000);
-  EXPECT_EQ(card.halfBytes, 4000);
-  EXPECT_EQ(Linear(cycle.mixBuffer), Linear(cycle.dmaBuffer) + 8000);
+  EXPECT_EQ(Linear(cycle->dmaBuffer), 0x10000u + 8000);
+  EXPECT_EQ(cycle->dmaBytes, 8000);
+  EXPECT_EQ(card->halfBytes, 4000);
+  EXPECT_EQ(Linear(cycle->mixBuffer), Linear(cycle->dmaBuffer) + 8000);
   EXPECT_EQ(Linear(Mark()) - Linear(mark), 8000u + 8000u + 16000u);
   DmaChannelView v = DmaChannel(3);
   EXPECT_EQ(v.mode, 0x58);
   EXPECT_EQ(v.baseCount, 8000 - 1);
-  EXPECT_EQ(v.physical, Linear(cycle.dmaBuffer));
+  EXPECT_EQ(v.physical, Linear(cycle->dmaBuffer));
   StartOutput(2);
   EXPECT_EQ(SoundBlasterState().blockSamples, 4000u);  // an interrupt per half
 }
@@ -283,7 +282,7 @@ TEST(AllocateDmaBuffer, FailsWhenBothBlocksCrossOrTheHeapIsShort) {
     dmaBufferSize = c.size;
     AllocateDmaBuffer();
     EXPECT_EQ(PlayerError, c.error);
-    EXPECT_EQ(cycle.dmaBytes, c.dmaBytes);
+    EXPECT_EQ(cycle->dmaBytes, c.dmaBytes);
   }
 }
 
@@ -383,16 +382,16 @@ TEST(Mpu, UartModeAndResetAreAcknowledged) {
   BootCard("card=sb16,mpu=0x300", {"BLASTER=A220 P300"});
   DetectCard();
   MpuUartMode();
-  EXPECT_EQ(card.mpuAcknowledged, 1);
+  EXPECT_EQ(card->mpuAcknowledged, 1);
   EXPECT_TRUE(MpuInUartMode());
   MpuReset();
-  EXPECT_EQ(card.mpuAcknowledged, 1);
+  EXPECT_EQ(card->mpuAcknowledged, 1);
   EXPECT_FALSE(MpuInUartMode());
 
   BootCard("card=sb16,mpu=0x300");  // BLASTER names no port: 0x330, where nothing answers
   DetectCard();
   MpuUartMode();
-  EXPECT_EQ(card.mpuAcknowledged, 0);
+  EXPECT_EQ(card->mpuAcknowledged, 0);
   EXPECT_FALSE(MpuInUartMode());
 }
 

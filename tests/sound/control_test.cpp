@@ -74,22 +74,22 @@ TEST(PlayerControl, InitTwiceReturnsAtOnceAndStopOrShutdownWithoutInitDoNothing)
 
   PlayerInit();
   ASSERT_EQ(PlayerError, 0);
-  EXPECT_EQ(player.initialised, kInitialisedMarker);
-  EXPECT_EQ(card.statusRegisterPresent, 1);
+  EXPECT_EQ(player->initialised, kInitialisedMarker);
+  EXPECT_EQ(card->statusRegisterPresent, 1);
   EXPECT_EQ(GetVector(0x0D), CodeAddress(SoundInterrupt));
   PlayerError = 42;
-  replay.replayHalted = 0;
+  replay->replayHalted = 0;
   Nanos before = Now();
   PlayerInit();
   EXPECT_EQ(PlayerError, 42);
   EXPECT_EQ(Now(), before);  // no probing the second time
-  EXPECT_EQ(replay.replayHalted, 1);
+  EXPECT_EQ(replay->replayHalted, 1);
 
   PlayerError = 0;
   PlayerShutdown();
   EXPECT_EQ(GetVector(0x0D), vector);
   EXPECT_NE(inb(kPicMasterData) & (1 << 5), 0);
-  EXPECT_EQ(player.initialised, kInitialisedMarker);  // a later PlayerInit does nothing
+  EXPECT_EQ(player->initialised, kInitialisedMarker);  // a later PlayerInit does nothing
 }
 
 TEST(PlayerControl, InitFailsWithTheCardsError) {
@@ -99,19 +99,19 @@ TEST(PlayerControl, InitFailsWithTheCardsError) {
   EXPECT_EQ(PlayerError, kErrorCardNotFound);
   EXPECT_EQ(PlayerErrorText(PlayerError), "Error 11 : Sound Blaster card not found");
   EXPECT_EQ(GetVector(0x0D), vector);
-  EXPECT_NE(player.initialised, kInitialisedMarker);
+  EXPECT_NE(player->initialised, kInitialisedMarker);
 }
 
 TEST(PlayerControl, PanningAlternatesInPairs) {
   BootPlayer("card=sb16");
-  song.lastChannel = 7;
+  song->lastChannel = 7;
   PlayerSetPanning(42);
-  EXPECT_EQ(std::vector<int32_t>(song.channelPan, song.channelPan + 9),
+  EXPECT_EQ(std::vector<int32_t>(song->channelPan, song->channelPan + 9),
             (std::vector<int32_t>{-42, 42, 42, -42, -42, 42, 42, -42, 0}));
   PlayerSetPanning(uint16_t(-20));
-  EXPECT_EQ(std::vector<int32_t>(song.channelPan, song.channelPan + 4), (std::vector<int32_t>{20, -20, -20, 20}));
+  EXPECT_EQ(std::vector<int32_t>(song->channelPan, song->channelPan + 4), (std::vector<int32_t>{20, -20, -20, 20}));
   PlayerSetPanning(100);  // beyond the range: its end
-  EXPECT_EQ(song.channelPan[1], 64);
+  EXPECT_EQ(song->channelPan[1], 64);
 }
 
 TEST(PlayerControl, OutputModeFollowsTheCard) {
@@ -131,7 +131,7 @@ TEST(PlayerControl, OutputModeFollowsTheCard) {
     uint16_t minRate = 0, maxRate = 0;
     PlayerSelectOutput(mode, minRate, maxRate);
     EXPECT_EQ(mode, c.given);
-    EXPECT_EQ(mix.outputMode, c.given);
+    EXPECT_EQ(mix->outputMode, c.given);
     EXPECT_EQ(minRate, 8000);
     EXPECT_EQ(maxRate, c.maxRate);
   }
@@ -144,22 +144,22 @@ TEST(PlayerControl, MixRateIsThePlayedRateAndReportsTheStereoLimit) {
   PlayerSelectOutput(mode, minRate, maxRate);
   PlayerSetMixRate(44100, limited);
   EXPECT_EQ(limited, 21740);
-  EXPECT_EQ(mix.rate, 21739u);
-  EXPECT_EQ(cycle.tickThreshold, 21739 * 5 / (125 * 4));
+  EXPECT_EQ(mix->rate, 21739u);
+  EXPECT_EQ(cycle->tickThreshold, 21739 * 5 / (125 * 4));
   mode = 2;
   PlayerSelectOutput(mode, minRate, maxRate);
   PlayerSetMixRate(44100, limited);
   EXPECT_EQ(limited, 0);
-  EXPECT_EQ(mix.rate, 43478u);
+  EXPECT_EQ(mix->rate, 43478u);
 }
 
 TEST(PlayerControl, AmplificationWithoutASongDoesNothing) {
   BootPlayer("card=sb16");
   PlayerInit();
-  mix.amplification = 7;
+  mix->amplification = 7;
   PlayerSetAmplification(114);
-  EXPECT_EQ(mix.amplification, 7);
-  EXPECT_EQ(mix.volumeTable[64 * 256 + 100], 0);
+  EXPECT_EQ(mix->amplification, 7);
+  EXPECT_EQ(mix->volumeTable[64 * 256 + 100], 0);
 }
 
 TEST(PlayerControl, LoadAllocatesTheDmaBufferAsPartOfTheSong) {
@@ -169,7 +169,7 @@ TEST(PlayerControl, LoadAllocatesTheDmaBufferAsPartOfTheSong) {
   uint32_t freeBefore = MemAvail();
   PlayerLoadModule(kSong);
   ASSERT_EQ(PlayerError, 0) << PlayerErrorText(PlayerError);
-  EXPECT_EQ(cycle.dmaBytes, 16000);
+  EXPECT_EQ(cycle->dmaBytes, 16000);
   EXPECT_FALSE(DmaChannel(5).masked);
   PlayerStop();
   EXPECT_EQ(MemAvail(), freeBefore);
@@ -200,13 +200,13 @@ TEST(PlayerControl, PlaysOnEveryCardAndStatusFollowsTheSong) {
     BootPlayer(c.profile, c.blaster);
     AddSoundSink(soundtest::CaptureSink);
     StartSong(c.mode, c.rate);
-    ASSERT_EQ(player.replayStarted, 1);
+    ASSERT_EQ(player->replayStarted, 1);
     RunUntil(Now() + 3 * kNanosPerSecond);
     PlayerStatus status{};
     PlayerGetStatus(status);
     EXPECT_EQ(status.Playing, 1);
     EXPECT_GT(status.OrderPosition * 64 + status.Row, 8);  // rows went by: the interrupt runs the song
-    EXPECT_EQ(status.LastChannel, song.lastChannel);
+    EXPECT_EQ(status.LastChannel, song->lastChannel);
     EXPECT_EQ(PicInService(), 0);
     SoundBlasterFlush();
     size_t loud = 0;
@@ -230,21 +230,21 @@ TEST(PlayerControl, StopFadesInSixtyThreeStepsThenWaitsForTheBuffer) {
   Nanos took = (Now() - start) / 1'000'000;
   EXPECT_GE(took, 630 + 92 + 46);  // 63 fade steps of 10 ms, the buffer, half of it again
   EXPECT_LT(took, 640 + 92 + 46);  // not 64
-  EXPECT_EQ(replay.masterVolume, 64);  // given back after the fade
+  EXPECT_EQ(replay->masterVolume, 64);  // given back after the fade
   EXPECT_FALSE(SoundBlasterState().playing);
-  EXPECT_FALSE(loadState.songLoaded);
-  EXPECT_EQ(player.replayStarted, 0);
+  EXPECT_FALSE(loadState->songLoaded);
+  EXPECT_EQ(player->replayStarted, 0);
 
   StartSong(1, 44100);  // a song that has ended is not faded
   RunUntil(Now() + kNanosPerSecond / 10);
-  replay.songEnded = 1;
-  replay.masterVolume = 50;
+  replay->songEnded = 1;
+  replay->masterVolume = 50;
   start = Now();
   PlayerStop();
   took = (Now() - start) / 1'000'000;
   EXPECT_GE(took, 92 + 46);
   EXPECT_LT(took, 92 + 46 + 5);
-  EXPECT_EQ(replay.masterVolume, 50);
+  EXPECT_EQ(replay->masterVolume, 50);
 }
 
 TEST(SoundInterrupt, IdleCardIsAcknowledgedAndEndedWithoutMixing) {
@@ -253,7 +253,7 @@ TEST(SoundInterrupt, IdleCardIsAcknowledgedAndEndedWithoutMixing) {
   PlayerInit();
   PlayerLoadModule(kSong);
   ASSERT_EQ(PlayerError, 0);
-  std::fill_n(RealPtr(cycle.dmaBuffer), cycle.dmaBytes, uint8_t(0x5A));
+  std::fill_n(RealPtr(cycle->dmaBuffer), cycle->dmaBytes, uint8_t(0x5A));
   bool limited;
   SetRate(44100, 1, limited);
   StartOutput(1);  // the card runs, the replay does not
@@ -261,7 +261,7 @@ TEST(SoundInterrupt, IdleCardIsAcknowledgedAndEndedWithoutMixing) {
   EXPECT_GT(SoundBlasterState().blocksPlayed, 10u);
   EXPECT_EQ(SoundBlasterState().interruptStatus, 0);  // every interrupt acknowledged
   EXPECT_EQ(PicInService(), 0);                       // and ended at both controllers
-  for (uint16_t i = 0; i < cycle.dmaBytes; ++i) ASSERT_EQ(RealPtr(cycle.dmaBuffer)[i], 0x5A) << i;
+  for (uint16_t i = 0; i < cycle->dmaBytes; ++i) ASSERT_EQ(RealPtr(cycle->dmaBuffer)[i], 0x5A) << i;
 }
 
 TEST(SoundInterrupt, MidiBytesAreCapturedIntoTheRing) {
@@ -272,25 +272,25 @@ TEST(SoundInterrupt, MidiBytesAreCapturedIntoTheRing) {
   for (uint8_t b : {0x90, 0x3C}) MpuReceive(b);  // MIDI input off: read and dropped
   inb(0x2F0);
   EXPECT_FALSE(MpuInputPending());
-  EXPECT_EQ(midi.midiWritePosition, 3);
+  EXPECT_EQ(midi->midiWritePosition, 3);
 
-  replay.midiInputActive = 1;
+  replay->midiInputActive = 1;
   for (uint8_t b : {0x90, 0x3C, 0xF8, 0x64}) MpuReceive(b);  // the timing clock is dropped
   inb(0x2F0);
-  EXPECT_EQ(midi.midiWritePosition, 6);
-  EXPECT_EQ(midi.midiRing[3], 0x90);
-  EXPECT_EQ(midi.midiRing[4], 0x3C);
-  EXPECT_EQ(midi.midiRing[5], 0x64);
+  EXPECT_EQ(midi->midiWritePosition, 6);
+  EXPECT_EQ(midi->midiRing[3], 0x90);
+  EXPECT_EQ(midi->midiRing[4], 0x3C);
+  EXPECT_EQ(midi->midiRing[5], 0x64);
 
-  midi.midiParserState = 5;
+  midi->midiParserState = 5;
   for (int i = 0; i < 121; ++i) MpuReceive(0x40);  // up to position 127 and round to 1: the read position
   inb(0x2F0);
-  EXPECT_EQ(midi.midiWritePosition, 127);
-  EXPECT_EQ(midi.midiParserState, 5);
+  EXPECT_EQ(midi->midiWritePosition, 127);
+  EXPECT_EQ(midi->midiParserState, 5);
   MpuReceive(0x41);
   inb(0x2F0);
-  EXPECT_EQ(midi.midiWritePosition, 1);
-  EXPECT_EQ(midi.midiParserState, kMidiParserStart);  // overrun: the parser starts again
+  EXPECT_EQ(midi->midiWritePosition, 1);
+  EXPECT_EQ(midi->midiParserState, kMidiParserStart);  // overrun: the parser starts again
   EXPECT_EQ(PicInService(), 0);
 }
 
@@ -299,15 +299,15 @@ TEST(PlayerControl, MidiInputSwitchesTheMpuAndHaltsTheSong) {
   StartSong(1, 44100);
   RunUntil(Now() + kNanosPerSecond / 4);
   PlayerSetMidiInput(1);
-  EXPECT_EQ(replay.midiInputActive, 1);
-  EXPECT_EQ(replay.replayHalted, 1);
-  EXPECT_EQ(replay.masterVolume, 64);
+  EXPECT_EQ(replay->midiInputActive, 1);
+  EXPECT_EQ(replay->replayHalted, 1);
+  EXPECT_EQ(replay->masterVolume, 64);
   EXPECT_TRUE(MpuInUartMode());
-  EXPECT_EQ(midi.midiWritePosition, 3);
-  EXPECT_EQ(mix.voice[0].active, 0);
+  EXPECT_EQ(midi->midiWritePosition, 3);
+  EXPECT_EQ(mix->voice[0].active, 0);
   PlayerSetMidiInput(0);
-  EXPECT_EQ(replay.midiInputActive, 0);
-  EXPECT_EQ(replay.replayHalted, 0);
+  EXPECT_EQ(replay->midiInputActive, 0);
+  EXPECT_EQ(replay->replayHalted, 0);
   EXPECT_FALSE(MpuInUartMode());
   PlayerStop();
 }

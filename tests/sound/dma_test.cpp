@@ -22,7 +22,7 @@ class DmaTest : public ::testing::Test {
 };
 
 TEST_F(DmaTest, ByteChannelReadsItsBlockAndStartsAgainWhenAutoInitialised) {
-  for (int i = 0; i < 4; ++i) memory.bytes[0x23450 + i] = uint8_t(0x10 + i);
+  for (int i = 0; i < 4; ++i) memory->bytes[0x23450 + i] = uint8_t(0x10 + i);
   ProgramDma(1, 0x23450, 4);
   EXPECT_EQ(Read(1, 3), (std::vector<uint16_t>{0x10, 0x11, 0x12}));
   EXPECT_FALSE(TerminalCount(1));
@@ -45,10 +45,10 @@ TEST_F(DmaTest, SingleCycleChannelIsMaskedAtTerminalCount) {
 }
 
 TEST_F(DmaTest, WordChannelUsesWordAddressesAndAnEvenPage) {
-  memory.bytes[0x31FFE] = 0x34;
-  memory.bytes[0x31FFF] = 0x12;
-  memory.bytes[0x20000] = 0x78;  // the word address wraps inside the 128 KiB page 0x20000..0x3FFFF
-  memory.bytes[0x20001] = 0x56;
+  memory->bytes[0x31FFE] = 0x34;
+  memory->bytes[0x31FFF] = 0x12;
+  memory->bytes[0x20000] = 0x78;  // the word address wraps inside the 128 KiB page 0x20000..0x3FFFF
+  memory->bytes[0x20001] = 0x56;
   ProgramDma(5, 0x31FFE, 2);
   outb(kDmaPagePort[5], 0x03);  // bit 0 of the page does not count
   DmaChannelView v = DmaChannel(5);
@@ -65,8 +65,8 @@ TEST_F(DmaTest, WordChannelUsesWordAddressesAndAnEvenPage) {
 }
 
 TEST_F(DmaTest, ByteAddressWrapsInsideItsPage) {
-  memory.bytes[0x1FFFF] = 0xAB;
-  memory.bytes[0x10000] = 0xCD;
+  memory->bytes[0x1FFFF] = 0xAB;
+  memory->bytes[0x10000] = 0xCD;
   ProgramDma(0, 0x1FFFF, 2);
   EXPECT_EQ(Read(0, 2), (std::vector<uint16_t>{0xAB, 0xCD}));
 }
@@ -104,7 +104,7 @@ TEST_F(DmaTest, ARunOfCyclesReadsAsTheCyclesOneByOne) {
     DmaChannelView after[2];
     for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
       SetUp();
-      for (uint32_t a : c.addresses) memory.bytes[a] = Pattern(a), memory.bytes[a + 1] = Pattern(a + 1);
+      for (uint32_t a : c.addresses) memory->bytes[a] = Pattern(a), memory->bytes[a + 1] = Pattern(a + 1);
       ProgramDma(c.channel, c.linear, c.length, c.mode);
       if (oneByOne) {
         for (uint32_t i = 0; i < asked; ++i) {
@@ -127,7 +127,7 @@ TEST_F(DmaTest, ARunOfCyclesReadsAsTheCyclesOneByOne) {
 
 TEST_F(DmaTest, MemoryThatIsNotInstalledReadsAsAnOpenBus) {
   soundtest::BootProfile("xms=0");
-  ASSERT_LT(memory.bytes.size(), 0x800000u);
+  ASSERT_LT(memory->bytes.size(), 0x800000u);
   ProgramDma(1, 0x800000, 2);
   EXPECT_EQ(Read(1, 2), (std::vector<uint16_t>{0xFF, 0xFF}));
   ProgramDma(5, 0x800000, 2);

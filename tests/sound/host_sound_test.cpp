@@ -83,7 +83,7 @@ TEST_F(HostSoundTest, RecordingTakesTheProRateAndEightBitValues) {
   BootProfile("card=sbpro");
   std::string error;
   ASSERT_TRUE(host::SoundRecorderStart((dir / "pro.wav").string(), error)) << error;
-  for (uint32_t i = 0; i < 64; ++i) memory.bytes[kBuffer + i] = uint8_t(i * 4);
+  for (uint32_t i = 0; i < 64; ++i) memory->bytes[kBuffer + i] = uint8_t(i * 4);
   ProgramDma(1, kBuffer, 64);
   outb(0x224, kSbMixerOutput);
   outb(0x225, 0x22);

@@ -161,7 +161,7 @@ TEST_F(SoundBlasterTest, ProPlaysEightBitStereoAtHalfTheTimeConstantRate) {
   AddSoundSink(CaptureSink);
   HookIrq(7, 0x22E);
   const uint8_t bytes[] = {0x80, 0xFF, 0x00, 0x81};
-  for (int i = 0; i < 4; ++i) memory.bytes[kBuffer + i] = bytes[i];
+  for (int i = 0; i < 4; ++i) memory->bytes[kBuffer + i] = bytes[i];
   ProgramDma(1, kBuffer, 4);
   SetMixer(0x220, kSbMixerOutput, 0x22);
   DspResetPort(0x220);
@@ -183,8 +183,8 @@ TEST_F(SoundBlasterTest, ProPlaysEightBitStereoAtHalfTheTimeConstantRate) {
 TEST_F(SoundBlasterTest, ProSpeakerGatesEightBitOutput) {
   BootProfile("card=sbpro");
   AddSoundSink(CaptureSink);
-  memory.bytes[kBuffer] = 0xF0;
-  memory.bytes[kBuffer + 1] = 0xF0;
+  memory->bytes[kBuffer] = 0xF0;
+  memory->bytes[kBuffer + 1] = 0xF0;
   ProgramDma(1, kBuffer, 2);
   DspCommand(0x220, {0x40, 156, 0x90});  // mono at 10 kHz, the speaker still off after power-on
   RunUntil(Now() + 200'000 + 1);

@@ -40,7 +40,7 @@ Bytes ReadFile(const std::string& path) {
 
 // The first n bytes of a loaded sample where the store keeps them.
 Bytes Stored(const SampleHeader& s, uint32_t n) {
-  const uint8_t* p = sampleStore.xms ? platform::LinearPtr(s.address, n) : platform::RealPtr(FarFromAddress(s.address));
+  const uint8_t* p = sampleStore->xms ? platform::LinearPtr(s.address, n) : platform::RealPtr(FarFromAddress(s.address));
   return Bytes(p, p + n);
 }
 
@@ -57,31 +57,31 @@ TEST(WavLoader, CorpusFilesLoadAsOneInstrumentSongs) {
       Boot(machine);
       const std::string path = std::string(QUORV_CORPUS_DIR) + "/" + c.file;
       ASSERT_EQ(LoadFile(path), "");
-      EXPECT_TRUE(song.isWav && song.isSampleFile);
-      EXPECT_FALSE(song.hasInstruments || song.isXm);
-      EXPECT_EQ(song.formatTag.view(), "RIFF WAVE");
-      EXPECT_EQ(song.name[0], 0);
-      EXPECT_EQ(song.instrumentCount, 1);
-      EXPECT_EQ(song.sampleCount, 1);
-      EXPECT_EQ(song.instruments[0].used, 1);
-      EXPECT_EQ(song.lastChannel, 31);
-      EXPECT_EQ(song.lastChannel4, 124);
-      EXPECT_EQ(song.initialSpeed, 6);
-      EXPECT_EQ(song.initialTempo, 125);
-      EXPECT_EQ(song.patternCount, 0);
-      EXPECT_EQ(song.lastOrder, 0);
-      EXPECT_EQ(sampleStore.xms, std::string(machine) == "xms=16M");
+      EXPECT_TRUE(song->isWav && song->isSampleFile);
+      EXPECT_FALSE(song->hasInstruments || song->isXm);
+      EXPECT_EQ(song->formatTag.view(), "RIFF WAVE");
+      EXPECT_EQ(song->name[0], 0);
+      EXPECT_EQ(song->instrumentCount, 1);
+      EXPECT_EQ(song->sampleCount, 1);
+      EXPECT_EQ(song->instruments[0].used, 1);
+      EXPECT_EQ(song->lastChannel, 31);
+      EXPECT_EQ(song->lastChannel4, 124);
+      EXPECT_EQ(song->initialSpeed, 6);
+      EXPECT_EQ(song->initialTempo, 125);
+      EXPECT_EQ(song->patternCount, 0);
+      EXPECT_EQ(song->lastOrder, 0);
+      EXPECT_EQ(sampleStore->xms, std::string(machine) == "xms=16M");
 
       const Bytes file = ReadFile(path);
       const uint32_t data = 44;  // both files have the canonical 44-byte header
-      const SampleHeader& s = song.samples[0];
+      const SampleHeader& s = song->samples[0];
       EXPECT_EQ(s.c4Speed, 16000);
       EXPECT_EQ(s.bits, c.bits);
       EXPECT_EQ(s.length, int32_t(file.size() - data));
       EXPECT_EQ(s.storedLength, s.length);
       EXPECT_EQ(s.volume, 64);
       EXPECT_EQ(s.loopMode, 0);
-      EXPECT_EQ(song.signedSamples, c.bits == 16);
+      EXPECT_EQ(song->signedSamples, c.bits == 16);
       Bytes expected(file.begin() + data, file.end());
       if (c.bits == 8) {
         for (uint8_t& b : expected) b = uint8_t(b + 0x80);
@@ -158,13 +158,13 @@ TEST(WavLoader, FilesAreRefusedOrReadByTheirChunks) {
     c.change(w);
     ASSERT_EQ(Load(w), c.error);
     if (*c.error) {
-      EXPECT_FALSE(loadState.songLoaded);
+      EXPECT_FALSE(loadState->songLoaded);
       continue;
     }
-    EXPECT_EQ(song.samples[0].length, c.length);
-    EXPECT_EQ(song.sampleBytes, c.length);
-    EXPECT_EQ(song.samples[0].c4Speed, c.rate);
-    EXPECT_EQ(song.fileEnd, song.fileSize);
+    EXPECT_EQ(song->samples[0].length, c.length);
+    EXPECT_EQ(song->sampleBytes, c.length);
+    EXPECT_EQ(song->samples[0].c4Speed, c.rate);
+    EXPECT_EQ(song->fileEnd, song->fileSize);
   }
 }
 
@@ -210,14 +210,14 @@ TEST(WavLoader, ALongSampleGoesWhereItsKeptPartFits) {
     w.bits = c.bits;
     w.data.assign(c.bytes, 0x40);
     ASSERT_EQ(Load(w), "");
-    const char* store = sampleStore.xms                ? "XMS"
-                        : sampleStore.ems              ? "EMS"
-                        : sampleStore.conventional     ? "conventional"
+    const char* store = sampleStore->xms                ? "XMS"
+                        : sampleStore->ems              ? "EMS"
+                        : sampleStore->conventional     ? "conventional"
                                                        : "none";
     EXPECT_STREQ(store, c.store);
-    EXPECT_EQ(song.samples[0].length, int32_t(c.bytes));
-    EXPECT_EQ(song.samples[0].storedLength, c.stored);
-    EXPECT_EQ(song.samples[0].bits, c.bits);
+    EXPECT_EQ(song->samples[0].length, int32_t(c.bytes));
+    EXPECT_EQ(song->samples[0].storedLength, c.stored);
+    EXPECT_EQ(song->samples[0].bits, c.bits);
     PlayerStatus status{};
     PlayerGetStatus(status);
     EXPECT_EQ(status.SamplesTruncated, c.cut);

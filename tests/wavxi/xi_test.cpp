@@ -38,12 +38,12 @@ class XiLoader : public ::testing::Test {
     return v;
   }
   static std::vector<int8_t> StoredValues(int s) {
-    const SampleHeader& h = song.samples[s];
+    const SampleHeader& h = song->samples[s];
     const uint8_t* p = platform::LinearPtr(h.address, uint32_t(h.storedLength));
     return std::vector<int8_t>(p, p + h.storedLength);
   }
   static uint8_t MapEntry(int note) {
-    return platform::PeekB(platform::Offset(song.instruments[0].sampleMap, uint16_t(note)));
+    return platform::PeekB(platform::Offset(song->instruments[0].sampleMap, uint16_t(note)));
   }
 };
 
@@ -67,19 +67,19 @@ TEST_F(XiLoader, AllSamplesUpToTheHighestMapEntryAreStored) {
   x.fadeout = 0x1234;
   ASSERT_EQ(Load(x), "");
 
-  EXPECT_TRUE(song.isXi && song.isSampleFile && song.hasInstruments && song.deltaSamples);
-  EXPECT_EQ(song.formatTag.view(), "Extended Instrument");
-  const char* names = reinterpret_cast<const char*>(platform::RealPtr(song.instrumentNames));
+  EXPECT_TRUE(song->isXi && song->isSampleFile && song->hasInstruments && song->deltaSamples);
+  EXPECT_EQ(song->formatTag.view(), "Extended Instrument");
+  const char* names = reinterpret_cast<const char*>(platform::RealPtr(song->instrumentNames));
   EXPECT_EQ(std::string(names, kNameChars), "xi-instrument-name-21       ");
-  EXPECT_EQ(song.name[0], 0);
-  EXPECT_EQ(song.instrumentCount, 1);
-  EXPECT_EQ(song.lastChannel, 31);
-  EXPECT_EQ(song.sampleCount, 3);
-  EXPECT_EQ(song.sampleBytes, 120);
-  EXPECT_EQ(song.fileEnd, 298 + 3 * 40 + 120);
-  EXPECT_EQ(song.instruments[0].used, 1);
+  EXPECT_EQ(song->name[0], 0);
+  EXPECT_EQ(song->instrumentCount, 1);
+  EXPECT_EQ(song->lastChannel, 31);
+  EXPECT_EQ(song->sampleCount, 3);
+  EXPECT_EQ(song->sampleBytes, 120);
+  EXPECT_EQ(song->fileEnd, 298 + 3 * 40 + 120);
+  EXPECT_EQ(song->instruments[0].used, 1);
 
-  const Instrument& ins = song.instruments[0];
+  const Instrument& ins = song->instruments[0];
   EXPECT_EQ(ins.firstSample, 0);
   EXPECT_EQ(MapEntry(0), 0);
   EXPECT_EQ(MapEntry(47), 0);
@@ -96,7 +96,7 @@ TEST_F(XiLoader, AllSamplesUpToTheHighestMapEntryAreStored) {
 
   EXPECT_EQ(StoredValues(0), Ramp(40, -60));
   EXPECT_EQ(StoredValues(2), Ramp(50, -20));
-  const SampleHeader& s = song.samples[1];
+  const SampleHeader& s = song->samples[1];
   EXPECT_EQ(s.length, 30);
   EXPECT_EQ(s.storedLength, 6);  // cut at the loop end
   EXPECT_EQ(s.c4Speed, 8280);    // finetune -16, Amiga table: an instrument file has no linear flag
@@ -142,11 +142,11 @@ TEST_F(XiLoader, NoteMapAndEmptySamples) {
       for (int n = from; n < 96; ++n) x.noteMap[size_t(n)] = sample;
     }
     ASSERT_EQ(Load(x), "");
-    EXPECT_EQ(song.sampleCount, c.sampleCount);
-    EXPECT_EQ(song.instruments[0].firstSample, c.firstSample);
-    EXPECT_EQ(!(song.instruments[0].sampleMap == kNoSampleMap), c.ownMap);
-    EXPECT_EQ(song.sampleBytes, total);
-    EXPECT_EQ(song.fileEnd, 298 + 40 * int(c.lengths.size()) + total);
+    EXPECT_EQ(song->sampleCount, c.sampleCount);
+    EXPECT_EQ(song->instruments[0].firstSample, c.firstSample);
+    EXPECT_EQ(!(song->instruments[0].sampleMap == kNoSampleMap), c.ownMap);
+    EXPECT_EQ(song->sampleBytes, total);
+    EXPECT_EQ(song->fileEnd, 298 + 40 * int(c.lengths.size()) + total);
   }
   SetUp();
   samplefix::Xi x;
@@ -163,12 +163,12 @@ TEST_F(XiLoader, RefusedFiles) {
   many.samples = {Sample(Ramp(10, 0))};
   many.sampleCount = 129;
   EXPECT_EQ(Load(many), "Error 59 : Too many samples or invalid file");
-  EXPECT_FALSE(loadState.songLoaded);
+  EXPECT_FALSE(loadState->songLoaded);
 
   Bytes cut = samplefix::Build(samplefix::Xi{});
   cut.resize(200);  // the instrument header ends before the sample count
   EXPECT_EQ(Load(cut), "Error 19 : Truncated file, patterns data are altered");
-  EXPECT_FALSE(loadState.songLoaded);
+  EXPECT_FALSE(loadState->songLoaded);
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ std::string Trimmed(const char* chars, size_t n) {
 
 std::string InstrumentName(int i) {
   const auto* bytes = reinterpret_cast<const char*>(platform::RealPtr(
-      platform::Offset(zrv::song.instrumentNames, uint16_t(i * zrv::kNameChars))));
+      platform::Offset(zrv::song->instrumentNames, uint16_t(i * zrv::kNameChars))));
   return Trimmed(bytes, zrv::kNameChars);
 }
 
 const char* StoreName() {
-  const zrv::SampleStore& s = zrv::sampleStore;
+  const zrv::SampleStore& s = *zrv::sampleStore;
   return s.xms ? "XMS" : s.ems ? "EMS" : s.conventional ? "conventional memory" : "none";
 }
 
@@ -37,8 +37,8 @@ int RunInfo(const Options& options) {
   zrv::PlayerStatus s{};
   zrv::PlayerGetStatus(s);
   std::printf("file          %s\n", options.file.c_str());
-  std::printf("format        %.*s\n", int(song.formatTag.length), song.formatTag.chars);
-  std::printf("name          %s\n", Trimmed(song.name, zrv::kNameChars).c_str());
+  std::printf("format        %.*s\n", int(song->formatTag.length), song->formatTag.chars);
+  std::printf("name          %s\n", Trimmed(song->name, zrv::kNameChars).c_str());
   std::printf("channels      %u\n", s.LastChannel + 1u);
   std::printf("orders        %u\n", s.LastOrder + 1u);
   std::printf("patterns      %u (%u loaded)\n", s.PatternCount, s.PatternsLoaded);
@@ -51,12 +51,12 @@ int RunInfo(const Options& options) {
   std::printf("samples cut   %s\n", s.SamplesTruncated == 0 ? "no" : s.SamplesTruncated == 1 ? "to 64000 bytes" : "yes");
   std::printf("patterns bad  %s\n", YesNo(s.PatternsDamaged));
   std::printf("\n ins  name\n");
-  for (int i = 0; i < song.instrumentCount; ++i) std::printf(" %3d  %s\n", i + 1, InstrumentName(i).c_str());
-  bool xmOrXi = song.isXm || song.isXi;
-  int samples = xmOrXi ? song.sampleCount : song.instrumentCount;
+  for (int i = 0; i < song->instrumentCount; ++i) std::printf(" %3d  %s\n", i + 1, InstrumentName(i).c_str());
+  bool xmOrXi = song->isXm || song->isXi;
+  int samples = xmOrXi ? song->sampleCount : song->instrumentCount;
   std::printf("\n smp   length  loop start  loop length  bits  c4 speed  volume\n");
   for (int i = 0; i < samples && i < zrv::kMaxSamples; ++i) {
-    const zrv::SampleHeader& h = song.samples[i];
+    const zrv::SampleHeader& h = song->samples[i];
     std::printf(" %3d  %7d  %10d  %11d  %4u  %8u  %6u\n", i + 1, h.length, h.loopStart, h.loopLength, h.bits,
                 h.c4Speed, h.volume);
   }

@@ -43,8 +43,8 @@ constexpr uint32_t kShortestHoldMs = 100, kLongestHoldMs = 10'000;
 // The preview holds middle C as long as the longest sample lasts at its C4 speed.
 std::vector<host::MidiEvent> PreviewEvents() {
   uint32_t hold = kShortestHoldMs;
-  for (int s = 0; s < zrv::song.sampleCount; ++s) {
-    const zrv::SampleHeader& h = zrv::song.samples[s];
+  for (int s = 0; s < zrv::song->sampleCount; ++s) {
+    const zrv::SampleHeader& h = zrv::song->samples[s];
     if (h.c4Speed == 0) continue;
     uint64_t frames = uint32_t(std::max(h.storedLength, 0)) / (h.bits == 16 ? 2u : 1u);
     hold = std::max(hold, uint32_t(std::min<uint64_t>(frames * 1000 / h.c4Speed, kLongestHoldMs)));
@@ -54,14 +54,14 @@ std::vector<host::MidiEvent> PreviewEvents() {
 
 int VoicesSounding() {
   int n = 0;
-  for (int c = 0; c <= zrv::song.lastChannel && c < zrv::kMaxVoices; ++c) n += zrv::mix.voice[c].active != 0;
+  for (int c = 0; c <= zrv::song->lastChannel && c < zrv::kMaxVoices; ++c) n += zrv::mix->voice[c].active != 0;
   return n;
 }
 
 // Every byte that has arrived has been parsed, and nothing sounds any more.
 bool AllPlayed() {
-  uint16_t next = zrv::midi.midiReadPosition >= zrv::kMidiRingBytes - 1 ? 1 : uint16_t(zrv::midi.midiReadPosition + 1);
-  return !platform::MpuInputPending() && next == zrv::midi.midiWritePosition && VoicesSounding() == 0;
+  uint16_t next = zrv::midi->midiReadPosition >= zrv::kMidiRingBytes - 1 ? 1 : uint16_t(zrv::midi->midiReadPosition + 1);
+  return !platform::MpuInputPending() && next == zrv::midi->midiWritePosition && VoicesSounding() == 0;
 }
 
 std::string KeyName(uint8_t key) {
@@ -71,13 +71,13 @@ std::string KeyName(uint8_t key) {
 }
 
 std::string MidiStatusLine(const std::string& source, double seconds) {
-  const zrv::MidiInputState& m = zrv::midiInput;
+  const zrv::MidiInputState& m = *zrv::midiInput;
   const bool heard = m.midiStatus != 0;
   int whole = int(seconds);
   char text[160];
   std::snprintf(text, sizeof text,
                 "MIDI %s  voices %2d/%-2u  volume %2u  channel %2u  instrument %3u  key %s %3u  %02d:%02d ",
-                source.c_str(), VoicesSounding(), zrv::song.lastChannel + 1u, zrv::replay.masterVolume,
+                source.c_str(), VoicesSounding(), zrv::song->lastChannel + 1u, zrv::replay->masterVolume,
                 m.midiChannel + 1u, m.midiProgram[m.midiChannel] + 1u, heard ? KeyName(m.midiKey).c_str() : "---",
                 heard ? unsigned(m.midiVelocity) : 0u, whole / 60, whole % 60);
   return text;

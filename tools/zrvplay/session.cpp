@@ -36,28 +36,28 @@ struct TraceState {
 };
 TraceState trace;
 
-uint8_t CardVector() { return uint8_t(zrv::card.irqLine < 8 ? zrv::card.irqLine + 8 : zrv::card.irqLine + 0x68); }
+uint8_t CardVector() { return uint8_t(zrv::card->irqLine < 8 ? zrv::card->irqLine + 8 : zrv::card->irqLine + 0x68); }
 
 uint32_t FramesPerHalf() {
   uint32_t bytesPerFrame = (zrv::StereoOutput() ? 2 : 1) * (zrv::WideOutput() ? 2 : 1);
-  return zrv::card.halfBytes / bytesPerFrame;
+  return zrv::card->halfBytes / bytesPerFrame;
 }
 
 // Runs the player's service, then looks at what the refill did. A half holds at most one row tick
 // (the trace's halves are short), and that tick ran before block (passes - tickCounter) / 8 of it.
 void TraceInterrupt(platform::Registers& regs) {
-  uint8_t half = zrv::cycle.dmaHalf;
-  uint32_t rows = zrv::replay.rowsRead;
-  uint8_t order = zrv::replay.orderPosition, row = zrv::replay.row;
+  uint8_t half = zrv::cycle->dmaHalf;
+  uint32_t rows = zrv::replay->rowsRead;
+  uint8_t order = zrv::replay->orderPosition, row = zrv::replay->row;
   platform::CallInterruptCode(trace.chained, regs);
-  if (zrv::cycle.dmaHalf == half) return;  // nothing was mixed
+  if (zrv::cycle->dmaHalf == half) return;  // nothing was mixed
   uint32_t frames = FramesPerHalf();
-  if (zrv::replay.rowsRead != rows) {
+  if (zrv::replay->rowsRead != rows) {
     uint32_t passes = frames / zrv::kBlockFrames * zrv::kPassesPerBlock;
-    uint32_t tickPass = passes > zrv::cycle.tickCounter ? passes - zrv::cycle.tickCounter : 0;
+    uint32_t tickPass = passes > zrv::cycle->tickCounter ? passes - zrv::cycle->tickCounter : 0;
     uint64_t frame = trace.framesMixed + tickPass / zrv::kPassesPerBlock * zrv::kBlockFrames;
-    std::printf("%llu %u %u %u %u %u\n", static_cast<unsigned long long>(frame), order, zrv::song.orders[order], row,
-                zrv::song.initialSpeed, zrv::song.initialTempo);
+    std::printf("%llu %u %u %u %u %u\n", static_cast<unsigned long long>(frame), order, zrv::song->orders[order], row,
+                zrv::song->initialSpeed, zrv::song->initialTempo);
   }
   trace.framesMixed += frames;
 }
@@ -77,12 +77,12 @@ struct Pause {
 void TogglePause(Pause& p) {
   p.on = !p.on;
   if (p.on) {
-    p.masterVolume = zrv::replay.masterVolume;
-    zrv::replay.masterVolume = 0;
-    zrv::replay.replayHalted = 1;
+    p.masterVolume = zrv::replay->masterVolume;
+    zrv::replay->masterVolume = 0;
+    zrv::replay->replayHalted = 1;
   } else {
-    zrv::replay.masterVolume = p.masterVolume;
-    zrv::replay.replayHalted = 0;
+    zrv::replay->masterVolume = p.masterVolume;
+    zrv::replay->replayHalted = 0;
   }
   host::SoundDevicePause(p.on);
 }
