@@ -18,6 +18,7 @@
 #include "player/mem/xms.h"
 #include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/mix/timeline.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
 
@@ -35,6 +36,7 @@ struct PlayerContext {
   MidiInputState midiInput;
   MixState mix;
   CycleState cycle;
+  Timeline timeline;
   CardState card;
   EmsState ems;
   XmsState xms;
@@ -61,6 +63,7 @@ class PlayerBinding {
   platform::Binding<MidiInputState> midiInput_;
   platform::Binding<MixState> mix_;
   platform::Binding<CycleState> cycle_;
+  platform::Binding<Timeline> timeline_;
   platform::Binding<CardState> card_;
   platform::Binding<EmsState> ems_;
   platform::Binding<XmsState> xms_;

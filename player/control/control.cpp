@@ -9,6 +9,7 @@
 #include "player/mem/dos_services.h"
 #include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/mix/timeline.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
 #include "platform/memory.h"
@@ -69,6 +70,7 @@ void PlayerStateReset() {
   dmaBufferSize = kDefaultDmaBufferSize;
   CardReset();
   CycleReset();
+  *timeline = Timeline{};
   MixReset();
   ReplayStateReset();
   MidiRingReset();

@@ -2,6 +2,7 @@
 #include "player/mix/cycle.h"
 
 #include "player/mix/mixer.h"
+#include "player/mix/timeline.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
 
@@ -25,6 +26,28 @@ bool PassesWithoutTick() {
   cycle->tickCounter = uint16_t(cycle->tickCounter + kPassesPerBlock);
   cycle->blockPass = kPassesPerBlock + 1;
   return true;
+}
+
+// The passes before a block, running the ticks that fall into them.
+void PassesBeforeBlock() {
+  if (PassesWithoutTick()) return;
+  for (cycle->blockPass = 1; cycle->blockPass <= kPassesPerBlock; ++cycle->blockPass) {
+    if (cycle->tickCounter >= cycle->tickThreshold) {
+      cycle->tickCounter = 1;
+      uint8_t order = replay->orderPosition, row = replay->row;
+      ReplayTick();
+      NoteTick(order, row);
+    } else {
+      ++cycle->tickCounter;
+    }
+  }
+}
+
+// The blocks after the first into which no tick falls, up to a run's length (and room left).
+int RunLength(int room) {
+  int blocks = 1;
+  while (blocks < kRunBlocks && blocks < room && PassesWithoutTick()) ++blocks;
+  return blocks;
 }
 
 }  // namespace
@@ -77,27 +100,15 @@ void MixHalf() {
   uint16_t blockBytes = uint16_t(kBlockFrames * FrameBytes());
   uint16_t from = cycle->mixPointer;
   while (cycle->mixPointer < cycle->mixEnd) {
-    if (!PassesWithoutTick()) {
-      for (cycle->blockPass = 1; cycle->blockPass <= kPassesPerBlock; ++cycle->blockPass) {
-        if (cycle->tickCounter >= cycle->tickThreshold) {
-          cycle->tickCounter = 1;
-          ReplayTick();
-        } else {
-          ++cycle->tickCounter;
-        }
-      }
-    }
+    PassesBeforeBlock();
     // The blocks after it into which no tick falls are rendered with it.
-    int blocks = 1;
-    while (blocks < kRunBlocks && uint16_t(cycle->mixPointer + blocks * blockBytes) < cycle->mixEnd &&
-           PassesWithoutTick()) {
-      ++blocks;
-    }
+    int blocks = RunLength((cycle->mixEnd - cycle->mixPointer + blockBytes - 1) / blockBytes);
     RenderBlocks(blocks);
     for (int b = 0; b < blocks; ++b) {
       StoreBlock({target.segment, cycle->mixPointer}, b);
       cycle->mixPointer = uint16_t(cycle->mixPointer + blockBytes);
     }
+    timeline->framesMixed += uint64_t(blocks) * kBlockFrames;
   }
   uint16_t frames = uint16_t((cycle->mixPointer - from) / FrameBytes());
   platform::FarPtr half{cycle->dmaBuffer.segment, cycle->halfStart};
@@ -110,6 +121,17 @@ void MixHalf() {
                           : uint16_t(cycle->halfStart - FrameBytes());
     SmoothHalf(half, frames, {cycle->dmaBuffer.segment, before});
   }
+}
+
+uint64_t RunTickClock(uint64_t frames, bool withVoices) {
+  const uint64_t start = timeline->framesMixed;
+  while (timeline->songEnd == kNoSongEnd && timeline->framesMixed - start < frames) {
+    PassesBeforeBlock();
+    int blocks = RunLength(kRunBlocks);
+    if (withVoices) RenderBlocks(blocks);
+    timeline->framesMixed += uint64_t(blocks) * kBlockFrames;
+  }
+  return timeline->framesMixed - start;
 }
 
 }  // namespace zrv

@@ -73,6 +73,7 @@ void EndOfOrderList() {
     replay->songEnded = 0;
     replay->row = 0;
     EnterOrder(uint8_t(first));
+    replay->repeat.arrivedByJump = 1;
     return;
   }
   replay->songEnded = 1;
@@ -370,6 +371,9 @@ void ResetReplayState() {
   replay->readRow = 1;
   replay->patternDelayActive = replay->loopActive = replay->loopStartSet = replay->loopCount = 0;
   replay->songEnded = replay->globalSlideActive = 0;
+  replay->repeat.playsLeft = replay->repeat.plays;
+  replay->repeat.arrivedByJump = 0;
+  replay->repeat.rowsPlayed.reset();
 
   if (song->linearFrequencies) {
     replay->lowerPitchLimit = 0;
@@ -406,6 +410,10 @@ void RowTick() {
     VoiceUpdate();
     return;
   }
+  if (SongRepeatsHere()) {
+    VoiceUpdate();
+    return;
+  }
 
   if (song->is669 && replay->row == 0) song->initialSpeed = song->patternLastRow[replay->orderPosition];
   replay->lastRow = LastRowOf(replay->orderPosition);
@@ -436,6 +444,7 @@ void RowTick() {
 
   if (replay->breakDone || replay->jumpDone || replay->loopJumpDone) {
     // A jump has already put the position inside the pattern it chose.
+    replay->repeat.arrivedByJump = !replay->loopJumpDone;
     return;
   }
   replay->patternPointer = at;

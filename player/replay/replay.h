@@ -2,6 +2,7 @@
 // patterns of the loaded song into notes, pitches and volumes for the mixer's voices.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "player/load/song.h"
@@ -54,6 +55,16 @@ constexpr uint16_t kNoVolume = 0xFFFF;
 constexpr uint8_t kVolumeColumnVibratoSpeed = 0x20;
 constexpr uint8_t kVolumeColumnVibrato = 0x21;
 
+// A host may end the song where it would play again a row it has already played (the way other
+// players end songs that loop back), after a number of plays of that loop; the show does not.
+struct SongRepeat {
+  bool detect = false;
+  int32_t plays = 0;       // plays of the loop after the first; -1 for ever
+  int32_t playsLeft = 0;
+  uint8_t arrivedByJump = 0;  // the row to be read next was reached by a jump, break or wrap
+  std::bitset<kMaxOrders * 256> rowsPlayed;  // order position × 256 + row
+};
+
 struct ReplayState {
   ChannelState channel[kMaxChannels];
   uint8_t orderPosition = 0;
@@ -83,6 +94,7 @@ struct ReplayState {
   // The song has no playable order entry: rows are never read (it stays halted).
   uint8_t nothingToPlay = 0;
   uint32_t rowsRead = 0;  // rows read since program start, for row timelines
+  SongRepeat repeat;
 };
 extern constinit thread_local ReplayState* replay;
 
@@ -134,6 +146,8 @@ void RetriggerVoice(int channel);
 
 // Song position.
 void ResetReplayState();
+// Called before a row is read: true when the song ends here instead (its repeats are used up).
+bool SongRepeatsHere();
 void RowTick();
 void EffectTick();
 void VoiceUpdate();

@@ -1,0 +1,23 @@
+#include "player/mix/timeline.h"
+
+#include "player/load/song.h"
+#include "player/replay/replay.h"
+
+namespace zrv {
+
+namespace {
+Timeline programTimeline;  // the program's own player; a library player binds its own
+}  // namespace
+constinit thread_local Timeline* timeline = &programTimeline;
+
+void NoteTick(uint8_t order, uint8_t row) {
+  if (!timeline->recording) return;
+  if (replay->rowsRead != timeline->rowsSeen) {
+    timeline->rowsSeen = replay->rowsRead;
+    timeline->rows.push_back({timeline->framesMixed, order, song->orders[order], row, song->initialSpeed,
+                              song->initialTempo});
+  }
+  if (replay->songEnded && timeline->songEnd == kNoSongEnd) timeline->songEnd = timeline->framesMixed;
+}
+
+}  // namespace zrv
