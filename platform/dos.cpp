@@ -67,12 +67,24 @@ void Fail(Registers& r, uint16_t code) {
   r.carry = true;
 }
 
+const MemoryFile* FindMemoryFile(const std::string& name) {
+  for (const MemoryFile& m : dos->memoryFiles) {
+    if (strcasecmp(m.name.c_str(), name.c_str()) == 0) return &m;
+  }
+  return nullptr;
+}
+
+// A memory file opens for reading only, whatever the access mode asks.
+std::FILE* OpenFile(const std::string& name, uint8_t accessMode) {
+  if (const MemoryFile* m = FindMemoryFile(name)) return fmemopen(const_cast<void*>(m->data), m->size, "rb");
+  return std::fopen(HostPath(name).c_str(), (accessMode & 3) == 0 ? "rb" : "r+b");
+}
+
 void Open(Registers& r) {
-  std::string path = HostPath(ReadAsciiz({r.ds, r.dx}));
   size_t slot = 0;
   while (slot < kMaxOpenFiles && dos->files[slot]) ++slot;
   if (slot == kMaxOpenFiles) return Fail(r, kDosTooManyFiles);
-  std::FILE* f = std::fopen(path.c_str(), (r.al() & 3) == 0 ? "rb" : "r+b");
+  std::FILE* f = OpenFile(ReadAsciiz({r.ds, r.dx}), r.al());
   if (!f) return Fail(r, errno == ENOENT ? kDosFileNotFound : errno == ENOTDIR ? kDosPathNotFound
                                                                                : kDosAccessDenied);
   dos->files[slot] = f;
@@ -224,6 +236,7 @@ void DosReset(const std::string& blaster) {
     if (f) std::fclose(f);
     f = nullptr;
   }
+  dos->memoryFiles.clear();
   if (!dos->console.write) dos->console = {StdoutWrite, StdinReadLine};
   SetVector(0x21, CodeAddress(Int21));
   BuildEnvironment(blaster);
@@ -293,5 +306,14 @@ void DosSetVector(uint8_t vector, FarPtr handler) {
 }
 
 FarPtr DosEnvironment() { return {PeekW(Offset(kProgramPsp, 0x2C)), 0}; }
+
+void DosAddMemoryFile(const std::string& name, const void* data, size_t size) {
+  DosRemoveMemoryFile(name);
+  dos->memoryFiles.push_back({name, data, size});
+}
+
+void DosRemoveMemoryFile(const std::string& name) {
+  std::erase_if(dos->memoryFiles, [&name](const MemoryFile& m) { return strcasecmp(m.name.c_str(), name.c_str()) == 0; });
+}
 
 }  // namespace platform

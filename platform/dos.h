@@ -3,13 +3,14 @@
 // that the program's PSP points to. The wrappers marshal registers the way a caller in DOS would.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/memory.h"
-#include <cstdio>
-#include <array>
 
 namespace platform {
 
@@ -41,6 +42,11 @@ const std::string& DosCurrentDirectory();
 
 void DosReset(const std::string& blaster);
 
+// A file that DOS serves from the host's memory under a name (any case), until it is removed: how
+// a module handed over as bytes is loaded. The bytes must stay where they are meanwhile.
+void DosAddMemoryFile(const std::string& name, const void* data, size_t size);
+void DosRemoveMemoryFile(const std::string& name);
+
 // INT 21h wrappers. Each returns the DOS error code (0 = success); names are host-visible paths
 // below the current directory, or absolute paths.
 uint16_t DosOpen(const char* name, uint8_t accessMode, uint16_t& handle);
@@ -55,10 +61,17 @@ FarPtr DosEnvironment();  // the environment block the PSP names
 constexpr size_t kMaxOpenFiles = 20;
 constexpr size_t kMaxNameBytes = 260;
 
+struct MemoryFile {
+  std::string name;
+  const void* data;
+  size_t size;
+};
+
 struct DosState {
   std::string directory = ".";
   std::array<std::FILE*, kMaxOpenFiles> files{};
   ConsoleHooks console{};
+  std::vector<MemoryFile> memoryFiles;
 };
 extern constinit thread_local DosState* dos;
 

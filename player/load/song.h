@@ -23,7 +23,8 @@ constexpr int kMaxChannels = 32;
 constexpr int kMaxRows = 256;
 constexpr int kNoteCount = 120;             // notes 0..119, note 48 = C-4
 constexpr int kSampleMapNotes = 96;         // an instrument maps notes 0..95 to samples
-constexpr int kNameChars = 28;              // song name and instrument names, blank-padded
+constexpr int kNameChars = 28;
+constexpr int kSampleNameChars = 22;              // song name and instrument names, blank-padded
 constexpr int kEnvelopePoints = 12;
 constexpr int kEnvelopeBytes = 48;          // 12 points of (x word, y word)
 constexpr uint32_t kMaxXmPatternBytes = 40960;   // 256 rows x 32 channels x 5 bytes
@@ -130,6 +131,7 @@ struct SampleHeader {
   FarPtr emsBlock{};          // EMS: the sample's sub-block record
   uint8_t emsPages[2] = {};   // EMS: first and last 16 KB page of the handle the sample occupies
   uint16_t emsHandle = 0;     // EMS: handle holding the sample
+  char name[kSampleNameChars] = {};  // XM and XI; the other formats name their samples as instruments
 };
 
 struct Instrument {
@@ -165,6 +167,7 @@ struct FormatTag {
 struct Song {
   char name[kNameChars] = {};  // blank-padded
   FormatTag formatTag;
+  uint16_t formatVersion = 0;  // XM: the header's version word (0x0104)
   uint8_t lastOrder = 0;
   uint8_t orders[kMaxOrders] = {};
   uint16_t extraPatterns = 0;

@@ -74,6 +74,7 @@ uint8_t ReadHeader(XmReader& x) {
   song->patternCount = h.U16(70);
   song->formatTag.length = 16;
   std::memcpy(song->formatTag.chars, bytes.data(), 16);
+  song->formatVersion = h.U16(58);
   song->globalVolume = 64;
   song->initialSpeed = h.U8(76);
   song->initialTempo = h.U8(78);

@@ -91,6 +91,7 @@ void ReadSampleHeader(SampleHeader& s, const ByteReader& h, bool linearFrequenci
   s.panning = h.U8(15);
   s.relativeNote = h.S8(16);
   s.c4Speed = XmC4Speed(s.finetune, linearFrequencies);
+  for (int i = 0; i < kSampleNameChars; ++i) s.name[i] = char(h.U8(18 + size_t(i)));
 }
 
 void AddSampleBytes(uint32_t length) {

@@ -1,0 +1,73 @@
+// zrv: a player of XM, MOD, S3M, MTM, 669, WAV and XI files. Each Player owns a module and the
+// virtual PC it plays on, and renders its song into the caller's buffer in virtual time; players
+// are independent of each other and may be used from different threads at the same time (one
+// player by one thread at a time).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zrv {
+
+class Error : public std::runtime_error {  // what() is PlayerErrorText: "Error 24 : Unknown file type"
+ public:
+  Error(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
+  int Code() const { return code_; }       // the PlayerError number
+
+ private:
+  int code_;
+};
+
+struct Settings {
+  uint32_t rate = 44100;      // asked for; Player::Rate() is what the card plays
+  int mode = 1;               // 0 8-bit stereo, 1 16-bit stereo, 2 8-bit mono, 3 16-bit mono
+  bool interpolate = true;
+  int filterPasses = 0;
+  int amplification = -1;     // -1: from the channel count
+  int panning = -1;           // -1: the file's pans; else -64..64
+  int masterVolume = 64;
+  int songEnd = 0;            // the replayer's end modes 0, 1, 2
+  int repeat = 0;             // plays of a detected loop after the first; -1 for ever
+  std::string machine;        // virtual PC profile; "" is the default machine
+};
+
+struct Sample { std::string name; uint32_t length, loopStart, loopLength; int bits; uint32_t c4Speed; int volume; };
+
+struct Info {
+  std::string format, title;
+  int channels, orders, patterns;
+  std::vector<std::string> instruments;
+  std::vector<Sample> samples;
+  double seconds;             // the song's duration as Render would play it
+};
+
+struct Position { int order, pattern, row, speed, tempo; double seconds; };
+
+struct Instance;
+
+class Player {
+ public:
+  static Player FromFile(const std::string& path, const Settings& settings = {});
+  static Player FromMemory(const void* data, size_t size, const Settings& settings = {});
+  Player(Player&&) noexcept;
+  Player& operator=(Player&&) noexcept;
+  ~Player();
+  const Info& Describe() const;
+  uint32_t Rate() const;      // frames per second of Render's output
+  int Channels() const;       // 1 or 2
+  size_t Render(int16_t* out, size_t frames);  // interleaved; fewer than asked only at the end
+  bool Ended() const;
+  Position Where() const;
+  void SeekOrder(int order);
+  void SeekSeconds(double seconds);
+
+ private:
+  explicit Player(std::unique_ptr<Instance> instance);
+  std::unique_ptr<Instance> instance_;
+};
+
+}  // namespace zrv

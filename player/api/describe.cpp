@@ -1,0 +1,102 @@
+// The facts of a loaded song, read from the song model, and its duration, found by running the
+// tick clock alone on a copy of the player as it started.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+#include "platform/memory.h"
+#include "player/api/instance.h"
+#include "player/mix/cycle.h"
+
+namespace zrv {
+
+namespace {
+
+
+std::string Trimmed(const char* chars, size_t n) {
+  std::string text(chars, n);
+  size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+  return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+std::string InstrumentName(int i) {
+  const auto* bytes = reinterpret_cast<const char*>(
+      platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars))));
+  return Trimmed(bytes, kNameChars);
+}
+
+// Which tracker wrote a MOD, by its tag.
+const char* ModTracker(std::string_view tag) {
+  if (tag == "M.K." || tag == "M!K!") return "ProTracker MOD ";
+  if (tag.starts_with("FLT") || tag.starts_with("EXO")) return "StarTrekker MOD ";
+  if (tag.substr(1) == "CHN" || tag.substr(2) == "CH") return "FastTracker MOD ";
+  if (tag.starts_with("TDZ")) return "TakeTracker MOD ";
+  return "MOD ";
+}
+
+std::string FormatName() {
+  std::string_view tag = song->formatTag.view();
+  int channels = song->lastChannel + 1;
+  char text[64];
+  if (song->isXm) {
+    std::snprintf(text, sizeof text, "FastTracker 2 XM %d.%02x", song->formatVersion >> 8, song->formatVersion & 0xFF);
+  } else if (song->isMod && tag.empty()) {
+    return "15-sample MOD";
+  } else if (song->isMod) {
+    std::snprintf(text, sizeof text, "%s%.*s, %d channels", ModTracker(tag), int(tag.size()), tag.data(), channels);
+  } else if (song->isS3m) {
+    return "Scream Tracker 3 S3M";
+  } else if (song->isMtm) {
+    return "MultiTracker MTM";
+  } else if (song->is669) {
+    return "Composer 669";
+  } else if (song->isWav) {
+    return "WAV sample";
+  } else {
+    return "FastTracker 2 XI instrument";
+  }
+  return text;
+}
+
+}  // namespace
+
+Info DescribeSong() {
+  Info info{};
+  info.format = FormatName();
+  info.title = song->isSampleFile ? "" : Trimmed(song->name, kNameChars);
+  info.channels = song->isSampleFile ? 1 : song->lastChannel + 1;
+  info.orders = song->isSampleFile ? 0 : song->lastOrder + 1;
+  info.patterns = song->isSampleFile ? 0 : int(song->patternCount);
+  const bool namedSamples = song->isXm || song->isXi;  // the others name their samples as instruments
+  if (!song->isWav) {
+    for (int i = 0; i < song->instrumentCount; ++i) info.instruments.push_back(InstrumentName(i));
+  }
+  const int samples = namedSamples ? song->sampleCount : song->isWav ? 1 : song->instrumentCount;
+  for (int i = 0; i < samples && i < kMaxSamples; ++i) {
+    const SampleHeader& h = song->samples[i];
+    std::string name = namedSamples ? Trimmed(h.name, kSampleNameChars) : song->isWav ? "" : info.instruments[size_t(i)];
+    info.samples.push_back({name, uint32_t(std::max(h.length, 0)), uint32_t(h.loopStart), uint32_t(h.loopLength),
+                            h.bits, h.c4Speed, h.volume});
+  }
+  return info;
+}
+
+double SongSeconds(Instance& in) {
+  const Settings& s = in.settings;
+  const bool sampleFile = in.atStart.song.isSampleFile;
+  // Repeats for ever, or a replayer that restarts: only a song with nothing to play ends.
+  const bool endless = (s.songEnd == 0 && s.repeat == -1) || s.songEnd == 2;
+  if (endless && !sampleFile && !in.atStart.replay.nothingToPlay) return std::numeric_limits<double>::infinity();
+  auto player = std::make_unique<PlayerContext>(in.atStart);
+  // A sample file ends with its voice, so its voices are mixed, on a machine of their own.
+  std::unique_ptr<platform::Machine> machine;
+  if (sampleFile) machine = std::make_unique<platform::Machine>(in.machine);
+  platform::MachineBinding machineBinding(sampleFile ? *machine : in.machine);
+  PlayerBinding playerBinding(*player);
+  RunTickClock(uint64_t(kLongestSongSeconds) * mix->rate, sampleFile);
+  if (timeline->songEnd == kNoSongEnd) return std::numeric_limits<double>::infinity();
+  return double(timeline->songEnd) / in.rate;
+}
+
+}  // namespace zrv

@@ -1,0 +1,76 @@
+// What a library Player owns: its virtual PC, its player state and what it has handed out, and the
+// binding that makes them the calling thread's while one of its methods runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "zrv/zrv.h"
+#include "platform/machine.h"
+#include "player/control/context.h"
+
+namespace zrv {
+
+struct Instance {
+  Settings settings;
+  platform::Machine machine;
+  PlayerContext player;
+  PlayerContext atStart;  // the player as it started, for the song's duration
+  Info info;
+  bool durationKnown = false;
+  bool started = false;
+  uint32_t rate = 0;  // frames per second the card plays
+  // The card plays what was mixed one buffer earlier: its first frames are the silence the buffer
+  // started with, and after a rewind those mixed before it. They are dropped, the rest heard.
+  uint64_t stale = 0;
+  std::vector<int16_t> heard;  // stereo song frames the card has played, from frame heardFrom on
+  size_t heardTaken = 0;       // of them, the ones handed out
+  uint64_t heardFrom = 0;      // the song frame (timeline count) of heard[0]
+  uint64_t heardSince = 0;     // song frames the card has played since the last rewind
+  uint64_t epochStart = 0;     // the song frame at which mixing went on after the last rewind
+  uint64_t framesOut = 0;      // the song frame to be handed out next
+  Position position{};         // the row of the last frame handed out
+};
+
+// The instance's machine and player are the calling thread's for the binding's life.
+class InstanceBinding {
+ public:
+  explicit InstanceBinding(Instance& instance);
+
+ private:
+  platform::MachineBinding machine_;
+  PlayerBinding player_;
+  platform::Binding<Instance> current_;
+};
+
+// The instance bound to the calling thread (the card's frames go to it).
+extern constinit thread_local Instance* currentInstance;
+
+// Boots the machine, initialises the card, loads the module from the DOS name and sets every
+// option, then starts; throws Error with the player's number when a step fails.
+void SetUp(Instance& instance, const std::string& dosName);
+
+// Back to the start of the song, with nothing heard yet: the card plays on, and what it still has
+// from before is dropped.
+void Rewind(Instance& instance);
+// Mixing goes on from the song frame the tick clock has reached (after a seek that ran it alone).
+void ContinueFromTickClock(Instance& instance);
+
+// A song that has not ended after this long never does.
+constexpr uint32_t kLongestSongSeconds = 4 * 3600;
+
+// A sample file's key, struck on its first channel: it plays the sample once.
+void StrikeSampleKey();
+
+// Takes up to frames song frames from what the card has played, interleaved in the output's
+// channels; returns how many.
+size_t TakeHeard(Instance& instance, int16_t* out, size_t frames);
+bool SongOver(const Instance& instance);
+
+// The facts of the loaded song, but its duration.
+Info DescribeSong();
+// The duration of the song from its start, found by running the tick clock on a copy.
+double SongSeconds(Instance& instance);
+
+}  // namespace zrv

@@ -1,0 +1,157 @@
+// The library's Player: every method binds the player's own machine and song to the calling thread
+// for its duration, so that the player control operations below it work on this player alone.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+#include "player/api/instance.h"
+#include "player/mix/cycle.h"
+#include "player/replay/replay.h"
+
+namespace zrv {
+
+namespace {
+
+constexpr size_t kMaxFileNameChars = 80;  // what the loader's name field holds
+constexpr const char* kMemoryModuleName = "MODULE";
+// A buffer has no name; this one lets an untagged 15-sample MOD be found, as its extension would.
+constexpr const char* kMemoryExtension = ".MOD";
+constexpr uint32_t kMinRenderFrames = 128;  // a step of the card's clock hands over at least this
+constexpr int kIdleSteps = 64;             // steps without a frame: the card plays no more
+
+// Runs a step of the player, turning the run time's fatal errors into the library's.
+template <typename Step>
+void Guarded(Step step) {
+  try {
+    step();
+  } catch (const platform::ProgramExit& exit) {
+    throw Error(exit.code, PlayerErrorText(exit.code));
+  }
+}
+
+std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settings& settings, std::string name) {
+  auto instance = std::make_unique<Instance>();
+  instance->settings = settings;
+  InstanceBinding binding(*instance);
+  platform::DosAddMemoryFile(name, data, size);
+  try {
+    SetUp(*instance, name);
+  } catch (...) {
+    platform::DosRemoveMemoryFile(name);
+    throw;
+  }
+  platform::DosRemoveMemoryFile(name);
+  return instance;
+}
+
+// Runs the tick clock alone until the replayer is about to read order's first row (or the song
+// ends); false when it never gets there.
+bool TickClockTo(uint8_t order) {
+  const uint64_t longest = uint64_t(kLongestSongSeconds) * mix->rate;
+  while (timeline->songEnd == kNoSongEnd && timeline->framesMixed < longest) {
+    if (replay->orderPosition == order && replay->row == 0 && replay->tickInRow == 1) return true;
+    RunTickClock(1, false);
+  }
+  return false;
+}
+
+}  // namespace
+
+InstanceBinding::InstanceBinding(Instance& instance)
+    : machine_(instance.machine), player_(instance.player), current_(currentInstance, instance) {}
+
+Player::Player(std::unique_ptr<Instance> instance) : instance_(std::move(instance)) {}
+Player::Player(Player&&) noexcept = default;
+Player& Player::operator=(Player&&) noexcept = default;
+Player::~Player() = default;
+
+Player Player::FromFile(const std::string& path, const Settings& settings) {
+  std::filesystem::path file(path);
+  std::string name = file.filename().string();
+  if (name.size() > kMaxFileNameChars) {  // read from memory under a short name with its extension
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw Error(platform::kDosFileNotFound, PlayerErrorText(platform::kDosFileNotFound));
+    return Player(LoadMemory(bytes.data(), bytes.size(), settings, kMemoryModuleName + file.extension().string()));
+  }
+  auto instance = std::make_unique<Instance>();
+  instance->settings = settings;
+  InstanceBinding binding(*instance);
+  platform::DosSetCurrentDirectory(file.has_parent_path() ? file.parent_path().string() : ".");
+  SetUp(*instance, name);
+  return Player(std::move(instance));
+}
+
+Player Player::FromMemory(const void* data, size_t size, const Settings& settings) {
+  return Player(LoadMemory(data, size, settings, std::string(kMemoryModuleName) + kMemoryExtension));
+}
+
+const Info& Player::Describe() const {
+  Instance& in = *instance_;
+  if (!in.durationKnown) {
+    in.info.seconds = SongSeconds(in);
+    in.durationKnown = true;
+  }
+  return in.info;
+}
+
+uint32_t Player::Rate() const { return instance_->rate; }
+
+int Player::Channels() const {
+  uint8_t mode = instance_->player.mix.outputMode;
+  return mode == 0 || mode == 1 ? 2 : 1;
+}
+
+size_t Player::Render(int16_t* out, size_t frames) {
+  Instance& in = *instance_;
+  InstanceBinding binding(in);
+  const int channels = Channels();
+  size_t done = TakeHeard(in, out, frames);
+  Guarded([&] {
+    for (int idle = 0; done < frames && !SongOver(in) && idle < kIdleSteps;) {
+      uint64_t wanted = std::max<uint64_t>(frames - done, kMinRenderFrames);
+      platform::RunUntil(platform::Now() + platform::Nanos(wanted * platform::kNanosPerSecond / in.rate));
+      size_t got = TakeHeard(in, out + done * size_t(channels), frames - done);
+      done += got;
+      idle = got ? 0 : idle + 1;
+    }
+  });
+  return done;
+}
+
+bool Player::Ended() const { return SongOver(*instance_); }
+
+Position Player::Where() const { return instance_->position; }
+
+void Player::SeekOrder(int order) {
+  Instance& in = *instance_;
+  InstanceBinding binding(in);
+  const uint8_t target = uint8_t(std::clamp<int>(order, 0, song->lastOrder));
+  Guarded([&] {
+    Rewind(in);
+    if (!TickClockTo(target)) {  // the song never plays it: it starts there
+      Rewind(in);
+      int playable = FindPlayableOrder(target);
+      if (playable >= 0) EnterOrder(uint8_t(playable));
+    }
+  });
+  ContinueFromTickClock(in);
+}
+
+void Player::SeekSeconds(double seconds) {
+  Instance& in = *instance_;
+  InstanceBinding binding(in);
+  double frames = std::isfinite(seconds) ? std::max(seconds, 0.0) * mix->rate : 0;
+  Guarded([&] {
+    Rewind(in);
+    RunTickClock(uint64_t(std::min(frames, 1e15)), song->isSampleFile);
+  });
+  ContinueFromTickClock(in);
+}
+
+}  // namespace zrv

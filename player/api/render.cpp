@@ -1,0 +1,112 @@
+// Frames pulled through the virtual card: the card's output is caught by a sound sink into the
+// player bound to the thread, and handed out from the song's first frame to its end.
+#include <algorithm>
+
+#include "platform/soundblaster.h"
+#include "player/api/instance.h"
+#include "player/mix/cycle.h"
+#include "player/replay/replay.h"
+
+namespace zrv {
+
+constinit thread_local Instance* currentInstance = nullptr;
+
+namespace {
+
+void Capture(const int16_t* frames, uint32_t count, uint32_t /*rate*/) {
+  Instance& in = *currentInstance;
+  uint32_t dropped = uint32_t(std::min<uint64_t>(in.stale, count));
+  in.stale -= dropped;
+  in.heard.insert(in.heard.end(), frames + 2 * dropped, frames + 2 * count);
+  in.heardSince += count - dropped;
+}
+
+uint32_t FrameBytes() { return uint32_t((StereoOutput() ? 2 : 1) * (WideOutput() ? 2 : 1)); }
+
+Position StartPosition(uint64_t frame) {
+  uint8_t order = replay->orderPosition;
+  return {order, song->orders[order], replay->row, song->initialSpeed, song->initialTempo,
+          double(frame) / currentInstance->rate};
+}
+
+// The rows begun by the frame before `frame` give the position.
+void FollowRows(Instance& in) {
+  std::deque<RowStart>& rows = timeline->rows;
+  while (!rows.empty() && rows.front().frame < in.framesOut) {
+    const RowStart& r = rows.front();
+    in.position = {r.order, r.pattern, r.row, r.speed, r.tempo, 0};
+    rows.pop_front();
+  }
+  in.position.seconds = double(in.framesOut) / in.rate;
+}
+
+}  // namespace
+
+// A sample file has no song: it plays its sample once, as its middle key struck at full volume.
+void StrikeSampleKey() {
+  constexpr uint8_t kMiddleNote = 48;  // C-4: the sample at its own rate
+  constexpr uint16_t kFullVolume = 64, kVolumeColumn = 0x10;  // instruments take it as a volume column
+  if (!song->isSampleFile) return;
+  uint16_t volume = song->hasInstruments ? kFullVolume + kVolumeColumn : kFullVolume;
+  NoteAndSample ns = SetUpEvent(0, kMiddleNote, 0, volume, kFxNone);
+  StartNote(0, ns.note, ns.sample, kFxNone);
+}
+
+void Rewind(Instance& in) {
+  if (!in.started) {
+    platform::AddSoundSink(Capture);
+    PlayerStart();
+    in.stale = cycle->dmaBytes / FrameBytes();  // the silent buffer the card starts with
+    in.rate = platform::SoundBlasterState().frameRate;
+    in.started = true;
+  } else {
+    *song = in.atStart.song;  // effects change the song's speed, tempo and sample tunings
+    ResetReplayState();
+    SetTickThreshold(mix->rate);
+    replay->replayHalted = 0;
+    in.stale += timeline->framesMixed - in.epochStart - in.heardSince;
+  }
+  timeline->framesMixed = 0;
+  timeline->rows.clear();
+  timeline->rowsSeen = replay->rowsRead;
+  timeline->songEnd = kNoSongEnd;
+  in.heard.clear();
+  in.heardTaken = 0;
+  in.heardFrom = in.heardSince = in.epochStart = in.framesOut = 0;
+  in.position = StartPosition(0);
+  StrikeSampleKey();
+}
+
+void ContinueFromTickClock(Instance& in) {
+  in.epochStart = in.heardFrom = in.framesOut = timeline->framesMixed;
+  in.position = StartPosition(in.framesOut);
+  FollowRows(in);
+}
+
+size_t TakeHeard(Instance& in, int16_t* out, size_t frames) {
+  uint64_t available = in.heardFrom + in.heard.size() / 2 - in.framesOut;
+  uint64_t untilEnd = timeline->songEnd == kNoSongEnd ? UINT64_MAX : timeline->songEnd - std::min(in.framesOut, timeline->songEnd);
+  size_t n = size_t(std::min<uint64_t>({frames, available, untilEnd}));
+  const int16_t* from = in.heard.data() + 2 * in.heardTaken;
+  if (StereoOutput()) {
+    std::copy(from, from + 2 * n, out);
+  } else {
+    for (size_t f = 0; f < n; ++f) out[f] = from[2 * f];  // the card plays mono on both sides
+  }
+  in.heardTaken += n;
+  in.framesOut += n;
+  if (in.heardTaken == in.heard.size() / 2) {
+    in.heardFrom += in.heardTaken;
+    in.heard.clear();
+    in.heardTaken = 0;
+  }
+  FollowRows(in);
+  return n;
+}
+
+bool SongOver(const Instance& in) {
+  const Timeline& t = in.player.timeline;
+  return t.songEnd != kNoSongEnd && in.framesOut >= t.songEnd;
+}
+
+}  // namespace zrv

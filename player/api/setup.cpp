@@ -1,0 +1,86 @@
+// A player's start: its own machine booted in virtual time, the card initialised, the module
+// loaded and every option set in the player's calling order, then the replay started.
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/machine.h"
+#include "player/api/instance.h"
+#include "player/card/card.h"
+#include "player/control/player.h"
+#include "player/mix/cycle.h"
+
+namespace zrv {
+
+namespace {
+
+constexpr uint16_t kDmaBufferBytes = 16000;  // as the show: 2000 stereo frames a half
+constexpr int kMaxPan = 64;
+
+void CheckSettings(const Settings& s) {
+  auto require = [](bool ok, const char* what) {
+    if (!ok) throw std::invalid_argument(std::string("zrv::Settings: ") + what);
+  };
+  require(s.mode >= 0 && s.mode <= 3, "mode is 0..3");
+  require(s.filterPasses >= 0 && s.filterPasses <= 255, "filterPasses is 0..255");
+  require(s.amplification >= -1 && s.amplification <= 65535, "amplification is -1 or 0..65535");
+  require(s.panning == -1 || (s.panning >= -kMaxPan && s.panning <= kMaxPan), "panning is -1 or -64..64");
+  require(s.masterVolume >= 0 && s.masterVolume <= 64, "masterVolume is 0..64");
+  require(s.songEnd >= 0 && s.songEnd <= 2, "songEnd is 0..2");
+  require(s.repeat >= -1, "repeat is -1 or more");
+}
+
+[[noreturn]] void ThrowPlayerError() { throw Error(PlayerError, PlayerErrorText(PlayerError)); }
+
+// The show's amplification from the channel count, for four channels or more; below four its
+// 16-bit arithmetic wraps to a deafening value, so those songs get the four-channel one.
+uint16_t DefaultAmplification(uint16_t lastChannel) {
+  if (lastChannel < 3) lastChannel = 3;
+  return uint16_t(uint16_t((lastChannel - 3) * 144) / 8.0 + 42.0);
+}
+
+void SetOptions(const Settings& s) {
+  uint16_t mode = uint16_t(s.mode), minRate = 0, maxRate = 0, limited = 0;
+  PlayerSelectOutput(mode, minRate, maxRate);
+  PlayerSetMixRate(uint16_t(std::clamp<uint32_t>(s.rate, minRate, maxRate)), limited);
+  PlayerSetInterpolation(s.interpolate ? 1 : 0);
+  PlayerStatus status{};
+  PlayerGetStatus(status);
+  PlayerSetAmplification(s.amplification >= 0 ? uint16_t(s.amplification) : DefaultAmplification(status.LastChannel));
+  // The song ends where it repeats; the replayer restarts it at the end of the order list so that
+  // the wrap is a repeat like any jump back. Modes 1 and 2 are the replayer's own.
+  PlayerSetSongEndMode(s.songEnd == 0 ? 2 : uint16_t(s.songEnd));
+  replay->repeat.detect = s.songEnd == 0;
+  replay->repeat.plays = s.repeat;
+  PlayerSetFilter(s.filterPasses > 0 ? 1 : 0);
+  PlayerSetFilterPasses(uint16_t(s.filterPasses > 0 ? s.filterPasses : 1));
+  if (s.panning != -1) PlayerSetPanning(uint16_t(s.panning));
+  PlayerSetFadeDelay(1);
+  PlayerSetMasterVolume(uint16_t(s.masterVolume));
+}
+
+}  // namespace
+
+void SetUp(Instance& instance, const std::string& dosName) {
+  const Settings& s = instance.settings;
+  CheckSettings(s);
+  std::string error;
+  auto profile = platform::ParseProfile(s.machine, error);
+  if (!profile) throw std::invalid_argument("zrv::Settings: machine: " + error);
+  platform::Boot(*profile, platform::TimeMode::Virtual);
+  dmaBufferSize = kDmaBufferBytes;
+  try {
+    PlayerInit();
+    if (PlayerError) ThrowPlayerError();
+    PlayerLoadModule(dosName);
+    if (PlayerError) ThrowPlayerError();
+  } catch (const platform::ProgramExit& exit) {  // the run time's fatal errors (203: out of memory)
+    throw Error(exit.code, PlayerErrorText(exit.code));
+  }
+  SetOptions(s);
+  instance.info = DescribeSong();
+  timeline->recording = true;
+  Rewind(instance);
+  instance.atStart = instance.player;
+}
+
+}  // namespace zrv
