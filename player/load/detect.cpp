@@ -1,5 +1,7 @@
 #include "player/load/detect.h"
 
+#include "player/load/mod_tags.h"
+
 namespace zrv {
 
 namespace {
@@ -14,13 +16,11 @@ bool Has(const HeaderProbe& p, uint16_t at, std::string_view text) {
 }
 
 bool HasModTag(const HeaderProbe& p) {
-  constexpr std::string_view kTags4[] = {"M.K.", "M!K!", "N.T.", "OCTA"};
-  constexpr std::string_view kTags3[] = {"FLT", "TDZ", "EXO"};
-  for (auto tag : kTags4) {
-    if (Has(p, 1080, tag)) return true;
+  for (const ModTag& tag : kModTags) {
+    if (Has(p, 1080, tag.text)) return true;
   }
-  for (auto tag : kTags3) {
-    if (Has(p, 1080, tag)) return true;
+  for (auto prefix : kDigitModTagPrefixes) {
+    if (Has(p, 1080, prefix)) return true;
   }
   return Has(p, 1081, "CHN") || Has(p, 1082, "CH");
 }

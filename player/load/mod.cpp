@@ -9,6 +9,7 @@
 #include "player/load/bytes.h"
 #include "player/load/errors.h"
 #include "player/load/loader.h"
+#include "player/load/mod_tags.h"
 #include "player/load/song.h"
 #include "player/load/song_heap.h"
 #include "player/mem/files.h"
@@ -51,9 +52,12 @@ int Digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 // then has the untagged layout.
 int TagChannels(const uint8_t* tag) {
   auto is = [tag](size_t at, std::string_view text) { return std::memcmp(tag + at, text.data(), text.size()) == 0; };
-  if (is(0, "M.K.")) return 4;
-  if (is(0, "OCTA") || is(0, "M!K!")) return 8;
-  if (is(0, "FLT") || is(0, "TDZ") || is(0, "EXO")) return std::max(Digit(tag[3]), 0);
+  for (const ModTag& known : kModTags) {
+    if (is(0, known.text)) return known.channels;
+  }
+  for (auto prefix : kDigitModTagPrefixes) {
+    if (is(0, prefix)) return std::max(Digit(tag[3]), 0);
+  }
   if (is(1, "CHN")) return std::max(Digit(tag[0]), 0);
   if (is(2, "CH")) {
     int tens = Digit(tag[0]), units = Digit(tag[1]);

@@ -11,6 +11,7 @@
 #include "player/load/bytes.h"
 #include "player/load/errors.h"
 #include "player/load/loader.h"
+#include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_heap.h"
 #include "player/mem/files.h"
@@ -34,6 +35,7 @@ constexpr uint8_t kSignedFormat = 1;
 constexpr uint8_t kTypeEmpty = 0;
 constexpr uint8_t kTypeSample = 1;  // above: an Adlib instrument
 constexpr uint8_t kLoopFlag = 1, kStereoFlag = 2, k16BitFlag = 4;
+constexpr uint8_t kPackAdpcm4 = 4;  // pack byte: 4-bit ADPCM, decoded when the sample is loaded
 constexpr uint8_t kMaxVolume = 64;
 constexpr size_t kParapointerBytes = 2 * kMaxInstruments + 2 * 255;  // a byte counts the patterns
 
@@ -139,6 +141,7 @@ void ReadInstrument(S3mReader& r, int i, uint16_t parapointer) {
   }
   SampleHeader& s = song->samples[i];
   s.bits = (flags & k16BitFlag) ? 16 : 8;
+  s.adpcm = h.U8(30) == kPackAdpcm4 && s.bits == 8;
   s.c4Speed = h.U16(32);  // the low word of the C2 speed
   std::memcpy(platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars))), &bytes[48],
               kNameChars);
@@ -153,7 +156,8 @@ void ReadInstrument(S3mReader& r, int i, uint16_t parapointer) {
   s.loopLength = loops ? int32_t(std::min<uint64_t>(loopEnd - loopStart, INT32_MAX)) : 0;
   s.volume = std::min(h.U8(28), kMaxVolume);
   if (s.length > 0) {
-    song->fileEnd = std::max(song->fileEnd, AddSaturated(int32_t(fileOffset), uint32_t(s.length)));
+    const uint32_t fileBytes = s.adpcm ? Adpcm4Bytes(uint32_t(s.length)) : uint32_t(s.length);
+    song->fileEnd = std::max(song->fileEnd, AddSaturated(int32_t(fileOffset), fileBytes));
   }
 }
 

@@ -23,6 +23,7 @@ constexpr uint32_t kTempSlackBytes = 513;
 constexpr uint32_t kTempCapBytes = 64513;
 constexpr uint32_t kTempHeadroom = 4;
 constexpr int32_t kSlotMinBytes = 4;  // samples of 4 bytes or fewer are not loaded (no-instrument formats)
+constexpr uint32_t kAdpcmTableBytes = 16;
 
 struct SampleLoad {
   PlayerFile file;
@@ -39,6 +40,16 @@ bool IsLoaded(int s) {
 
 uint32_t StoredBytes(const SampleHeader& s) { return uint32_t(std::max(s.storedLength, 0)); }
 
+// The bytes the file holds for the stored frames, and where they are read into the sample's buffer
+// of stored bytes + tail: packed data goes to the buffer's end, so that decoding forwards from its
+// start writes each frame before the nibbles still to be read.
+uint32_t FileBytes(const SampleHeader& s) {
+  return s.adpcm && StoredBytes(s) != 0 ? Adpcm4Bytes(StoredBytes(s)) : StoredBytes(s);
+}
+uint32_t ReadAtInBuffer(const SampleHeader& s) {
+  return s.adpcm ? StoredBytes(s) + kSampleTailBytes - FileBytes(s) : 0;
+}
+
 // Reads up to count bytes of the sample at the file's current position; what the file does not
 // give is zero, and after the first short read nothing more is read.
 uint32_t ReadPiece(SampleLoad& l, FarPtr buffer, uint32_t count) {
@@ -50,7 +61,7 @@ uint32_t ReadPiece(SampleLoad& l, FarPtr buffer, uint32_t count) {
   return got;
 }
 
-// Positions the file at the sample's data; data beyond the end of the file is missing.
+// Positions the file at the sample's n bytes of data; data beyond the end of the file is missing.
 void SeekSample(SampleLoad& l, int s, uint32_t n) {
   uint32_t offset = SampleFileOffset(s);
   if (l.truncated || n == 0) return;
@@ -61,11 +72,16 @@ void SeekSample(SampleLoad& l, int s, uint32_t n) {
   FileSeek(l.file, offset);
 }
 
-// Decoding or sign conversion of n bytes of which r were read, the unread part left silent in the
-// converted form (for a 16-bit sample reduced to 8 bits the read part also halves).
+// Decoding or sign conversion of n bytes of which r file bytes were read, the unread part left
+// silent in the converted form (for a 16-bit sample reduced to 8 bits the read part also halves).
 void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool keep16Bit) {
   uint32_t silentFrom = r, silentTo = n;
-  if (song->deltaSamples) {
+  if (s.adpcm) {
+    // The running byte starts at 0, silence in signed form: decoded data is signed whatever the
+    // file's sample format says.
+    DecodeAdpcm4(data + ReadAtInBuffer(s), data, n);
+    silentFrom = r > kAdpcmTableBytes ? std::min(n, 2 * (r - kAdpcmTableBytes)) : 0;
+  } else if (song->deltaSamples) {
     if (s.bits == 16 && keep16Bit) {
       DecodeDelta16(data, n);
       silentFrom = r & ~1u;
@@ -131,8 +147,9 @@ bool LoadSegmented(SampleLoad& l, int s) {
     }
     buffer = l.temp;
   }
-  SeekSample(l, s, n);
-  uint32_t r = PlayerError ? 0 : ReadPiece(l, buffer, n);
+  SeekSample(l, s, FileBytes(sample));
+  const FarPtr readTo = platform::Offset(buffer, uint16_t(ReadAtInBuffer(sample)));
+  uint32_t r = PlayerError ? 0 : ReadPiece(l, readTo, FileBytes(sample));
   if (PlayerError) return false;
   ConvertSample(sample, platform::RealPtr(buffer), n, r, false);
   WriteTail(sample, platform::RealPtr(buffer));
@@ -161,18 +178,18 @@ bool LoadFlat(SampleLoad& l, int s) {
   const int32_t end = sample.loopMode == 1 ? sample.loopStart + sample.loopLength : sample.storedLength;
   sample.endAddress = a + uint32_t(end);
   sample.loopAddress = a + uint32_t(sample.loopStart);
-  SeekSample(l, s, n);
+  const uint32_t fileBytes = FileBytes(sample);
+  SeekSample(l, s, fileBytes);
   if (PlayerError) return false;
   uint32_t r = 0;
-  for (uint32_t done = 0; done < n;) {
-    uint32_t piece = std::min(n - done, kPieceBytes);
+  for (uint32_t done = 0; done < fileBytes;) {
+    uint32_t piece = std::min(fileBytes - done, kPieceBytes);
     r += ReadPiece(l, l.temp, piece);
     if (PlayerError) return false;
-    CopyToLinear(l.temp, xms->cursor, piece);
-    xms->cursor += piece;
+    CopyToLinear(l.temp, a + ReadAtInBuffer(sample) + done, piece);
     done += piece;
   }
-  xms->cursor += kSampleTailBytes;
+  xms->cursor = a + n + kSampleTailBytes;
   uint8_t* data = platform::LinearPtr(a, n + kSampleTailBytes);
   ConvertSample(sample, data, n, r, true);
   WriteTail(sample, data);
@@ -267,6 +284,21 @@ void DecodeDelta16To8(uint8_t* data, uint32_t n) {
   for (uint32_t k = 0; k < n / 2; ++k) {
     sum = uint16_t(sum + (data[2 * k] | data[2 * k + 1] << 8));
     data[k] = uint8_t(sum >> 8);
+  }
+}
+
+uint32_t Adpcm4Bytes(uint32_t n) { return kAdpcmTableBytes + n / 2 + n % 2; }
+
+void DecodeAdpcm4(const uint8_t* packed, uint8_t* out, uint32_t n) {
+  if (n == 0) return;  // no table to read either
+  uint8_t deltas[kAdpcmTableBytes];
+  std::memcpy(deltas, packed, kAdpcmTableBytes);
+  const uint8_t* nibbles = packed + kAdpcmTableBytes;
+  uint8_t value = 0;
+  for (uint32_t i = 0; i < n; i += 2) {
+    const uint8_t pair = nibbles[i / 2];
+    out[i] = value = uint8_t(value + deltas[pair & 0x0F]);
+    if (i + 1 < n) out[i + 1] = value = uint8_t(value + deltas[pair >> 4]);
   }
 }
 

@@ -23,4 +23,11 @@ void DecodeDelta8(uint8_t* data, uint32_t n);
 void DecodeDelta16To8(uint8_t* data, uint32_t n);
 void DecodeDelta16(uint8_t* data, uint32_t n);
 
+// 4-bit ADPCM: a table of 16 signed deltas, then two nibbles a byte, the low one first, each the
+// index of the delta to add to a running byte that starts at 0. Bytes in the file for n frames:
+uint32_t Adpcm4Bytes(uint32_t n);
+// Decodes n frames from the table and nibbles at packed into out; out may lie before packed in the
+// same buffer as long as it ends before the nibbles still to be read.
+void DecodeAdpcm4(const uint8_t* packed, uint8_t* out, uint32_t n);
+
 }  // namespace zrv

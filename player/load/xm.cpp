@@ -19,9 +19,11 @@ using platform::FarPtr;
 
 namespace {
 
-constexpr uint16_t kHeaderBytes = 336;  // pattern headers always start here
+constexpr uint16_t kHeaderBytes = 336;  // the fields and a whole order table, read as one block
+constexpr uint32_t kHeaderSizeAt = 60;  // the header size counts from its own field on
 constexpr uint16_t kPatternHeaderBytes = 9;
 constexpr uint16_t kInstrumentHeadBytes = 29;
+constexpr uint32_t kUsualInstrumentHeaderBytes = 263;  // what FT2 writes
 constexpr uint16_t kInstrumentRestBytes = 1084;  // what of the rest of an instrument header is kept
 constexpr uint16_t kInstrumentBodyAt = 33;  // the note map, envelopes and fadeout
 constexpr uint16_t kSampleHeaderBytes = kXmSampleHeaderBytes;
@@ -31,7 +33,7 @@ constexpr uint8_t kMinVersion = 4;
 struct XmReader {
   PlayerFile file;
   FarPtr work;
-  uint32_t pos = 0;  // the running file position (a dword, wrapping as the format's sums do)
+  uint32_t pos = 0;  // the running file position (a dword; the instruments' sums wrap as the format's do)
   int j = 0;         // samples stored so far
 };
 
@@ -46,29 +48,39 @@ void ReadAt(XmReader& x, uint32_t position, uint8_t* to, uint16_t count) {
   FileReadThrough(x.file, x.work, to, count);
 }
 
-uint8_t ReadHeader(XmReader& x) {
+struct Header {
+  uint8_t songLength;
+  uint32_t patternHeadersAt;
+};
+
+// Adds a size field of the file to a position; a size that runs past any file stops at the largest.
+uint32_t Advanced(uint32_t position, uint32_t bytes) {
+  return uint32_t(std::min<uint64_t>(uint64_t(position) + bytes, INT32_MAX));
+}
+
+Header ReadHeader(XmReader& x) {
   std::array<uint8_t, kHeaderBytes> bytes;
   FileReadThrough(x.file, x.work, bytes.data(), kHeaderBytes);
-  if (PlayerError) return 0;
+  if (PlayerError) return {};
   ByteReader h{bytes.data(), bytes.size()};
 
   if (h.U8(58) < kMinVersion) {
     PlayerError = kErrorXmVersion;
-    return 0;
+    return {};
   }
   std::memcpy(song->name, &bytes[17], 20);
   uint8_t songLength = h.U8(64);  // only the low byte: 256 is not representable
   if (songLength == 0) {
     PlayerError = kErrorPatternCount;
-    return 0;
+    return {};
   }
   if (h.U16(72) > kMaxInstruments) {
     PlayerError = kErrorInstrumentCount;
-    return 0;
+    return {};
   }
   if (h.U16(70) > kMaxPatterns) {
     PlayerError = kErrorTooManyPatterns;
-    return 0;
+    return {};
   }
   song->instrumentCount = h.U8(72);
   song->patternCount = h.U16(70);
@@ -83,32 +95,36 @@ uint8_t ReadHeader(XmReader& x) {
   uint16_t lastChannel = uint16_t(channels - 1);  // 0 channels wraps to 65535 and is refused
   if (lastChannel >= kMaxChannels) {
     PlayerError = kErrorChannelCount;
-    return 0;
+    return {};
   }
   loadState->fileChannels = channels;
   song->lastChannel = std::max<uint16_t>(lastChannel, 1);  // one channel is mixed as two
   song->lastChannel2 = uint16_t(song->lastChannel * 2);
   song->lastChannel4 = uint16_t(song->lastChannel * 4);
   if (h.U8(74) & 1) SetUpLinearFrequencies();
-  if (PlayerError) return 0;
+  if (PlayerError) return {};
   for (int c = 0; c <= song->lastChannel; ++c) song->channelPan[c] = 0;
 
+  // Writers that keep the header as short as the song's order table give a header size below 276.
+  // The order table is taken as the file has it, also where such a header lets it run into the
+  // pattern headers: its entries past the song length are never played.
   std::memcpy(song->orders, &bytes[80], kMaxOrders);
-  return songLength;
+  return {songLength, Advanced(kHeaderSizeAt, h.U32(kHeaderSizeAt))};
 }
 
-void ReadPatternHeaders(XmReader& x) {
-  x.pos = kHeaderBytes;
+void ReadPatternHeaders(XmReader& x, uint32_t firstHeader) {
+  x.pos = firstHeader;
   for (int p = 0; p < song->patternCount; ++p) {
     std::array<uint8_t, kPatternHeaderBytes> bytes;
     ReadAt(x, x.pos, bytes.data(), kPatternHeaderBytes);
     if (PlayerError) return;
     ByteReader h{bytes.data(), bytes.size()};
-    x.pos += kPatternHeaderBytes;
+    // The header's own length leads to the packed data; no header is shorter than its 9 bytes.
+    x.pos = Advanced(x.pos, std::max<uint32_t>(h.U32(0), kPatternHeaderBytes));
     SetPatternFileOffset(p, x.pos);
     song->patternLastRow[p] = uint8_t(h.U16(5) - 1);
     uint16_t size = h.U16(7);
-    x.pos += size;
+    x.pos = Advanced(x.pos, size);
     // A used pattern too large for any real XM keeps the state "no data" and plays empty.
     if (PatternState(p) == kPatternNamed && size <= kMaxXmPatternBytes) {
       if (size != 0) SetPatternState(p, size);
@@ -142,7 +158,9 @@ void ReadInstruments(XmReader& x) {
     ByteReader h{bytes.data(), bytes.size()};
     uint8_t* name = platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars)));
     std::memcpy(name, &bytes[4], 22);
-    const uint32_t headerSize = h.U32(0);
+    // A size of 0 cannot be a header's, which holds at least its own size: writers that leave the
+    // field 0 write the header FT2 writes (other players read such files so).
+    const uint32_t headerSize = h.U32(0) != 0 ? h.U32(0) : kUsualInstrumentHeaderBytes;
     x.pos += headerSize;
     const int samples = h.U8(27);
     if (samples == 0) continue;
@@ -154,7 +172,8 @@ void ReadInstruments(XmReader& x) {
       ReadAt(x, start + kInstrumentHeadBytes, &bytes[kInstrumentHeadBytes], rest);
       if (PlayerError) return;
     }
-    const uint32_t sampleHeaderSize = h.U32(29);
+    // The same for sample headers: a size of 0 stands for the 40 bytes FT2 writes.
+    const uint32_t sampleHeaderSize = h.U32(29) != 0 ? h.U32(29) : kSampleHeaderBytes;
     const ByteReader body{bytes.data() + kInstrumentBodyAt, bytes.size() - kInstrumentBodyAt};
     int highest = ReadInstrumentBody(ins, body, samples, x.j);
     if (PlayerError) return;
@@ -193,14 +212,15 @@ void ReadInstruments(XmReader& x) {
 void ReadXm(XmReader& x) {
   song->fileSize = int32_t(FileSizeOf(x.file));
   if (PlayerError) return;
-  uint8_t songLength = ReadHeader(x);
+  const Header header = ReadHeader(x);
   if (PlayerError) return;
+  const uint8_t songLength = header.songLength;
   int highest = 0;
   for (int o = 0; o < songLength; ++o) {
     SetPatternState(song->orders[o], kPatternNamed);
     highest = std::max<int>(highest, song->orders[o]);
   }
-  ReadPatternHeaders(x);
+  ReadPatternHeaders(x, header.patternHeadersAt);
   if (PlayerError) return;
   ReadInstruments(x);
   if (PlayerError) return;

@@ -10,7 +10,7 @@
 #include "player/load/loader.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
-#include "player/mem/ems.h"
+#include "tests/stored_sample.h"
 #include "xm_fixture.h"
 
 namespace {
@@ -55,18 +55,7 @@ class SampleLoading : public ::testing::Test {
     ASSERT_EQ(PlayerErrorText(PlayerError), "") << machine;
   }
   // The bytes of sample s as the mixer reads them, tail included.
-  static Bytes Stored(int s, uint32_t extra = kSampleTailBytes) {
-    const SampleHeader& h = song->samples[s];
-    uint32_t n = uint32_t(h.storedLength) + extra;
-    const uint8_t* p;
-    if (sampleStore->xms) {
-      p = platform::LinearPtr(h.address, n);
-    } else {
-      if (sampleStore->ems) EmsMap(h.emsBlock);
-      p = platform::RealPtr(FarFromAddress(h.address));
-    }
-    return Bytes(p, p + n);
-  }
+  static Bytes Stored(int s, uint32_t extra = kSampleTailBytes) { return storedsample::Bytes(s, extra); }
   static xmfix::Module OneSample(std::vector<int8_t> values, uint32_t loopStart = 0, uint32_t loopLength = 0) {
     xmfix::Sample s;
     s.data = xmfix::Delta8(values);

@@ -21,11 +21,11 @@ void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& part) {
 std::vector<uint8_t> InstrumentBytes(const Instrument& ins) {
   const bool hasSamples = !ins.samples.empty();
   std::vector<uint8_t> h(std::max<uint32_t>(ins.headerSize, 29), 0);
-  Put32(h, 0, ins.headerSize);
+  Put32(h, 0, ins.headerSizeField.value_or(ins.headerSize));
   PutText(h, 4, ins.name, 22);
   Put16(h, 27, uint16_t(ins.samples.size()));
   if (hasSamples && h.size() >= 241) {
-    Put32(h, 29, ins.sampleHeaderSize);
+    Put32(h, 29, ins.sampleHeaderSizeField.value_or(ins.sampleHeaderSize));
     std::copy(ins.noteMap.begin(), ins.noteMap.end(), h.begin() + 33);
     std::copy(ins.volumeEnvelope.begin(), ins.volumeEnvelope.end(), h.begin() + 129);
     h[225] = ins.volumePoints;
@@ -37,7 +37,7 @@ std::vector<uint8_t> InstrumentBytes(const Instrument& ins) {
     h[234] = ins.panningType;
     Put16(h, 239, ins.fadeout);
   } else if (hasSamples) {
-    Put32(h, 29, ins.sampleHeaderSize);
+    Put32(h, 29, ins.sampleHeaderSizeField.value_or(ins.sampleHeaderSize));
   }
   h.resize(ins.headerSize);
   std::vector<uint8_t> out = h;
@@ -69,7 +69,7 @@ std::vector<uint8_t> Build(const Module& m) {
   PutText(out, 38, "quorv tests         ", 20);
   out[58] = m.version;
   out[59] = 1;
-  Put32(out, 60, 276);
+  Put32(out, 60, m.headerSize);
   Put16(out, 64, m.songLength);
   Put16(out, 68, m.channels);
   Put16(out, 70, m.patternCount == 0xFFFF ? uint16_t(m.patterns.size()) : m.patternCount);
@@ -78,9 +78,10 @@ std::vector<uint8_t> Build(const Module& m) {
   Put16(out, 76, m.speed);
   Put16(out, 78, m.tempo);
   std::copy(m.orders.begin(), m.orders.begin() + std::min<size_t>(m.orders.size(), 256), out.begin() + 80);
+  out.resize(60 + size_t(m.headerSize), 0);
   for (const Pattern& p : m.patterns) {
-    std::vector<uint8_t> h(9, 0);
-    Put32(h, 0, 9);
+    std::vector<uint8_t> h(std::max<uint32_t>(p.headerLength, 9), 0);
+    Put32(h, 0, p.headerLength);
     Put16(h, 5, p.rows);
     Put16(h, 7, uint16_t(p.data.size()));
     Append(out, h);

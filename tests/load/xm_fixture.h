@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct Instrument {
   std::vector<uint8_t> noteMap = std::vector<uint8_t>(96, 0);
   uint32_t headerSize = 263;       // 29 when there are no samples
   uint32_t sampleHeaderSize = 40;
+  // Size fields that say otherwise than the headers written.
+  std::optional<uint32_t> headerSizeField, sampleHeaderSizeField;
   uint8_t volumeType = 0, panningType = 0;
   uint8_t volumePoints = 0, panningPoints = 0;
   uint8_t volumeSustain = 0, volumeLoopStart = 0, volumeLoopEnd = 0;
@@ -36,11 +39,13 @@ struct Instrument {
 struct Pattern {
   uint16_t rows = 64;
   std::vector<uint8_t> data;  // packed XM cells
+  uint32_t headerLength = 9;  // the header written has at least its 9 bytes
 };
 
 struct Module {
   std::string name = "module-name-sentinel";  // 20 characters
   uint8_t version = 4;
+  uint32_t headerSize = 276;  // from offset 60: a smaller one cuts the order table short
   uint16_t songLength = 1;
   uint16_t channels = 4;
   uint16_t instrumentCount = 0xFFFF;  // 0xFFFF = instruments.size()

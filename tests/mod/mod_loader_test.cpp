@@ -66,14 +66,19 @@ void PrintTo(const TagCase& c, std::ostream* os) { *os << c.tag; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ModTags,
-    ::testing::Values(TagCase{"M.K.", true, "a", 4, 31, "M.K."}, TagCase{"M!K!", true, "a", 8, 31, "M!K!"},
-                      TagCase{"OCTA", true, "a", 8, 31, "OCTA"}, TagCase{"FLT4", true, "a", 4, 31, "FLT4"},
+    ::testing::Values(TagCase{"M.K.", true, "a", 4, 31, "M.K."}, TagCase{"M!K!", true, "a", 4, 31, "M!K!"},
+                      TagCase{"M&K!", true, "a", 4, 31, "M&K!"}, TagCase{"FEST", true, "a", 4, 31, "FEST"},
+                      TagCase{"N.T.", true, "a", 4, 31, "N.T."}, TagCase{"OCTA", true, "a", 8, 31, "OCTA"},
+                      TagCase{"OKTA", true, "a", 8, 31, "OKTA"}, TagCase{"CD81", true, "a", 8, 31, "CD81"},
+                      TagCase{"CD61", true, "a", 6, 31, "CD61"}, TagCase{"FA04", true, "a", 4, 31, "FA04"},
+                      TagCase{"FA06", true, "a", 6, 31, "FA06"}, TagCase{"FA08", true, "a", 8, 31, "FA08"},
+                      TagCase{"FLT4", true, "a", 4, 31, "FLT4"},
                       TagCase{"TDZ3", true, "a", 3, 31, "TDZ3"}, TagCase{"EXO6", true, "a", 6, 31, "EXO6"},
                       TagCase{"1CHN", true, "a", 1, 31, "1CHN"}, TagCase{"6CHN", true, "a", 6, 31, "6CHN"},
                       TagCase{"12CH", true, "a", 12, 31, "12CH"}, TagCase{"32CH", true, "a", 32, 31, "32CH"},
                       // Tags that name no channel count: the untagged layout, found by the tag or the name.
                       TagCase{"WXYZ", false, "song.mod", 4, 15, ""}, TagCase{"WXYZ", false, "SONG.NST", 4, 15, ""},
-                      TagCase{"N.T.", false, "a", 4, 15, ""}, TagCase{"FLT0", false, "a", 4, 15, ""},
+                      TagCase{"FLT0", false, "a", 4, 15, ""},
                       TagCase{"XCHN", false, "a", 4, 15, ""}, TagCase{"4 CH", false, "a", 4, 15, ""}));
 
 TEST(ModRefused, FilesGiveTheirErrors) {
@@ -111,6 +116,45 @@ TEST(ModRefused, FilesGiveTheirErrors) {
     c.change(m);
     EXPECT_EQ(modtest::Load(m, c.fileName), c.text) << c.what;
     EXPECT_FALSE(loadState->songLoaded) << c.what;
+  }
+}
+
+// The 15-sample layout's patterns start at 600; the file may end anywhere after the last pattern.
+TEST(ModUntagged, PatternsThatEndWhereTheSamplesStartLoadAndOnlyACutPatternIsRefused) {
+  struct Case {
+    const char* what;
+    size_t cutTo;
+    std::vector<uint8_t> orders;
+    const char* text;
+  };
+  constexpr size_t kPatternsEnd = 600 + 2 * 1024;
+  const Case cases[] = {
+      {"the sample data follows the last pattern", SIZE_MAX, {0, 1}, ""},
+      {"the file ends with the last pattern", kPatternsEnd, {0, 1}, ""},
+      {"the last pattern cut by one byte", kPatternsEnd - 1, {0, 1}, "Error 19 : Truncated file, patterns data are altered"},
+      // Every one of the 128 entries names a pattern the file must hold.
+      {"an entry past the song length names pattern 2", SIZE_MAX, {0, 1, 2},
+       "Error 19 : Truncated file, patterns data are altered"},
+  };
+  modtest::Boot("xms=0");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Module m;
+    m.tag = "";
+    m.songLength = 2;
+    m.orders = c.orders;
+    m.patternBlocks = 2;
+    m.samples = {modfix::Counting(8)};
+    m.cells = {Cell{1, 2, 3, 1, kPeriodC4}};
+    m.cutTo = c.cutTo;
+    ASSERT_EQ(modtest::Load(m, "a.mod"), c.text);
+    if (*c.text != 0) continue;
+    EXPECT_EQ(song->instrumentCount, 15);
+    EXPECT_EQ(song->fileEnd, int32_t(kPatternsEnd + 16));
+    EXPECT_EQ(PackedRow(1, 2), (std::vector<Entry>{{3, 96, 0, -1, -1}}));
+    const uint8_t* data = platform::RealPtr(FarFromAddress(song->samples[0].address));
+    const std::vector<uint8_t> want = c.cutTo == SIZE_MAX ? m.samples[0].data : std::vector<uint8_t>(16, 0);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 16), want);
   }
 }
 

@@ -82,6 +82,7 @@ std::vector<uint8_t> Build(const Module& m) {
     Put32(f, h + 20, s.loopStart);
     Put32(f, h + 24, s.loopEnd);
     f[h + 28] = s.volume;
+    f[h + 30] = s.pack;
     f[h + 31] = s.flags;
     Put32(f, h + 32, s.c2Speed);
     PutText(f, h + 48, s.name, 28);

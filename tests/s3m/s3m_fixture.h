@@ -17,6 +17,7 @@ struct Sample {
   uint32_t loopStart = 0, loopEnd = 0;              // frames
   uint8_t volume = 64;
   uint8_t flags = 0;  // bit 0 loop, bit 1 stereo, bit 2 16-bit
+  uint8_t pack = 0;   // 4: data is 4-bit ADPCM (give the length then: data holds fewer bytes)
   uint32_t c2Speed = 8363;
   std::vector<uint8_t> data;  // as stored in the file
 };
