@@ -65,6 +65,17 @@ class Player {
   void SeekOrder(int order);
   void SeekSeconds(double seconds);
 
+  // Beyond playing a song through, for live players and row traces:
+  uint64_t RowsPlayed() const;                    // rows begun by the last frame rendered
+  int Voices() const;                             // voices sounding in what was mixed last
+  void SetMasterVolume(int volume);               // 0..64; the frames already mixed keep theirs
+  void SetChannelMuted(int channel, bool muted);  // channels 0 .. Info::channels - 1
+  // Live MIDI input (a Sound Blaster 16 machine, which has the MPU-401): the module's instruments
+  // are played from MIDI bytes instead of its song, which stands still; bytes sent are heard from
+  // the frames mixed after them.
+  void SetMidiInput(bool on);
+  void SendMidi(const uint8_t* bytes, size_t count);
+
  private:
   explicit Player(std::unique_ptr<Instance> instance);
   std::unique_ptr<Instance> instance_;

@@ -31,6 +31,7 @@ struct Instance {
   uint64_t epochStart = 0;     // the song frame at which mixing went on after the last rewind
   uint64_t framesOut = 0;      // the song frame to be handed out next
   Position position{};         // the row of the last frame handed out
+  uint64_t rowsPlayed = 0;
 };
 
 // The instance's machine and player are the calling thread's for the binding's life.

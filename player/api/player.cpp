@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/mpu401.h"
 #include "platform/runtime.h"
 #include "player/api/instance.h"
 #include "player/mix/cycle.h"
@@ -152,6 +153,36 @@ void Player::SeekSeconds(double seconds) {
     RunTickClock(uint64_t(std::min(frames, 1e15)), song->isSampleFile);
   });
   ContinueFromTickClock(in);
+}
+
+uint64_t Player::RowsPlayed() const { return instance_->rowsPlayed; }
+
+int Player::Voices() const {
+  const PlayerContext& p = instance_->player;
+  int voices = 0;
+  for (int c = 0; c <= p.song.lastChannel && c < kMaxVoices; ++c) voices += p.mix.voice[c].active != 0;
+  return voices;
+}
+
+void Player::SetMasterVolume(int volume) {
+  InstanceBinding binding(*instance_);
+  PlayerSetMasterVolume(uint16_t(std::clamp(volume, 0, 64)));
+}
+
+void Player::SetChannelMuted(int channel, bool muted) {
+  if (channel < 0 || channel >= kMaxVoices) return;
+  uint32_t& mask = instance_->player.mix.mutedChannels;
+  mask = muted ? mask | 1u << channel : mask & ~(1u << channel);
+}
+
+void Player::SetMidiInput(bool on) {
+  InstanceBinding binding(*instance_);
+  Guarded([&] { PlayerSetMidiInput(on ? 1 : 0); });
+}
+
+void Player::SendMidi(const uint8_t* bytes, size_t count) {
+  InstanceBinding binding(*instance_);
+  for (size_t i = 0; i < count; ++i) platform::MpuReceive(bytes[i]);
 }
 
 }  // namespace zrv

@@ -35,6 +35,7 @@ void FollowRows(Instance& in) {
   while (!rows.empty() && rows.front().frame < in.framesOut) {
     const RowStart& r = rows.front();
     in.position = {r.order, r.pattern, r.row, r.speed, r.tempo, 0};
+    ++in.rowsPlayed;
     rows.pop_front();
   }
   in.position.seconds = double(in.framesOut) / in.rate;

@@ -40,7 +40,7 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   Voice& v = mix->voice[channel];
   bool wide = (v.mode & Mode16Bit) != 0;
   bool surround = (v.mode & ModeSurround) != 0;
-  uint8_t vol = volume;
+  uint8_t vol = mix->mutedChannels >> channel & 1 ? 0 : volume;  // a host may mute a channel
   // Surround plays the mirrored signal on both sides, each at half the volume; a 16-bit voice
   // does the same through its multipliers (left negated, right as is).
   if (surround) vol = uint8_t(vol / 2);

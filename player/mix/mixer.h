@@ -60,6 +60,7 @@ struct MixState {
   // EMS: the sample and page of the last first mapping, so that following voices can skip it.
   uint16_t emsMappedSample = 0xFFFF;
   uint16_t emsMappedPage = 0xFFFF;
+  uint32_t mutedChannels = 0;  // bit c: the host has muted channel c (its voice mixes at volume 0)
 };
 extern constinit thread_local MixState* mix;
 
