@@ -1,6 +1,7 @@
 #include "platform/dos.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <strings.h>
 
 #include <array>
@@ -74,10 +75,18 @@ const MemoryFile* FindMemoryFile(const std::string& name) {
   return nullptr;
 }
 
-// A memory file opens for reading only, whatever the access mode asks.
+// A memory file opens for reading only, whatever the access mode asks. A directory is no file,
+// although the host lets it be opened for reading.
 std::FILE* OpenFile(const std::string& name, uint8_t accessMode) {
   if (const MemoryFile* m = FindMemoryFile(name)) return fmemopen(const_cast<void*>(m->data), m->size, "rb");
-  return std::fopen(HostPath(name).c_str(), (accessMode & 3) == 0 ? "rb" : "r+b");
+  std::FILE* f = std::fopen(HostPath(name).c_str(), (accessMode & 3) == 0 ? "rb" : "r+b");
+  struct stat info;
+  if (f && fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
 }
 
 void Open(Registers& r) {
@@ -236,7 +245,6 @@ void DosReset(const std::string& blaster) {
     if (f) std::fclose(f);
     f = nullptr;
   }
-  dos->memoryFiles.clear();
   if (!dos->console.write) dos->console = {StdoutWrite, StdinReadLine};
   SetVector(0x21, CodeAddress(Int21));
   BuildEnvironment(blaster);

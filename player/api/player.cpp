@@ -50,13 +50,13 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   return instance;
 }
 
-// Runs the tick clock alone until the replayer is about to read order's first row (or the song
-// ends); false when it never gets there.
+// Runs the tick clock alone until the replayer has read a row of order (or the song ends); false
+// when it never gets there.
 bool TickClockTo(uint8_t order) {
   const uint64_t longest = uint64_t(kLongestSongSeconds) * mix->rate;
   while (timeline->songEnd == kNoSongEnd && timeline->framesMixed < longest) {
-    if (replay->orderPosition == order && replay->row == 0 && replay->tickInRow == 1) return true;
     RunTickClock(1, false);
+    if (!timeline->rows.empty() && timeline->rows.back().order == order) return true;
   }
   return false;
 }

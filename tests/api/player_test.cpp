@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <zrv/zrv.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kCorpus = QUORV_CORPUS_DIR;
+
+std::string Corpus(const std::string& name) { return kCorpus + "/" + name; }
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The whole song, or its first `most` frames.
+std::vector<int16_t> RenderAll(zrv::Player& p, size_t most = SIZE_MAX) {
+  std::vector<int16_t> out;
+  std::vector<int16_t> block(4096 * size_t(p.Channels()));
+  for (size_t total = 0; total < most;) {
+    size_t n = p.Render(block.data(), std::min<size_t>(4096, most - total));
+    out.insert(out.end(), block.begin(), block.begin() + long(n) * p.Channels());
+    total += n;
+    if (n == 0) break;
+  }
+  return out;
+}
+
+uint64_t Fnv1a(const std::vector<int16_t>& samples) {
+  uint64_t h = 0xcbf29ce484222325;
+  for (int16_t s : samples) {
+    for (int shift : {0, 8}) {
+      h ^= uint8_t(uint16_t(s) >> shift);
+      h *= 0x100000001b3;
+    }
+  }
+  return h;
+}
+
+// Before the library, a render held the card's whole buffer of silence first; these are the
+// checksums of the 131072 frames after it, as the player wrote them then.
+struct Reference {
+  const char* file;
+  const char* machine;
+  int mode;
+  bool interpolate;
+  uint64_t fnv;
+};
+constexpr Reference kReferences[] = {
+    {"tdz3.mod", "", 1, true, 0x8c2bdeb5fee16b58},
+    {"xyce-dans_la_rue.xm", "", 1, true, 0x0440f51e0a093eaa},
+    {"sonic_boom.669", "", 1, true, 0x11626ab816402667},
+    {"tempo.mtm", "", 1, true, 0x0b47775e0deb1dd6},
+    {"tdz3.mod", "", 3, false, 0x1e049b6b90debc68},            // 16-bit mono: one channel
+    {"xyce-dans_la_rue.xm", "card=sbpro", 0, true, 0xf97781febc9f88dc},  // 8-bit, widened
+};
+
+TEST(Player, RendersWhatThePlayerRenderedBeforeItsBufferWasSkipped) {
+  for (const Reference& r : kReferences) {
+    SCOPED_TRACE(std::string(r.file) + " " + r.machine + " mode " + std::to_string(r.mode));
+    zrv::Settings s;
+    s.machine = r.machine;
+    s.mode = r.mode;
+    s.interpolate = r.interpolate;
+    zrv::Player p = zrv::Player::FromFile(Corpus(r.file), s);
+    std::vector<int16_t> frames = RenderAll(p, 131072);
+    EXPECT_EQ(frames.size(), 131072u * size_t(p.Channels()));
+    EXPECT_EQ(Fnv1a(frames), r.fnv);
+  }
+}
+
+TEST(Player, PlayersOnTwoThreadsRenderWhatEachRendersAlone) {
+  const std::vector<uint8_t> bytes = ReadFile(Corpus("tdz3.mod"));
+  auto fromFile = [] { return zrv::Player::FromFile(Corpus("xyce-dans_la_rue.xm")); };
+  auto fromMemory = [&bytes] { return zrv::Player::FromMemory(bytes.data(), bytes.size()); };
+  zrv::Player a = fromFile(), b = fromMemory();
+  const std::vector<int16_t> aloneA = RenderAll(a, 600000), aloneB = RenderAll(b);
+
+  zrv::Player c = fromFile(), d = fromMemory();
+  std::vector<int16_t> threadC, threadD;
+  std::thread t1([&] { threadC = RenderAll(c, 600000); });
+  std::thread t2([&] { threadD = RenderAll(d); });
+  t1.join();
+  t2.join();
+  EXPECT_TRUE(threadC == aloneA);
+  EXPECT_TRUE(threadD == aloneB);
+
+  // Two players on one thread, in turns, as well.
+  zrv::Player e = fromFile(), f = fromMemory();
+  std::vector<int16_t> turnsE, turnsF, block(2 * 1000);
+  for (bool more = true; more;) {
+    more = false;
+    for (auto [player, out] : {std::pair{&e, &turnsE}, std::pair{&f, &turnsF}}) {
+      size_t want = std::min<size_t>(1000, 600000 - std::min<size_t>(out->size() / 2, 600000));
+      size_t n = want ? player->Render(block.data(), want) : 0;
+      out->insert(out->end(), block.begin(), block.begin() + long(2 * n));
+      more = more || n > 0;
+    }
+  }
+  EXPECT_TRUE(turnsE == aloneA);
+  EXPECT_TRUE(turnsF == aloneB);
+}
+
+// A tick lasts 2.5 s / tempo.
+double TickSeconds(const zrv::Player& p) { return 2.5 / std::max(p.Where().tempo, 1); }
+
+TEST(Player, TheDurationIsTheLengthOfTheWholeRender) {
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    if (entry.path().extension() == ".md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    zrv::Player p = zrv::Player::FromFile(entry.path().string());
+    const double seconds = p.Describe().seconds;
+    ASSERT_TRUE(std::isfinite(seconds));
+    const double rendered = double(RenderAll(p).size() / size_t(p.Channels())) / p.Rate();
+    EXPECT_TRUE(p.Ended());
+    EXPECT_NEAR(seconds, rendered, TickSeconds(p));
+    EXPECT_LT(seconds, 600);
+  }
+}
+
+TEST(Player, ASongThatJumpsBackEndsThereAndRepeatPlaysTheLoopAgain) {
+  for (const char* file : {"ponylips.mod", "zob-the-zob.mod", "mm2flash.s3m"}) {
+    SCOPED_TRACE(file);
+    zrv::Player once = zrv::Player::FromFile(Corpus(file));
+    zrv::Settings again;
+    again.repeat = 1;
+    zrv::Player twice = zrv::Player::FromFile(Corpus(file), again);
+    const std::vector<int16_t> first = RenderAll(once), second = RenderAll(twice);
+    EXPECT_GT(second.size(), first.size() + first.size() / 10);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), second.begin()));
+    EXPECT_GT(twice.Describe().seconds, once.Describe().seconds);
+
+    zrv::Settings forever;
+    forever.repeat = -1;
+    zrv::Player endless = zrv::Player::FromFile(Corpus(file), forever);
+    EXPECT_TRUE(std::isinf(endless.Describe().seconds));
+    EXPECT_EQ(RenderAll(endless, second.size() / 2 + 1000).size(), second.size() + 2000);
+  }
+}
+
+TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
+  zrv::Player p = zrv::Player::FromFile(Corpus("xyce-dans_la_rue.xm"));
+  std::vector<int16_t> block(2 * 2048);
+  for (int order : {20, 3, 0, 44}) {
+    SCOPED_TRACE(order);
+    p.SeekOrder(order);
+    EXPECT_EQ(p.Where().order, order);
+    p.Render(block.data(), 2048);
+    EXPECT_EQ(p.Where().order, order);
+  }
+  for (double t : {90.0, 12.5, 0.0}) {
+    SCOPED_TRACE(t);
+    p.SeekSeconds(t);
+    const zrv::Position at = p.Where();
+    const double row = at.speed * 2.5 / at.tempo;
+    EXPECT_NEAR(at.seconds, t, row);
+    EXPECT_EQ(p.Render(block.data(), 2048), 2048u);
+    EXPECT_NEAR(p.Where().seconds, t + 2048.0 / p.Rate(), row);
+  }
+  // Past the end: the song is over at once.
+  p.SeekSeconds(1e6);
+  EXPECT_TRUE(p.Ended());
+  EXPECT_EQ(p.Render(block.data(), 2048), 0u);
+}
+
+TEST(Player, BadInputIsAnErrorWithTheLoadersNumberAndText) {
+  const std::vector<uint8_t> xm = ReadFile(Corpus("xyce-dans_la_rue.xm"));
+  struct Case {
+    const char* what;
+    std::function<zrv::Player()> load;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"an empty buffer", [] { return zrv::Player::FromMemory("", 0); }, 17},  // an untagged MOD at best
+      {"a truncated module", [&xm] { return zrv::Player::FromMemory(xm.data(), 400); }, 25},
+      {"a directory", [] { return zrv::Player::FromFile(kCorpus); }, 5},
+      {"a missing file", [] { return zrv::Player::FromFile(kCorpus + "/missing.xm"); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.load();
+      ADD_FAILURE() << "loaded";
+    } catch (const zrv::Error& e) {
+      EXPECT_EQ(e.Code(), c.code);
+      EXPECT_EQ(std::string(e.what()).rfind("Error " + std::to_string(c.code), 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(Player, SettingsOutOfRangeAreRefused) {
+  auto with = [](auto change) {
+    zrv::Settings s;
+    change(s);
+    return s;
+  };
+  const zrv::Settings bad[] = {
+      with([](zrv::Settings& s) { s.mode = 4; }), with([](zrv::Settings& s) { s.panning = 65; }),
+      with([](zrv::Settings& s) { s.masterVolume = -1; }), with([](zrv::Settings& s) { s.repeat = -2; }),
+      with([](zrv::Settings& s) { s.machine = "card=gus"; }),
+  };
+  for (const zrv::Settings& s : bad) {
+    EXPECT_THROW(zrv::Player::FromFile(Corpus("tdz3.mod"), s), std::invalid_argument);
+  }
+}
+
+TEST(Player, DescribesTheSong) {
+  zrv::Player xm = zrv::Player::FromFile(Corpus("xyce-dans_la_rue.xm"));
+  const zrv::Info& info = xm.Describe();
+  EXPECT_EQ(info.format, "FastTracker 2 XM 1.04");
+  EXPECT_EQ(info.title, "Dans la rue");
+  EXPECT_EQ(info.channels, 22);
+  EXPECT_EQ(info.orders, 45);
+  EXPECT_EQ(info.instruments.size(), 11u);
+  EXPECT_EQ(info.samples.size(), 11u);
+
+  zrv::Player mod = zrv::Player::FromFile(Corpus("ponylips.mod"));
+  EXPECT_EQ(mod.Describe().format, "ProTracker MOD M.K., 4 channels");
+  EXPECT_EQ(mod.Describe().samples.size(), 31u);
+  EXPECT_EQ(mod.Describe().samples[0].name, mod.Describe().instruments[0]);
+
+  zrv::Settings mono;
+  mono.mode = 3;
+  EXPECT_EQ(zrv::Player::FromFile(Corpus("blip.wav"), mono).Channels(), 1);
+  EXPECT_EQ(zrv::Player::FromFile(Corpus("blip.wav")).Rate(), 44100u);
+}
+
+}  // namespace
