@@ -25,7 +25,7 @@ uint32_t FrameBytes() { return uint32_t((StereoOutput() ? 2 : 1) * (WideOutput()
 
 Position StartPosition(uint64_t frame) {
   uint8_t order = replay->orderPosition;
-  return {order, song->orders[order], replay->row, song->initialSpeed, song->initialTempo,
+  return {order, song->orders[order], replay->row, replay->speed, replay->tempo,
           double(frame) / currentInstance->rate};
 }
 
@@ -61,7 +61,8 @@ void Rewind(Instance& in) {
     in.rate = platform::SoundBlasterState().frameRate;
     in.started = true;
   } else {
-    *song = in.atStart.song;  // effects change the song's speed, tempo and sample tunings
+    *song = in.atStart.song;  // effects retune samples and move pans
+    TakeSongStartValues();
     ResetReplayState();
     SetTickThreshold(mix->rate);
     replay->replayHalted = 0;

@@ -114,7 +114,7 @@ void PlayerGetStatus(PlayerStatus& s) {
   uint16_t unwritten = s.Unwritten26;
   bool xmOrXi = song->isXm || song->isXi;
   s = PlayerStatus{
-      replay->orderPosition, song->orders[replay->orderPosition], replay->row, song->initialSpeed, song->initialTempo,
+      replay->orderPosition, song->orders[replay->orderPosition], replay->row, replay->speed, replay->tempo,
       song->lastChannel, uint16_t(replay->songEnded ? 0 : 1), cycle->dmaHalf, song->lastOrder,
       uint16_t(song->patternCount), song->instrumentCount, uint16_t(song->fileEnd - song->fileSize > 8), 0, unwritten,
       uint16_t(!song->samplesTruncated ? 0 : song->isSampleFile ? 1 : 2), song->patternsDamaged, song->isS3m,
@@ -209,7 +209,7 @@ void PlayerSetMidiInput(uint16_t on) {
   replay->midiInputActive = 0;
   MidiRingReset();
   MidiInputReset();
-  song->globalVolume = kFullVolume;
+  replay->globalVolume = kFullVolume;
   for (ChannelState& ch : replay->channel) ch.noteGlobalVolume = kFullVolume;
   replay->midiInputActive = 1;
   if (card->statusRegisterPresent) MpuUartMode();

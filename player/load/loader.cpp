@@ -139,6 +139,7 @@ void PlayerLoadModule(const std::string& fileName) {
   loadState->songLoaded = true;
   if (sampleStore->conventional || sampleStore->ems) SetUpSampleAddresses();
   FinishSetUp();
+  TakeSongStartValues();
 }
 
 void PlayerFreeModule() {

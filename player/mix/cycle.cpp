@@ -55,7 +55,7 @@ int RunLength(int room) {
 void ReplayTick() {
   if (replay->replayHalted) {
     VoiceUpdate();
-  } else if (replay->tickInRow == song->initialSpeed) {
+  } else if (replay->tickInRow == replay->speed) {
     replay->tickInRow = 1;
     RowTick();
   } else {
@@ -72,7 +72,7 @@ uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
 
 void SetTickThreshold(uint32_t rate) {
   mix->rate = rate;
-  cycle->tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(song->initialTempo)) * 4.0));
+  cycle->tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(replay->tempo)) * 4.0));
   cycle->tickCounter = 1;
   cycle->blockPass = 1;
 }

@@ -14,8 +14,8 @@ void NoteTick(uint8_t order, uint8_t row) {
   if (!timeline->recording) return;
   if (replay->rowsRead != timeline->rowsSeen) {
     timeline->rowsSeen = replay->rowsRead;
-    timeline->rows.push_back({timeline->framesMixed, order, song->orders[order], row, song->initialSpeed,
-                              song->initialTempo});
+    timeline->rows.push_back({timeline->framesMixed, order, song->orders[order], row, replay->speed,
+                              replay->tempo});
   }
   if (replay->songEnded && timeline->songEnd == kNoSongEnd) timeline->songEnd = timeline->framesMixed;
 }

@@ -50,7 +50,7 @@ void ResetChannel(int c) {
   fresh.noteCutCounter = ch.noteCutCounter;
   fresh.noteCutTick = ch.noteCutTick;
   fresh.pitch = replay->lowerPitchLimit;
-  fresh.noteGlobalVolume = song->globalVolume;
+  fresh.noteGlobalVolume = replay->globalVolume;
   fresh.portaUpperLimit = replay->upperPitchLimit;
   fresh.portaLowerLimit = replay->lowerPitchLimit;
   fresh.pendingNote = fresh.pendingInstrument = 0;
@@ -281,7 +281,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   Voice& v = mix->voice[channel];
   ch.note = n;
   if (event->restartVoice) {
-    if (song->isS3m) ch.noteGlobalVolume = song->globalVolume;
+    if (song->isS3m) ch.noteGlobalVolume = replay->globalVolume;
     ch.slidSinceNote = 0;
     uint16_t pitch = NotePitch(channel, n);
     if (replay->newNoteFineSlidePending) pitch = uint16_t(pitch + replay->newNoteFineSlide);
@@ -354,6 +354,12 @@ void SkipRows(uint8_t rows) {
   }
 }
 
+void TakeSongStartValues() {
+  replay->speed = song->initialSpeed;
+  replay->tempo = song->initialTempo;
+  replay->globalVolume = song->globalVolume;
+}
+
 void ResetReplayState() {
   if (replay->masterVolume > 64) replay->masterVolume = 64;
   replay->row = 0;
@@ -415,7 +421,7 @@ void RowTick() {
     return;
   }
 
-  if (song->is669 && replay->row == 0) song->initialSpeed = song->patternLastRow[replay->orderPosition];
+  if (song->is669 && replay->row == 0) replay->speed = song->patternLastRow[replay->orderPosition];
   replay->lastRow = LastRowOf(replay->orderPosition);
   replay->breakDone = replay->jumpDone = replay->loopJumpDone = 0;
   replay->globalSlideActive = 0;

@@ -9,7 +9,7 @@ namespace {
 
 void GlobalVolumeSlide() {
   if (!replay->globalSlideActive) return;
-  uint8_t& g = song->globalVolume;
+  uint8_t& g = replay->globalVolume;
   if (replay->globalSlideUp) {
     int up = g + replay->globalSlideStep;
     if (up >= 64) {

@@ -9,7 +9,7 @@ namespace zrv {
 namespace {
 
 void SetTempo(uint8_t tempo) {
-  song->initialTempo = tempo;
+  replay->tempo = tempo;
   cycle->tickThreshold = TickThresholdFor(mix->rate, tempo);
 }
 
@@ -332,7 +332,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       if (p >= 32) {
         SetTempo(p);
       } else if (p != 0) {
-        song->initialSpeed = p;
+        replay->speed = p;
       }
       break;
     case kFxExtraFinePortaDown: FineSlide(channel, int16_t(-p), ns); break;
@@ -346,13 +346,13 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       ch.arpeggioOn = ch.vibratoOn = ch.tremoloOn = 0;
       break;
     case kFxSetSpeed:
-      if (p != 0) song->initialSpeed = p;
+      if (p != 0) replay->speed = p;
       break;
     case kFxSetTempo:
       if (p != 0) SetTempo(p);
       break;
     case kFxMultiRetrig: MultiRetrigger(channel, p, ns); break;
-    case kFxSetGlobalVolume: song->globalVolume = LimitVolume(p); break;
+    case kFxSetGlobalVolume: replay->globalVolume = LimitVolume(p); break;
     case kFxSetPanning4Bit: song->channelPan[channel] = p == 0 ? -64 : 8 * (p + 1) - 64; break;
     case kVolumeColumnVibratoSpeed: ch.vibratoSpeed = p; break;
     case kVolumeColumnVibrato:

@@ -69,6 +69,11 @@ struct ReplayState {
   ChannelState channel[kMaxChannels];
   uint8_t orderPosition = 0;
   uint8_t row = 0;
+  // The current speed (ticks per row), tempo and global volume: a load starts them at the song's
+  // values, the effects change them, and a restart of the replay keeps them.
+  uint8_t speed = 6;
+  uint8_t tempo = 125;
+  uint8_t globalVolume = 64;
   uint8_t tickInRow = 1;
   // Addresses in the form of the song's orderPattern entries: far (segment << 16 | offset) in
   // conventional memory, linear when the patterns were moved to XMS.
@@ -146,6 +151,8 @@ void RetriggerVoice(int channel);
 
 // Song position.
 void ResetReplayState();
+// The speed, tempo and global volume from the loaded song's values.
+void TakeSongStartValues();
 // Called before a row is read: true when the song ends here instead (its repeats are used up).
 bool SongRepeatsHere();
 void RowTick();

@@ -25,7 +25,7 @@ TEST(TickThreshold, FollowsRateAndTempoWithTheFractionDropped) {
   } cases[] = {{44100, 125, 441}, {44099, 125, 440}, {8000, 32, 312}, {46000, 255, 225}};
   for (const Case& c : cases) {
     BootSong(Format::Mod, 2);
-    song->initialTempo = c.tempo;
+    replay->tempo = c.tempo;
     SetTickThreshold(c.rate);
     EXPECT_EQ(cycle->tickThreshold, c.threshold) << c.rate << " " << int(c.tempo);
     EXPECT_EQ(TickThresholdFor(c.rate, c.tempo), c.threshold);

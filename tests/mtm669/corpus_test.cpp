@@ -59,7 +59,7 @@ std::vector<TimelineRow> OurTimeline() {
     }
     now += 2.0 * cycle->tickThreshold / kRate;
   }
-  if (!rows.empty()) rows.back().ticks = song->initialSpeed == 0 ? 256 : song->initialSpeed;
+  if (!rows.empty()) rows.back().ticks = replay->speed == 0 ? 256 : replay->speed;
   return rows;
 }
 

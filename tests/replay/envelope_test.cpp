@@ -32,7 +32,7 @@ int FinalVolume() { return mix->voice[0].volumeMono; }
 TEST(VolumeEnvelope, TheWorkedExampleGives24) {
   Start({{0, 64}, {10, 0}}, kEnvelopeOn);
   replay->channel[0].volumeEnvelopeTick = 5;
-  song->globalVolume = 48;
+  replay->globalVolume = 48;
   VoiceUpdate();
   EXPECT_EQ(FinalVolume(), 24);
   EXPECT_EQ(replay->channel[0].volumeEnvelopeTick, 6);
@@ -127,7 +127,7 @@ TEST(Envelope, OddEnvelopesNeitherDivideByZeroNorReadBeforeTheFirstPoint) {
 TEST(VolumeChain, MasterAndGlobalVolumeAndS3mNoteGlobalVolume) {
   Start({}, 0);
   replay->masterVolume = 32;
-  song->globalVolume = 32;
+  replay->globalVolume = 32;
   VoiceUpdate();
   EXPECT_EQ(FinalVolume(), 16);
 

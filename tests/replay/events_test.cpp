@@ -63,15 +63,15 @@ TEST(Events, RelativeNotesAreLimitedToTheNoteRange) {
 TEST(Events, GlobalVolumeSlideSpeedTempoAndEnvelopePosition) {
   TwoInstruments(Format::XmAmiga, {At(0, 48, 0, kFxGlobalVolumeSlide, 0x05), At(1, kNoNote, kNoInstrument, kFxSpeedTempo, 3),
                                    At(2, kNoNote, kNoInstrument, kFxSpeedTempo, 200)});
-  song->initialSpeed = 4;
+  replay->speed = 4;
   ResetReplayState();
   Tick(4);  // row 0
   Tick(3);
-  EXPECT_EQ(song->globalVolume, 64 - 15);
+  EXPECT_EQ(replay->globalVolume, 64 - 15);
   Tick();  // row 1: speed 3
-  EXPECT_EQ(song->initialSpeed, 3);
+  EXPECT_EQ(replay->speed, 3);
   Tick(3);  // row 2: tempo 200
-  EXPECT_EQ(song->initialTempo, 200);
+  EXPECT_EQ(replay->tempo, 200);
   EXPECT_EQ(cycle->tickThreshold, 65536u * 5 / 800);
 
   TwoInstruments(Format::XmAmiga, {At(0, 48, 0), At(1, kNoNote, kNoInstrument, kFxSetEnvelopePosition, 9)});
@@ -82,7 +82,7 @@ TEST(Events, GlobalVolumeSlideSpeedTempoAndEnvelopePosition) {
 
 TEST(Events, TremoloSwingsAroundTheVolumeOfTheNote) {
   TwoInstruments(Format::Mod, {At(0, 48, 0, kFxTremolo, 0x88)});
-  song->initialSpeed = 6;
+  replay->speed = 6;
   ResetReplayState();
   Tick(6);
   std::vector<int> heard;

@@ -201,6 +201,7 @@ void StartSong(uint32_t rate, uint8_t outputMode, uint8_t interpolation) {
   mix->interpolationEnabled = interpolation;
   mix->filterPasses = 1;
   BuildVolumeTable();
+  TakeSongStartValues();  // the song built in memory gives them, as a load would
   SetTickThreshold(rate);
   replay->masterVolume = 64;
   ResetReplayState();

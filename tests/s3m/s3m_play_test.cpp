@@ -140,7 +140,7 @@ TEST(S3mPlay, ATempoCommandAloneOpensItsChannel) {
   Play(m, 44100);
   EXPECT_EQ(song->lastChannel, 9);
   Tick();
-  EXPECT_EQ(song->initialTempo, 0x96);
+  EXPECT_EQ(replay->tempo, 0x96);
   EXPECT_EQ(cycle->tickThreshold, TickThresholdFor(44100, 0x96));
 }
 

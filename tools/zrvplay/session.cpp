@@ -57,7 +57,7 @@ void TraceInterrupt(platform::Registers& regs) {
     uint32_t tickPass = passes > zrv::cycle->tickCounter ? passes - zrv::cycle->tickCounter : 0;
     uint64_t frame = trace.framesMixed + tickPass / zrv::kPassesPerBlock * zrv::kBlockFrames;
     std::printf("%llu %u %u %u %u %u\n", static_cast<unsigned long long>(frame), order, zrv::song->orders[order], row,
-                zrv::song->initialSpeed, zrv::song->initialTempo);
+                zrv::replay->speed, zrv::replay->tempo);
   }
   trace.framesMixed += frames;
 }
