@@ -166,6 +166,12 @@ TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
     EXPECT_EQ(p.Render(block.data(), 2048), 2048u);
     EXPECT_NEAR(p.Where().seconds, t + 2048.0 / p.Rate(), row);
   }
+  // Back at the start, the song sounds as it did the first time, tempo and tunings included.
+  zrv::Player fresh = zrv::Player::FromFile(Corpus("xyce-dans_la_rue.xm"));
+  const std::vector<int16_t> first = RenderAll(fresh, 200000);
+  RenderAll(fresh, 3000000);
+  fresh.SeekSeconds(0);
+  EXPECT_TRUE(RenderAll(fresh, 200000) == first);
   // Past the end: the song is over at once.
   p.SeekSeconds(1e6);
   EXPECT_TRUE(p.Ended());
