@@ -133,11 +133,7 @@ void PlayerSetFilter(uint16_t on) { mix->filterEnabled = uint8_t(on); }
 void PlayerSetFilterPasses(uint16_t count) { mix->filterPasses = uint8_t(count); }
 
 // Pans beyond the range are taken to its ends.
-void PlayerSetPanning(uint16_t p) {
-  int32_t pan = std::clamp<int32_t>(int8_t(p), -kMaxPan, kMaxPan);
-  int last = std::min<int>(song->lastChannel, kMaxChannels - 1);
-  for (int c = 0; c <= last; ++c) song->channelPan[c] = ((c + 1) / 2) % 2 == 0 ? -pan : pan;
-}
+void PlayerSetPanning(uint16_t p) { SetAlternatingPans(std::clamp<int32_t>(int8_t(p), -kMaxPan, kMaxPan)); }
 
 void PlayerSetFadeDelay(uint16_t ms) { player->fadeDelay = ms; }
 void PlayerSetMasterVolume(uint16_t volume) { replay->masterVolume = uint8_t(volume); }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "player/control/player.h"
 #include "player/load/bytes.h"
 #include "player/load/errors.h"
 #include "player/load/loader.h"
@@ -99,7 +98,7 @@ void Read669(Reader& x) {
   song->lastChannel = k669Channels - 1;
   song->lastChannel2 = uint16_t(song->lastChannel * 2);
   song->lastChannel4 = uint16_t(song->lastChannel * 4);
-  PlayerSetPanning(kDefaultPan);
+  SetAlternatingPans(kDefaultPan);
 
   uint32_t position = patternsEnd;
   uint64_t sampleBytes = 0;

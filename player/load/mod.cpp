@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "player/control/player.h"
 #include "player/load/bytes.h"
 #include "player/load/errors.h"
 #include "player/load/loader.h"
@@ -99,7 +98,7 @@ bool ReadLayout(const ByteReader& h, ModLayout& layout) {
   song->lastChannel = uint16_t(channels - 1);
   song->lastChannel2 = uint16_t(song->lastChannel * 2);
   song->lastChannel4 = uint16_t(song->lastChannel * 4);
-  PlayerSetPanning(kDefaultPan);
+  SetAlternatingPans(kDefaultPan);
   return true;
 }
 

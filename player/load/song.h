@@ -234,6 +234,9 @@ struct Song {
 
 extern constinit thread_local Song* song;
 
+// Channels 0..lastChannel panned −pan, +pan, +pan, −pan, −pan, ... as an Amiga's left and right.
+void SetAlternatingPans(int32_t pan);
+
 // Where the samples of the loaded song live; at most one flag is set.
 struct SampleStore {
   bool conventional = false;
