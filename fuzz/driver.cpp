@@ -16,7 +16,7 @@
 #include "player/card/card.h"
 #include "player/control/player.h"
 #include "player/load/song.h"
-#include "player/mem/store.h"
+#include "player/load/sample_store.h"
 #include "player/mem/xms.h"
 #include "player/mix/cycle.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "player/card/card.h"
-#include "player/load/errors.h"
-#include "player/load/song_heap.h"
+#include "player/mem/errors.h"
+#include "player/mem/song_heap.h"
 #include "player/mix/cycle.h"
 #include "platform/dma.h"
 #include "platform/heap.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "player/card/card.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/mem/dos_services.h"
 #include "platform/ports.h"
 

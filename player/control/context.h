@@ -13,7 +13,7 @@
 #include "player/load/loader.h"
 #include "player/load/mtm.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
+#include "player/mem/song_heap.h"
 #include "player/mem/ems.h"
 #include "player/mem/xms.h"
 #include "player/mix/cycle.h"

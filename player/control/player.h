@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 
 namespace zrv {

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "player/load/bytes.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
+#include "player/load/song_tables.h"
 
 namespace zrv {
 

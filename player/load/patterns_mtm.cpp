@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "platform/heap.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/mtm.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
+#include "player/load/song_tables.h"
 
 namespace zrv {
 

@@ -6,7 +6,7 @@
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
+#include "player/load/song_tables.h"
 
 namespace zrv {
 

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "platform/memory.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
+#include "player/load/song_tables.h"
 
 namespace zrv {
 

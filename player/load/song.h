@@ -228,7 +228,6 @@ struct Song {
   SampleHeader samples[kMaxSamples];
   Instrument instruments[kMaxInstruments];
 
-  FarPtr heapMark{};    // the heap before the first allocation of this load
   FarPtr tablesMark{};  // the heap after the instrument names
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/memory.h"
-#include "player/load/errors.h"
-#include "player/load/song_heap.h"
+#include "player/mem/errors.h"
+#include "player/load/song_tables.h"
 
 namespace zrv {
 

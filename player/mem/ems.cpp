@@ -6,7 +6,7 @@
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
+#include "player/mem/song_heap.h"
 
 namespace zrv {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 
 namespace zrv {
 

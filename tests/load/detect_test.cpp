@@ -5,7 +5,7 @@
 
 #include "platform/machine.h"
 #include "player/load/detect.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "player/load/song.h"
 #include "xm_fixture.h"

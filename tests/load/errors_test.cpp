@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 
 namespace {
 

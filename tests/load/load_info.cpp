@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "player/load/song_info.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/heap.h"
 #include "platform/machine.h"
-#include "player/load/song_heap.h"
+#include "player/load/song_tables.h"
 #include "player/mem/ems.h"
 
 namespace {

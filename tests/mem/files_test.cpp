@@ -8,7 +8,7 @@
 
 #include "platform/heap.h"
 #include "platform/machine.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/mem/files.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
-#include "player/mem/store.h"
+#include "player/load/song_tables.h"
+#include "player/load/sample_store.h"
 #include "player/mem/xms.h"
 
 namespace {

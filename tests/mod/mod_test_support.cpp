@@ -4,7 +4,7 @@
 
 #include "platform/machine.h"
 #include "platform/profile.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "player/load/song.h"
 #include "player/replay/replay.h"

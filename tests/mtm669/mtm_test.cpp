@@ -10,7 +10,7 @@
 #include "fixture.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "player/load/mtm.h"
 #include "player/load/song.h"

@@ -10,7 +10,7 @@
 #include "platform/memory.h"
 #include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "platform/dos.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "player/load/song.h"
 #include "s3m_fixture.h"

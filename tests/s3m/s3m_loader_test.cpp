@@ -9,7 +9,7 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/loader.h"
 #include "player/load/song.h"
 #include "player/replay/replay.h"

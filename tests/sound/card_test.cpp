@@ -8,7 +8,7 @@
 #include "platform/heap.h"
 #include "platform/mpu401.h"
 #include "player/card/card.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/mix/cycle.h"
 
 namespace {

@@ -1,10 +1,8 @@
-#include "player/load/song_heap.h"
+#include "player/load/song_tables.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/heap.h"
-#include "player/load/errors.h"
 #include "player/load/song.h"
 
 namespace zrv {
@@ -22,43 +20,7 @@ FarPtr Entry(FarPtr table, int index, uint16_t width) {
   return platform::Offset(table, uint16_t(index * width));
 }
 
-SongHeapState programSongHeap;  // the program's own player; a library player binds its own
-
 }  // namespace
-constinit thread_local SongHeapState* songHeap = &programSongHeap;
-
-void SongHeapBegin() {
-  song->heapMark = platform::Mark();
-  *songHeap = SongHeapState{platform::Linear(song->heapMark), {}};
-}
-
-FarPtr SongGetMem(uint32_t size) {
-  FarPtr block = platform::GetMem(size);
-  if (platform::Linear(block) < songHeap->mark) songHeap->belowMark.push_back({platform::Linear(block), size});
-  return block;
-}
-
-FarPtr SongTryGetMem(uint32_t size) {
-  if (platform::MaxAvail() < size) {
-    PlayerError = kErrorNoDosMemory;
-    return {};
-  }
-  return SongGetMem(size);
-}
-
-void SongFreeMem(FarPtr block, uint32_t size) {
-  uint32_t start = platform::Linear(block);
-  std::erase_if(songHeap->belowMark, [start](const SongHeapState::Block& b) { return b.start == start; });
-  platform::FreeMem(block, size);
-}
-
-void SongHeapRelease() {
-  platform::Release(song->heapMark);
-  for (const SongHeapState::Block& b : songHeap->belowMark) platform::FreeMem(platform::Normalize(b.start), b.size);
-  songHeap->belowMark.clear();
-}
-
-size_t SongBlocksBelowMark() { return songHeap->belowMark.size(); }
 
 void SetUpSongTables() {
   song->instrumentNames = SongGetMem(kInstrumentNamesBytes);

@@ -1,13 +1,13 @@
-#include "player/mem/store.h"
+#include "player/load/sample_store.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/heap.h"
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
-#include "player/load/song_heap.h"
+#include "player/load/song_tables.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems.h"
 #include "player/mem/xms.h"

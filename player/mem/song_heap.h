@@ -1,8 +1,8 @@
 // The song's memory: every heap block of one load is taken through these calls, so that freeing the
-// module gives back exactly those blocks (above the load's mark, and any taken from holes below it),
-// and the per-load tables with their accessors.
+// module gives back exactly those blocks (above the load's mark, and any taken from holes below it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +16,7 @@ struct SongHeapState {
     uint32_t start;
     uint32_t size;
   };
-  uint32_t mark = 0;
+  platform::FarPtr mark{};  // the heap before the first allocation of this load
   std::vector<Block> belowMark;
 };
 extern constinit thread_local SongHeapState* songHeap;
@@ -31,23 +31,5 @@ platform::FarPtr SongTryGetMem(uint32_t size);
 void SongHeapRelease();
 // Blocks taken from holes below the load's mark so far (for tests).
 size_t SongBlocksBelowMark();
-
-// The per-load tables: they belong to the song only while it loads.
-void SetUpSongTables();
-void FreeSongTables();
-
-constexpr uint16_t kPatternNotNamed = 0;
-constexpr uint16_t kPatternNamed = 0xFFFF;  // named by the order list, no data yet (-1)
-
-uint16_t PatternState(int p);
-void SetPatternState(int p, uint16_t state);
-uint16_t PatternSize(int p);
-void SetPatternSize(int p, uint16_t size);
-uint32_t PatternData(int p);  // FarAddress of the packed block, or its linear address in XMS
-void SetPatternData(int p, uint32_t address);
-uint32_t PatternFileOffset(int p);
-void SetPatternFileOffset(int p, uint32_t offset);
-uint32_t SampleFileOffset(int s);
-void SetSampleFileOffset(int s, uint32_t offset);
 
 }  // namespace zrv

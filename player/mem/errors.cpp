@@ -1,5 +1,5 @@
 // The error message table and PlayerErrorText.
-#include "player/load/errors.h"
+#include "player/mem/errors.h"
 
 #include <array>
 #include <utility>
