@@ -14,11 +14,11 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "player/card/card.h"
+#include "player/control/cycle.h"
 #include "player/control/player.h"
-#include "player/load/song.h"
 #include "player/load/sample_store.h"
+#include "player/load/song.h"
 #include "player/mem/xms.h"
-#include "player/mix/cycle.h"
 
 namespace fuzz {
 

@@ -7,7 +7,7 @@
 
 #include "platform/memory.h"
 #include "player/api/instance.h"
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 
 namespace zrv {
 

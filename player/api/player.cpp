@@ -11,7 +11,7 @@
 #include "platform/mpu401.h"
 #include "platform/runtime.h"
 #include "player/api/instance.h"
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/replay/replay.h"
 
 namespace zrv {

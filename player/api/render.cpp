@@ -4,8 +4,9 @@
 
 #include "platform/soundblaster.h"
 #include "player/api/instance.h"
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/replay/replay.h"
+#include "player/replay/tick_clock.h"
 
 namespace zrv {
 

@@ -6,8 +6,8 @@
 #include "platform/machine.h"
 #include "player/api/instance.h"
 #include "player/card/card.h"
+#include "player/control/cycle.h"
 #include "player/control/player.h"
-#include "player/mix/cycle.h"
 
 namespace zrv {
 

@@ -2,13 +2,13 @@
 // so that it does not cross a DMA page, and programmed into the 8237 for auto-initialised reads.
 #include <algorithm>
 
-#include "player/card/card.h"
-#include "player/mem/errors.h"
-#include "player/mem/song_heap.h"
-#include "player/mix/cycle.h"
 #include "platform/dma.h"
 #include "platform/heap.h"
 #include "platform/ports.h"
+#include "player/card/card.h"
+#include "player/control/cycle.h"
+#include "player/mem/errors.h"
+#include "player/mem/song_heap.h"
 
 namespace zrv {
 

@@ -8,19 +8,20 @@
 
 #include "platform/binding.h"
 #include "player/card/card.h"
+#include "player/control/cycle.h"
 #include "player/control/player.h"
 #include "player/control/sound_interrupt.h"
+#include "player/control/timeline.h"
 #include "player/load/loader.h"
 #include "player/load/mtm.h"
 #include "player/load/song.h"
-#include "player/mem/song_heap.h"
 #include "player/mem/ems.h"
+#include "player/mem/song_heap.h"
 #include "player/mem/xms.h"
-#include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
-#include "player/mix/timeline.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
+#include "player/replay/tick_clock.h"
 
 namespace zrv {
 
@@ -36,6 +37,7 @@ struct PlayerContext {
   MidiInputState midiInput;
   MixState mix;
   CycleState cycle;
+  TickClockState tickClock;
   Timeline timeline;
   CardState card;
   EmsState ems;
@@ -63,6 +65,7 @@ class PlayerBinding {
   platform::Binding<MidiInputState> midiInput_;
   platform::Binding<MixState> mix_;
   platform::Binding<CycleState> cycle_;
+  platform::Binding<TickClockState> tickClock_;
   platform::Binding<Timeline> timeline_;
   platform::Binding<CardState> card_;
   platform::Binding<EmsState> ems_;

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/memory.h"
 #include "player/card/card.h"
+#include "player/control/cycle.h"
 #include "player/control/player.h"
 #include "player/control/sound_interrupt.h"
+#include "player/control/timeline.h"
 #include "player/mem/dos_services.h"
-#include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
-#include "player/mix/timeline.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
-#include "platform/memory.h"
+#include "player/replay/tick_clock.h"
 
 namespace zrv {
 
@@ -70,6 +71,7 @@ void PlayerStateReset() {
   dmaBufferSize = kDefaultDmaBufferSize;
   CardReset();
   CycleReset();
+  *tickClock = TickClockState{};
   *timeline = Timeline{};
   MixReset();
   ReplayStateReset();

@@ -3,11 +3,11 @@
 // interrupt is ended at the controller.
 #include "player/control/sound_interrupt.h"
 
-#include "player/card/card.h"
-#include "player/control/player.h"
-#include "player/mix/cycle.h"
-#include "player/replay/replay.h"
 #include "platform/ports.h"
+#include "player/card/card.h"
+#include "player/control/cycle.h"
+#include "player/control/player.h"
+#include "player/replay/replay.h"
 
 namespace zrv {
 

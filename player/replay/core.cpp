@@ -1,8 +1,9 @@
 // The replayer's core: reading a packed row, setting up each event's instrument, sample and volume,
 // starting notes on the voices, and moving through the order list.
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/tick_clock.h"
 
 namespace zrv {
 
@@ -371,8 +372,8 @@ void ResetReplayState() {
     replay->orderPosition = 0;
     replay->patternPointer = replay->patternStart = 0;
   }
-  cycle->tickCounter = 1;
-  cycle->blockPass = 1;
+  tickClock->tickCounter = 1;
+  tickClock->blockPass = 1;
   replay->tickInRow = 1;
   replay->readRow = 1;
   replay->patternDelayActive = replay->loopActive = replay->loopStartSet = replay->loopCount = 0;

@@ -1,8 +1,9 @@
 // The effects on their row tick: what each internal effect sets up for the ticks of its row, the XM
 // volume column mapped onto them, and the sequencing effects (jump, break, loop, delay).
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/tick_clock.h"
 
 namespace zrv {
 
@@ -10,7 +11,7 @@ namespace {
 
 void SetTempo(uint8_t tempo) {
   replay->tempo = tempo;
-  cycle->tickThreshold = TickThresholdFor(mix->rate, tempo);
+  tickClock->tickThreshold = TickThresholdFor(mix->rate, tempo);
 }
 
 // Volume slide set-up shared by A, 5 and 6; false when the parameter asks for nothing at all.

@@ -7,8 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -27,7 +28,7 @@ TEST(TickThreshold, FollowsRateAndTempoWithTheFractionDropped) {
     BootSong(Format::Mod, 2);
     replay->tempo = c.tempo;
     SetTickThreshold(c.rate);
-    EXPECT_EQ(cycle->tickThreshold, c.threshold) << c.rate << " " << int(c.tempo);
+    EXPECT_EQ(tickClock->tickThreshold, c.threshold) << c.rate << " " << int(c.tempo);
     EXPECT_EQ(TickThresholdFor(c.rate, c.tempo), c.threshold);
   }
 }

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
+#include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -57,7 +58,7 @@ std::vector<TimelineRow> OurTimeline() {
       rows.push_back({order, song->orders[order], row, 0, now - first});
       lastTick = tick;
     }
-    now += 2.0 * cycle->tickThreshold / kRate;
+    now += 2.0 * tickClock->tickThreshold / kRate;
   }
   if (!rows.empty()) rows.back().ticks = replay->speed == 0 ? 256 : replay->speed;
   return rows;

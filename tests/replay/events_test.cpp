@@ -2,8 +2,9 @@
 // lives beyond one channel (global volume slide, speed and tempo, envelope position, tremolo).
 #include <gtest/gtest.h>
 
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -72,7 +73,7 @@ TEST(Events, GlobalVolumeSlideSpeedTempoAndEnvelopePosition) {
   EXPECT_EQ(replay->speed, 3);
   Tick(3);  // row 2: tempo 200
   EXPECT_EQ(replay->tempo, 200);
-  EXPECT_EQ(cycle->tickThreshold, 65536u * 5 / 800);
+  EXPECT_EQ(tickClock->tickThreshold, 65536u * 5 / 800);
 
   TwoInstruments(Format::XmAmiga, {At(0, 48, 0), At(1, kNoNote, kNoInstrument, kFxSetEnvelopePosition, 9)});
   SetEnvelope(0, false, {{0, 64}, {4, 32}, {12, 0}}, kEnvelopeOn);

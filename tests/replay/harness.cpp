@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mix/cycle.h"
-#include "player/mix/mixer.h"
-#include "player/mem/errors.h"
+#include "player/control/cycle.h"
 #include "player/load/loader.h"
-#include "platform/dos.h"
+#include "player/mem/errors.h"
+#include "player/mix/mixer.h"
+#include "player/replay/tick_clock.h"
 
 namespace zrv::testing {
 

@@ -8,8 +8,9 @@
 #include <regex>
 
 #include "platform/machine.h"
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -67,7 +68,7 @@ TEST_P(WholeSong, RendersToTheEndAndLastsAsLongAsOpenmptSays) {
   ASSERT_EQ(LoadModule(file.parent_path().string(), file.filename().string()), 0) << file;
   StartLoadedSong(kRate, 1);
 
-  uint32_t firstRowPass = uint32_t(replay->speed == 0 ? 256 : replay->speed) * cycle->tickThreshold;
+  uint32_t firstRowPass = uint32_t(replay->speed == 0 ? 256 : replay->speed) * tickClock->tickThreshold;
   std::vector<int16_t> audio;
   uint32_t frames = 0;
   std::vector<RowTime> rows = Timeline(kMaxFrames, &frames, &audio);
@@ -81,7 +82,7 @@ TEST_P(WholeSong, RendersToTheEndAndLastsAsLongAsOpenmptSays) {
   fs::path wav = fs::path(QUORV_TEST_OUTPUT_DIR) / (file.stem().string() + ".wav");
   EXPECT_TRUE(WriteWav(wav.string(), audio, kRate, 2)) << wav;
 
-  uint32_t lastRowFrames = uint32_t(replay->speed == 0 ? 256 : replay->speed) * 2 * cycle->tickThreshold;
+  uint32_t lastRowFrames = uint32_t(replay->speed == 0 ? 256 : replay->speed) * 2 * tickClock->tickThreshold;
   double ours = double(frames - rows.front().frame + lastRowFrames) / kRate;
   double theirs = OpenmptSeconds(file);
   if (theirs < 0) GTEST_SKIP() << "openmpt123 is not installed; rendered " << ours << " s";

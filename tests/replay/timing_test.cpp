@@ -2,7 +2,8 @@
 // first row, and the extreme speeds 1 and 0.
 #include <gtest/gtest.h>
 
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
+#include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -30,7 +31,7 @@ TEST(Timing, TicksLast882FramesAndTheFirstRowComesAfterSpeedMinusOneTicks) {
   EXPECT_EQ(rows[2].frame, FrameOfTick(18));
   EXPECT_EQ(rows[2].row, 2);
   EXPECT_EQ(rows[0].frame, 5280u);  // pass 2646 falls in block 330
-  EXPECT_EQ(2 * cycle->tickThreshold, 882);
+  EXPECT_EQ(2 * tickClock->tickThreshold, 882);
 }
 
 TEST(Timing, SpeedOneReadsARowOnEveryTickAndRunsNoEffectTicks) {

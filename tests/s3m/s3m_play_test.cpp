@@ -12,8 +12,9 @@
 #include <sstream>
 
 #include "platform/machine.h"
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/replay/tick_clock.h"
 #include "s3m_fixture.h"
 #include "tests/replay/harness.h"
 
@@ -141,7 +142,7 @@ TEST(S3mPlay, ATempoCommandAloneOpensItsChannel) {
   EXPECT_EQ(song->lastChannel, 9);
   Tick();
   EXPECT_EQ(replay->tempo, 0x96);
-  EXPECT_EQ(cycle->tickThreshold, TickThresholdFor(44100, 0x96));
+  EXPECT_EQ(tickClock->tickThreshold, TickThresholdFor(44100, 0x96));
 }
 
 // openmpt123's row timeline, read from its progress line through a terminal (it shows the position

@@ -8,8 +8,8 @@
 #include "platform/heap.h"
 #include "platform/mpu401.h"
 #include "player/card/card.h"
+#include "player/control/cycle.h"
 #include "player/mem/errors.h"
-#include "player/mix/cycle.h"
 
 namespace {
 

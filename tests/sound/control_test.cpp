@@ -9,12 +9,13 @@
 #include "platform/heap.h"
 #include "platform/mpu401.h"
 #include "player/card/card.h"
+#include "player/control/cycle.h"
 #include "player/control/player.h"
 #include "player/control/sound_interrupt.h"
 #include "player/load/song.h"
-#include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/tick_clock.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(PlayerControl, MixRateIsThePlayedRateAndReportsTheStereoLimit) {
   PlayerSetMixRate(44100, limited);
   EXPECT_EQ(limited, 21740);
   EXPECT_EQ(mix->rate, 21739u);
-  EXPECT_EQ(cycle->tickThreshold, 21739 * 5 / (125 * 4));
+  EXPECT_EQ(tickClock->tickThreshold, 21739 * 5 / (125 * 4));
   mode = 2;
   PlayerSelectOutput(mode, minRate, maxRate);
   PlayerSetMixRate(44100, limited);

@@ -12,10 +12,11 @@
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "player/card/card.h"
+#include "player/control/cycle.h"
 #include "player/control/player.h"
-#include "player/mix/cycle.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/tick_clock.h"
 #include "tools/zrvplay/zrvplay.h"
 
 namespace zrvplay {
@@ -54,7 +55,7 @@ void TraceInterrupt(platform::Registers& regs) {
   uint32_t frames = FramesPerHalf();
   if (zrv::replay->rowsRead != rows) {
     uint32_t passes = frames / zrv::kBlockFrames * zrv::kPassesPerBlock;
-    uint32_t tickPass = passes > zrv::cycle->tickCounter ? passes - zrv::cycle->tickCounter : 0;
+    uint32_t tickPass = passes > zrv::tickClock->tickCounter ? passes - zrv::tickClock->tickCounter : 0;
     uint64_t frame = trace.framesMixed + tickPass / zrv::kPassesPerBlock * zrv::kBlockFrames;
     std::printf("%llu %u %u %u %u %u\n", static_cast<unsigned long long>(frame), order, zrv::song->orders[order], row,
                 zrv::replay->speed, zrv::replay->tempo);

@@ -1,8 +1,9 @@
 // The refill cycle that the sound interrupt runs for every half the card has played.
-#include "player/mix/cycle.h"
+#include "player/control/cycle.h"
+#include "player/replay/tick_clock.h"
 
+#include "player/control/timeline.h"
 #include "player/mix/mixer.h"
-#include "player/mix/timeline.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
 
@@ -15,30 +16,27 @@ constinit thread_local CycleState* cycle = &programCycle;
 
 namespace {
 
-// A tempo of 0 from a file would divide by zero; it plays as the slowest tempo that exists.
-uint8_t UsableTempo(uint8_t tempo) { return tempo == 0 ? 1 : tempo; }
-
 uint16_t FrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2); }
 
 // A block's passes when no tick falls into them: counted at once. False, counting nothing, otherwise.
 bool PassesWithoutTick() {
-  if (uint32_t(cycle->tickCounter) + kPassesPerBlock > cycle->tickThreshold) return false;
-  cycle->tickCounter = uint16_t(cycle->tickCounter + kPassesPerBlock);
-  cycle->blockPass = kPassesPerBlock + 1;
+  if (uint32_t(tickClock->tickCounter) + kPassesPerBlock > tickClock->tickThreshold) return false;
+  tickClock->tickCounter = uint16_t(tickClock->tickCounter + kPassesPerBlock);
+  tickClock->blockPass = kPassesPerBlock + 1;
   return true;
 }
 
 // The passes before a block, running the ticks that fall into them.
 void PassesBeforeBlock() {
   if (PassesWithoutTick()) return;
-  for (cycle->blockPass = 1; cycle->blockPass <= kPassesPerBlock; ++cycle->blockPass) {
-    if (cycle->tickCounter >= cycle->tickThreshold) {
-      cycle->tickCounter = 1;
+  for (tickClock->blockPass = 1; tickClock->blockPass <= kPassesPerBlock; ++tickClock->blockPass) {
+    if (tickClock->tickCounter >= tickClock->tickThreshold) {
+      tickClock->tickCounter = 1;
       uint8_t order = replay->orderPosition, row = replay->row;
       ReplayTick();
       NoteTick(order, row);
     } else {
-      ++cycle->tickCounter;
+      ++tickClock->tickCounter;
     }
   }
 }
@@ -52,30 +50,10 @@ int RunLength(int room) {
 
 }  // namespace
 
-void ReplayTick() {
-  if (replay->replayHalted) {
-    VoiceUpdate();
-  } else if (replay->tickInRow == replay->speed) {
-    replay->tickInRow = 1;
-    RowTick();
-  } else {
-    EffectTick();
-    ++replay->tickInRow;  // a speed of 0 wraps through 255 to 0: rows of 256 ticks
-  }
-}
 
 void CycleReset() { *cycle = CycleState{}; }
 
-uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
-  return uint16_t(rate * 5 / (uint32_t(UsableTempo(tempo)) * 4));
-}
 
-void SetTickThreshold(uint32_t rate) {
-  mix->rate = rate;
-  cycle->tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(replay->tempo)) * 4.0));
-  cycle->tickCounter = 1;
-  cycle->blockPass = 1;
-}
 
 void SetHalfPointers() {
   cycle->dmaHalf ^= 1;

@@ -16,24 +16,10 @@ struct CycleState {
   uint16_t mixPointer = 0;       // offsets in the segment of the buffer being written
   uint16_t mixEnd = 0;
   uint16_t halfStart = 0;        // offset of the DMA half being filled
-  uint16_t tickCounter = 1;      // tick clock passes; one pass stands for 2 frames
-  uint16_t tickThreshold = 0;
-  uint8_t blockPass = 1;
 };
 extern constinit thread_local CycleState* cycle;
 
-constexpr int kPassesPerBlock = 8;
-
 void CycleReset();
-
-// Passes per tick: the whole part of rate × 5 / (tempo × 4), in integers (the tempo effects).
-uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo);
-// The mixing rate now played: kept for the step computations; the threshold from the song's tempo.
-void SetTickThreshold(uint32_t rate);
-
-// One tick of the replayer as the tick clock runs it: the voice update only while halted, else the
-// row tick when tickInRow has reached the speed, else an effect tick.
-void ReplayTick();
 
 // Toggles dmaHalf and points the refill at the half the card has just played.
 void SetHalfPointers();

@@ -1,0 +1,41 @@
+#include "player/replay/tick_clock.h"
+
+#include "player/mix/mixer.h"
+#include "player/replay/replay.h"
+
+namespace zrv {
+
+namespace {
+
+TickClockState programTickClock;  // the program's own player; a library player binds its own
+
+// A tempo of 0 from a file would divide by zero; it plays as the slowest tempo that exists.
+uint8_t UsableTempo(uint8_t tempo) { return tempo == 0 ? 1 : tempo; }
+
+}  // namespace
+constinit thread_local TickClockState* tickClock = &programTickClock;
+
+void ReplayTick() {
+  if (replay->replayHalted) {
+    VoiceUpdate();
+  } else if (replay->tickInRow == replay->speed) {
+    replay->tickInRow = 1;
+    RowTick();
+  } else {
+    EffectTick();
+    ++replay->tickInRow;  // a speed of 0 wraps through 255 to 0: rows of 256 ticks
+  }
+}
+
+uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
+  return uint16_t(rate * 5 / (uint32_t(UsableTempo(tempo)) * 4));
+}
+
+void SetTickThreshold(uint32_t rate) {
+  mix->rate = rate;
+  tickClock->tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(replay->tempo)) * 4.0));
+  tickClock->tickCounter = 1;
+  tickClock->blockPass = 1;
+}
+
+}  // namespace zrv

@@ -1,0 +1,27 @@
+// The tick clock that paces the replayer: passes of two frames each, counted up to a threshold
+// found from the mixing rate and the tempo; at the threshold one tick of the replayer runs.
+#pragma once
+
+#include <cstdint>
+
+namespace zrv {
+
+struct TickClockState {
+  uint16_t tickCounter = 1;  // passes; one pass stands for 2 frames
+  uint16_t tickThreshold = 0;
+  uint8_t blockPass = 1;
+};
+extern constinit thread_local TickClockState* tickClock;
+
+constexpr int kPassesPerBlock = 8;
+
+// Passes per tick: the whole part of rate × 5 / (tempo × 4), in integers (the tempo effects).
+uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo);
+// The mixing rate now played: kept for the step computations; the threshold from the current tempo.
+void SetTickThreshold(uint32_t rate);
+
+// One tick of the replayer as the tick clock runs it: the voice update only while halted, else the
+// row tick when tickInRow has reached the speed, else an effect tick.
+void ReplayTick();
+
+}  // namespace zrv
