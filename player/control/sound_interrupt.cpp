@@ -12,11 +12,6 @@
 namespace zrv {
 
 namespace {
-MidiRing programMidi;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local MidiRing* midi = &programMidi;
-
-namespace {
 
 constexpr uint8_t kMixerIrqStatus = 0x82;
 constexpr uint8_t kStatusDma8 = 0x01;
@@ -35,8 +30,6 @@ void CaptureMidiByte() {
 }
 
 }  // namespace
-
-void MidiRingReset() { *midi = MidiRing{}; }
 
 void SoundInterrupt(platform::Registers&) {
   bool dspInterrupt = true;  // without the status register every interrupt is the DSP's

@@ -5,21 +5,9 @@
 #include <cstdint>
 
 #include "platform/cpu.h"
+#include "player/replay/midi.h"
 
 namespace zrv {
-
-constexpr int kMidiRingBytes = 128;  // positions 1..127 are used, 0 never
-constexpr uint8_t kMidiParserStart = 1;
-
-struct MidiRing {
-  uint8_t midiRing[kMidiRingBytes] = {};
-  uint16_t midiWritePosition = 3;
-  uint16_t midiReadPosition = 1;
-  uint8_t midiParserState = kMidiParserStart;
-};
-extern constinit thread_local MidiRing* midi;
-
-void MidiRingReset();  // empty but for one zero byte, as switching MIDI input on leaves it
 
 void SoundInterrupt(platform::Registers& regs);
 

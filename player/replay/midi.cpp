@@ -6,16 +6,19 @@
 
 #include <algorithm>
 
-#include "player/control/sound_interrupt.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
 
 namespace zrv {
 
 namespace {
-MidiInputState programMidiInput;  // the program's own player; a library player binds its own
+// The program's own player; a library player binds its own.
+MidiInputState programMidiInput;
+MidiRing programMidi;
 }  // namespace
+
 constinit thread_local MidiInputState* midiInput = &programMidiInput;
+constinit thread_local MidiRing* midi = &programMidi;
 
 namespace {
 
@@ -210,6 +213,8 @@ bool Step() {
 }
 
 }  // namespace
+
+void MidiRingReset() { *midi = MidiRing{}; }
 
 void MidiStateReset() { *midiInput = MidiInputState{}; }
 

@@ -24,6 +24,20 @@ constexpr uint8_t kMidiWaitController = 7;
 constexpr uint8_t kMidiWaitPedal = 8;
 constexpr uint8_t kMidiWaitVolume = 9;
 
+// The bytes the card's interrupt has taken from the MPU-401, for the parser.
+constexpr int kMidiRingBytes = 128;  // positions 1..127 are used, 0 never
+constexpr uint8_t kMidiParserStart = 1;
+
+struct MidiRing {
+  uint8_t midiRing[kMidiRingBytes] = {};
+  uint16_t midiWritePosition = 3;
+  uint16_t midiReadPosition = 1;
+  uint8_t midiParserState = kMidiParserStart;
+};
+extern constinit thread_local MidiRing* midi;
+
+void MidiRingReset();  // empty but for one zero byte, as switching MIDI input on leaves it
+
 struct MidiInputState {
   uint8_t midiStatus = 0;   // message class of the running status: 0x80, 0x90, 0xB0 or 0xC0
   uint8_t midiChannel = 0;  // 0..15
