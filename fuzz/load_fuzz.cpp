@@ -7,9 +7,9 @@
 
 #include "platform/heap.h"
 #include "platform/machine.h"
-#include "player/load/loader.h"
-#include "player/load/song.h"
+#include "player/control/load_driver.h"
 #include "player/load/sample_store.h"
+#include "player/load/song.h"
 #include "player/mem/xms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

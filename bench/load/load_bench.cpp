@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "player/control/load_driver.h"
 #include "player/mem/errors.h"
-#include "player/load/loader.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "player/control/load_driver.h"
 #include "player/mem/errors.h"
-#include "player/load/loader.h"
 
 namespace zrv {
 
@@ -56,7 +56,7 @@ static_assert(sizeof(PlayerStatus) == 46);
 // to a multiple of 128 when the buffer is allocated.
 extern constinit thread_local uint16_t dmaBufferSize;
 void PlayerInit();
-// PlayerLoadModule and PlayerFreeModule: player/load/loader.h.
+// PlayerLoadModule and PlayerFreeModule: player/control/load_driver.h.
 void PlayerSelectOutput(uint16_t& outputMode, uint16_t& minRate, uint16_t& maxRate);
 void PlayerSetMixRate(uint16_t rate, uint16_t& limitedRate);
 void PlayerSetInterpolation(uint16_t on);

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "player/load/bytes.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/load/load_state.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/mem/errors.h"
 
 namespace zrv {
 

@@ -5,12 +5,12 @@
 
 #include "platform/heap.h"
 #include "player/load/669.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/load/load_state.h"
 #include "player/load/mtm.h"
 #include "player/load/s3m.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/mem/errors.h"
 #include "player/mem/files.h"
 
 namespace zrv {

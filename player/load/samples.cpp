@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "platform/heap.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/mem/ems.h"
+#include "player/mem/errors.h"
 #include "player/mem/files.h"
 #include "player/mem/xms.h"
 

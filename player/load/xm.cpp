@@ -6,11 +6,11 @@
 
 #include "platform/memory.h"
 #include "player/load/bytes.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/load/xm_instrument.h"
+#include "player/mem/errors.h"
 #include "player/mem/files.h"
 
 namespace zrv {

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "player/control/load_driver.h"
 #include "player/load/detect.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "xm_fixture.h"
 
 namespace {

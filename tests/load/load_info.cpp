@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/song_info.h"
+#include "player/mem/errors.h"
 
 int main(int argc, char** argv) {
   std::string machine, file;

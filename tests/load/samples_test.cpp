@@ -6,10 +6,10 @@
 
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "tests/stored_sample.h"
 #include "xm_fixture.h"
 

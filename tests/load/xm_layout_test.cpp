@@ -9,9 +9,9 @@
 
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "player/replay/replay.h"
 #include "tests/fixture_bytes.h"
 #include "xm_fixture.h"

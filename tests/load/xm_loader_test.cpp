@@ -5,9 +5,9 @@
 
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "xm_fixture.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/patterns.h"
-#include "player/load/song.h"
 #include "player/load/sample_store.h"
+#include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "player/mem/xms.h"
 #include "xm_fixture.h"
 

@@ -7,9 +7,9 @@
 
 #include "mod_test_support.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 
 namespace {
 

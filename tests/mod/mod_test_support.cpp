@@ -4,9 +4,9 @@
 
 #include "platform/machine.h"
 #include "platform/profile.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "player/replay/replay.h"
 
 namespace modtest {

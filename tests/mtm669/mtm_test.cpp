@@ -10,10 +10,10 @@
 #include "fixture.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/mtm.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "xm_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "player/control/cycle.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/mem/errors.h"
 #include "player/mix/mixer.h"
 #include "player/replay/tick_clock.h"

@@ -9,9 +9,9 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/mem/errors.h"
 #include "player/replay/replay.h"
 #include "s3m_fixture.h"
 

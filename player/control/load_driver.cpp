@@ -1,4 +1,4 @@
-#include "player/load/loader.h"
+#include "player/control/load_driver.h"
 
 #include <cstring>
 
@@ -6,11 +6,11 @@
 #include "player/card/card.h"
 #include "player/load/669.h"
 #include "player/load/detect.h"
-#include "player/mem/errors.h"
 #include "player/load/mod.h"
 #include "player/load/mtm.h"
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
+#include "player/load/sample_store.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
@@ -19,17 +19,12 @@
 #include "player/load/xm.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems.h"
+#include "player/mem/errors.h"
 #include "player/mem/files.h"
-#include "player/load/sample_store.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
 
 namespace zrv {
-
-namespace {
-LoadState programLoadState;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local LoadState* loadState = &programLoadState;
 
 namespace {
 

@@ -6,18 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/memory.h"
+#include "player/load/load_state.h"
 
 namespace zrv {
-
-struct LoadState {
-  std::string moduleFileName;  // ModuleFileName: every phase reopens the file by it
-  bool songLoaded = false;
-  uint8_t fileChannels = 0;      // channels per pattern row in the file (XM: from the header)
-  platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
-  platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
-};
-extern constinit thread_local LoadState* loadState;
 
 constexpr uint32_t kLoadHeadroomBytes = 33032;  // free heap a load needs besides the DMA buffer
 constexpr uint32_t kMixWorkBytes = 256;
