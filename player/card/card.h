@@ -22,8 +22,6 @@ constexpr uint16_t kDspAck16Port = 0x0F;
 
 constexpr uint16_t kProbePorts[5] = {0x220, 0x240, 0x210, 0x230, 0x200};
 constexpr uint32_t kProPlainStereoLimit = 21740;  // the fastest 8-bit stereo of a DSP before 4
-constexpr uint16_t kDefaultDmaBufferSize = 4096;
-constexpr uint16_t kDmaBufferGrain = 128;  // a half must hold whole 16-frame blocks in every mode
 constexpr uint16_t kMpuPrimary = 0x330;
 constexpr uint16_t kMpuSecondary = 0x300;
 
@@ -57,9 +55,6 @@ struct CardState {
 };
 extern constinit thread_local CardState* card;
 
-// The host's choice of the DMA buffer's size in bytes, set before PlayerInit and the load.
-extern constinit thread_local uint16_t dmaBufferSize;
-
 void CardReset();  // every field back to its program-start value
 
 CardFamily Family();
@@ -82,9 +77,12 @@ void SetOutputForm(uint8_t outputMode);
 // tells that 8-bit stereo on a DSP before 4 was lowered to kProPlainStereoLimit.
 uint32_t SetRate(uint32_t rate, uint8_t outputMode, bool& limited);
 
-// Allocates the DMA buffer (and the staging buffer of 8-bit output) from the heap and programs the
-// DMA controller for it (PlayerError 15, 16).
-void AllocateDmaBuffer();
+// The 8237 channel for auto-initialised reads, and the block it reads: false, programming nothing,
+// when the block crosses a DMA page.
+void SetDmaChannelMode(uint8_t channel);
+bool ProgramDmaBlock(uint8_t channel, uint32_t linear, uint32_t bytes);
+// Before DSP 4: the bytes between two interrupts.
+void SetDspBlockLength(uint16_t bytes);
 
 void StartOutput(uint8_t outputMode);
 void StopOutput();

@@ -9,6 +9,7 @@
 #include "platform/binding.h"
 #include "player/card/card.h"
 #include "player/control/cycle.h"
+#include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/control/player.h"
 #include "player/control/sound_interrupt.h"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/mem/errors.h"
 
@@ -52,9 +53,8 @@ struct PlayerStatus {
 };
 static_assert(sizeof(PlayerStatus) == 46);
 
-// Before PlayerInit: the DMA buffer size in bytes (4096 until set; the demo uses 16000), taken down
-// to a multiple of 128 when the buffer is allocated.
-extern constinit thread_local uint16_t dmaBufferSize;
+// Before PlayerInit: dmaBufferSize, the DMA buffer size in bytes (4096 until set; the demo uses
+// 16000), taken down to a multiple of 128 when the buffer is allocated (player/control/dma_buffer.h).
 void PlayerInit();
 // PlayerLoadModule and PlayerFreeModule: player/control/load_driver.h.
 void PlayerSelectOutput(uint16_t& outputMode, uint16_t& minRate, uint16_t& maxRate);

@@ -9,6 +9,7 @@
 #include "platform/mpu401.h"
 #include "player/card/card.h"
 #include "player/control/cycle.h"
+#include "player/control/dma_buffer.h"
 #include "player/mem/errors.h"
 
 namespace {
