@@ -17,6 +17,9 @@ struct FarPtr {
 constexpr uint32_t Linear(FarPtr p) { return (uint32_t(p.segment) << 4) + p.offset; }
 // The far pointer with the smallest offset (0..15) for a real-mode linear address.
 constexpr FarPtr Normalize(uint32_t linear) { return {uint16_t(linear >> 4), uint16_t(linear & 15)}; }
+// A far pointer as a real-mode program keeps it in a dword: the segment in the high word.
+constexpr uint32_t FarAddress(FarPtr p) { return uint32_t(p.segment) << 16 | p.offset; }
+constexpr FarPtr FarFromAddress(uint32_t a) { return {uint16_t(a >> 16), uint16_t(a)}; }
 // Segment:offset arithmetic as the processor does it: the offset wraps within its 64 KiB segment.
 constexpr FarPtr Offset(FarPtr p, uint16_t delta) { return {p.segment, uint16_t(p.offset + delta)}; }
 

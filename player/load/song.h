@@ -12,6 +12,8 @@
 
 namespace zrv {
 
+using platform::FarAddress;
+using platform::FarFromAddress;
 using platform::FarPtr;
 
 // Sizes and limits of the model.
@@ -107,8 +109,6 @@ static_assert(periodTable[48] == 1712 && periodTable[119] == 28);
 constexpr uint16_t kAmigaPitchBase = 27392;  // pitch = 27392 - period
 
 // Far pointers travel in dwords with the segment in the high word, as in memory (offset first).
-constexpr uint32_t FarAddress(FarPtr p) { return uint32_t(p.segment) << 16 | p.offset; }
-constexpr FarPtr FarFromAddress(uint32_t a) { return {uint16_t(a >> 16), uint16_t(a)}; }
 constexpr FarPtr kNoSampleMap{0xFFFF, 0xFFFF};  // sampleMap -1: every note plays firstSample
 
 struct SampleHeader {

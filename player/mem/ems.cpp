@@ -5,11 +5,12 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
-#include "player/load/song.h"
 #include "player/mem/song_heap.h"
 
 namespace zrv {
 
+using platform::FarAddress;
+using platform::FarFromAddress;
 using platform::FarPtr;
 using platform::Offset;
 using platform::PeekD;

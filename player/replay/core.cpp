@@ -1,6 +1,5 @@
 // The replayer's core: reading a packed row, setting up each event's instrument, sample and volume,
 // starting notes on the voices, and moving through the order list.
-#include "player/control/cycle.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
 #include "player/replay/tick_clock.h"
