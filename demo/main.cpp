@@ -21,7 +21,7 @@ void AddSessionOptions(CLI::App& app, demo::SessionOptions& o) {
   app.add_option("--esc-at", o.escAtSeconds, "Press Esc at this virtual time in seconds")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--machine", o.machine, "Machine profile, e.g. card=sbpro,xms=0 (default: QUORV_MACHINE)");
-  app.add_option("--data", o.dataDir, "Directory of the data files (default: . if it holds demomus.xm, else the build's)")
+  app.add_option("--data", o.dataDir, "Directory of the data files (default: . if it holds demomus.xm, else the installed or the build's)")
       ->check(CLI::ExistingDirectory);
 }
 

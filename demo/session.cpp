@@ -39,6 +39,12 @@ bool Fail(const std::string& error, int& exitCode) {
 std::string DefaultDataDirectory() {
   std::error_code error;
   if (std::filesystem::exists(kSongName, error)) return ".";
+  // An installed quorv has its data in the installation, wherever that was put.
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = (program.parent_path() / QUORV_INSTALLED_DATA_DIR).lexically_normal();
+    if (std::filesystem::exists(installed / kSongName, error)) return installed.string();
+  }
   return QUORV_DATA_DIR;
 }
 

@@ -22,7 +22,8 @@ struct SessionOptions {
   bool sound = false;  // in a window, the card plays on the sound device
 };
 
-// The directory holding demomus.xm when it is in the current directory, else the build's.
+// The directory holding demomus.xm: the current directory when it holds it, else the installation's
+// data directory when this quorv is installed, else the build's.
 std::string DefaultDataDirectory();
 
 // Times past the clock's range (about 292 years) never come.

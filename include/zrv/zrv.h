@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+// What the shared library exports: the classes below; everything else in it is hidden.
+#define ZRV_API __attribute__((visibility("default")))
+
 namespace zrv {
 
-class Error : public std::runtime_error {  // what() is PlayerErrorText: "Error 24 : Unknown file type"
+class ZRV_API Error : public std::runtime_error {  // what() is PlayerErrorText: "Error 24 : Unknown file type"
  public:
   Error(int code, const std::string& text) : std::runtime_error(text), code_(code) {}
   int Code() const { return code_; }       // the PlayerError number
@@ -49,7 +52,7 @@ struct Position { int order, pattern, row, speed, tempo; double seconds; };
 
 struct Instance;
 
-class Player {
+class ZRV_API Player {
  public:
   static Player FromFile(const std::string& path, const Settings& settings = {});
   static Player FromMemory(const void* data, size_t size, const Settings& settings = {});

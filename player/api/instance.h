@@ -49,8 +49,9 @@ class InstanceBinding {
 extern constinit thread_local Instance* currentInstance;
 
 // Boots the machine, initialises the card, loads the module from the DOS name and sets every
-// option, then starts; throws Error with the player's number when a step fails.
-void SetUp(Instance& instance, const std::string& dosName);
+// option, then starts; throws Error with the player's number when a step fails. With an image, the
+// DOS name is that memory (registered once the machine has booted, as booting forgets such files).
+void SetUp(Instance& instance, const std::string& dosName, const void* image = nullptr, size_t size = 0);
 
 // Back to the start of the song, with nothing heard yet: the card plays on, and what it still has
 // from before is dropped.

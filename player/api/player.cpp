@@ -39,9 +39,8 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   auto instance = std::make_unique<Instance>();
   instance->settings = settings;
   InstanceBinding binding(*instance);
-  platform::DosAddMemoryFile(name, data, size);
   try {
-    SetUp(*instance, name);
+    SetUp(*instance, name, data, size);
   } catch (...) {
     platform::DosRemoveMemoryFile(name);
     throw;

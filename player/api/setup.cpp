@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "player/api/instance.h"
 #include "player/card/card.h"
@@ -60,13 +61,14 @@ void SetOptions(const Settings& s) {
 
 }  // namespace
 
-void SetUp(Instance& instance, const std::string& dosName) {
+void SetUp(Instance& instance, const std::string& dosName, const void* image, size_t size) {
   const Settings& s = instance.settings;
   CheckSettings(s);
   std::string error;
   auto profile = platform::ParseProfile(s.machine, error);
   if (!profile) throw std::invalid_argument("zrv::Settings: machine: " + error);
   platform::Boot(*profile, platform::TimeMode::Virtual);
+  if (image) platform::DosAddMemoryFile(dosName, image, size);
   dmaBufferSize = kDmaBufferBytes;
   try {
     PlayerInit();
