@@ -3,7 +3,7 @@
 # CMake package (find_package(zrv), target zrv::zrv).
 
 # The targets whose objects make up the library.
-set(ZRV_PARTS zrv platform)
+set(ZRV_PARTS ${ZRV_LAYER_TARGETS} platform)
 set(ZRV_OBJECTS "")
 foreach(part ${ZRV_PARTS})
   # Position-independent for the shared library. Only the header's classes are exported

@@ -245,6 +245,7 @@ void DosReset(const std::string& blaster) {
     if (f) std::fclose(f);
     f = nullptr;
   }
+  dos->memoryFiles.clear();
   if (!dos->console.write) dos->console = {StdoutWrite, StdinReadLine};
   SetVector(0x21, CodeAddress(Int21));
   BuildEnvironment(blaster);

@@ -42,9 +42,9 @@ const std::string& DosCurrentDirectory();
 
 void DosReset(const std::string& blaster);
 
-// A file that DOS serves from the host's memory under a name (any case), until it is removed (a
-// reset keeps it, as it keeps the current directory): how a module handed over as bytes is loaded.
-// The bytes must stay where they are meanwhile.
+// A file that DOS serves from the host's memory under a name (any case), until it is removed or the
+// machine boots again: how a module handed over as bytes is loaded. The bytes must stay where they
+// are meanwhile.
 void DosAddMemoryFile(const std::string& name, const void* data, size_t size);
 void DosRemoveMemoryFile(const std::string& name);
 

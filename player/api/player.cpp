@@ -11,6 +11,7 @@
 #include "platform/mpu401.h"
 #include "platform/runtime.h"
 #include "player/api/instance.h"
+#include "player/mem/errors.h"
 #include "player/control/cycle.h"
 #include "player/replay/replay.h"
 
@@ -20,8 +21,7 @@ namespace {
 
 constexpr size_t kMaxFileNameChars = 80;  // what the loader's name field holds
 constexpr const char* kMemoryModuleName = "MODULE";
-// A buffer has no name; this one lets an untagged 15-sample MOD be found, as its extension would.
-constexpr const char* kMemoryExtension = ".MOD";
+constexpr const char* kUntaggedModExtension = ".MOD";
 constexpr uint32_t kMinRenderFrames = 128;  // a step of the card's clock hands over at least this
 constexpr int kIdleSteps = 64;             // steps without a frame: the card plays no more
 
@@ -45,7 +45,7 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
     platform::DosRemoveMemoryFile(name);
     throw;
   }
-  platform::DosRemoveMemoryFile(name);
+  platform::DosRemoveMemoryFile(name);  // the load has read all it needs
   return instance;
 }
 
@@ -87,8 +87,15 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
   return Player(std::move(instance));
 }
 
+// A buffer has no name: it is taken for what its bytes say, and else for an untagged MOD, which only
+// a file's extension tells.
 Player Player::FromMemory(const void* data, size_t size, const Settings& settings) {
-  return Player(LoadMemory(data, size, settings, std::string(kMemoryModuleName) + kMemoryExtension));
+  try {
+    return Player(LoadMemory(data, size, settings, kMemoryModuleName));
+  } catch (const Error& e) {
+    if (e.Code() != kErrorUnknownFileType) throw;
+  }
+  return Player(LoadMemory(data, size, settings, std::string(kMemoryModuleName) + kUntaggedModExtension));
 }
 
 const Info& Player::Describe() const {

@@ -110,6 +110,18 @@ TEST(Player, PlayersOnTwoThreadsRenderWhatEachRendersAlone) {
   EXPECT_TRUE(turnsF == aloneB);
 }
 
+TEST(Player, EveryFileLoadsFromMemoryAsFromItsFile) {
+  for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+    if (entry.path().extension() == ".md") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::vector<uint8_t> bytes = ReadFile(entry.path().string());
+    zrv::Player file = zrv::Player::FromFile(entry.path().string());
+    zrv::Player memory = zrv::Player::FromMemory(bytes.data(), bytes.size());
+    EXPECT_EQ(memory.Describe().format, file.Describe().format);
+    EXPECT_TRUE(RenderAll(memory, 50000) == RenderAll(file, 50000));
+  }
+}
+
 // A tick lasts 2.5 s / tempo.
 double TickSeconds(const zrv::Player& p) { return 2.5 / std::max(p.Where().tempo, 1); }
 
