@@ -24,9 +24,7 @@ struct Registers {
   uint8_t bl() const { return uint8_t(bx); }
   uint8_t bh() const { return uint8_t(bx >> 8); }
   void setBl(uint8_t v) { bx = uint16_t((bx & 0xFF00) | v); }
-  void setBh(uint8_t v) { bx = uint16_t((bx & 0x00FF) | v << 8); }
   uint8_t dl() const { return uint8_t(dx); }
-  void setDl(uint8_t v) { dx = uint16_t((dx & 0xFF00) | v); }
 };
 
 using InterruptHandler = void (*)(Registers&);

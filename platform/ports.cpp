@@ -41,11 +41,4 @@ void outb(uint16_t port, uint8_t value) {
   DeliverInterrupts();
 }
 
-uint16_t inw(uint16_t port) { return uint16_t(inb(port) | inb(uint16_t(port + 1)) << 8); }
-
-void outw(uint16_t port, uint16_t value) {
-  outb(port, uint8_t(value));
-  outb(uint16_t(port + 1), uint8_t(value >> 8));
-}
-
 }  // namespace platform

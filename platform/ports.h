@@ -21,8 +21,6 @@ void PortsReset();
 
 uint8_t inb(uint16_t port);
 void outb(uint16_t port, uint8_t value);
-uint16_t inw(uint16_t port);  // low byte from port, high byte from port + 1
-void outw(uint16_t port, uint16_t value);
 
 struct PortHandlers {
   PortRead read = nullptr;

@@ -36,7 +36,7 @@ void SetUpVoices(bool wide, bool interpolate, bool stereo, bool flat = true) {
       v.position &= 0xFFFF;
     }
     v.loopMode = 1;
-    if (wide) v.mode |= Mode16Bit;
+    if (wide) v.mode |= kMode16Bit;
     SetVoiceStep(c, interpolate ? 8363 + 100 * c : 75000 + 100 * c);
     SetVoiceMix(c, 64, (c % 5) * 16 - 32);
   }

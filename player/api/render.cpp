@@ -22,8 +22,6 @@ void Capture(const int16_t* frames, uint32_t count, uint32_t /*rate*/) {
   in.heardSince += count - dropped;
 }
 
-uint32_t FrameBytes() { return uint32_t((StereoOutput() ? 2 : 1) * (WideOutput() ? 2 : 1)); }
-
 Position StartPosition(uint64_t frame) {
   uint8_t order = replay->orderPosition;
   return {order, song->orders[order], replay->row, replay->speed, replay->tempo,
@@ -58,7 +56,7 @@ void Rewind(Instance& in) {
   if (!in.started) {
     platform::AddSoundSink(Capture);
     PlayerStart();
-    in.stale = cycle->dmaBytes / FrameBytes();  // the silent buffer the card starts with
+    in.stale = cycle->dmaBytes / OutputFrameBytes();  // the silent buffer the card starts with
     in.rate = platform::SoundBlasterState().frameRate;
     in.started = true;
   } else {

@@ -48,8 +48,7 @@ bool FadeOut(uint8_t& saved) {
 
 // The playing time of the whole DMA buffer in ms, rounded, plus 1.
 uint32_t BufferMilliseconds() {
-  static constexpr uint32_t kBytesPerFrame[4] = {2, 4, 1, 2};  // by OutputMode
-  uint32_t frames = cycle->dmaBytes / kBytesPerFrame[mix->outputMode & 3];
+  uint32_t frames = cycle->dmaBytes / OutputFrameBytes();
   if (mix->rate == 0) return 1;
   return uint32_t(std::floor(1000.0 * frames / mix->rate + 0.5)) + 1;
 }
@@ -74,7 +73,7 @@ void PlayerStateReset() {
   *tickClock = TickClockState{};
   *timeline = Timeline{};
   MixReset();
-  ReplayStateReset();
+  ReplayReset();
   MidiRingReset();
   MidiStateReset();
   *loadState = LoadState{};

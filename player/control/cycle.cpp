@@ -16,8 +16,6 @@ constinit thread_local CycleState* cycle = &programCycle;
 
 namespace {
 
-uint16_t FrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2); }
-
 // A block's passes when no tick falls into them: counted at once. False, counting nothing, otherwise.
 bool PassesWithoutTick() {
   if (uint32_t(tickClock->tickCounter) + kPassesPerBlock > tickClock->tickThreshold) return false;
@@ -75,7 +73,7 @@ void SetHalfPointers() {
 void MixHalf() {
   if (replay->midiInputActive) MidiPoll();  // notes start with this half
   platform::FarPtr target = WideOutput() ? cycle->dmaBuffer : cycle->mixBuffer;
-  uint16_t blockBytes = uint16_t(kBlockFrames * FrameBytes());
+  uint16_t blockBytes = uint16_t(kBlockFrames * MixedFrameBytes());
   uint16_t from = cycle->mixPointer;
   while (cycle->mixPointer < cycle->mixEnd) {
     PassesBeforeBlock();
@@ -88,15 +86,15 @@ void MixHalf() {
     }
     timeline->framesMixed += uint64_t(blocks) * kBlockFrames;
   }
-  uint16_t frames = uint16_t((cycle->mixPointer - from) / FrameBytes());
+  uint16_t frames = uint16_t((cycle->mixPointer - from) / MixedFrameBytes());
   platform::FarPtr half{cycle->dmaBuffer.segment, cycle->halfStart};
   if (!WideOutput()) {
     NarrowHalf({target.segment, from}, half, frames);
   } else if (mix->filterEnabled == 1 && mix->filterPasses >= 1) {
     // The sample before the half, in the circular buffer: the first half follows the second.
     uint16_t before = cycle->halfStart == cycle->dmaBuffer.offset
-                          ? uint16_t(cycle->dmaBuffer.offset + cycle->dmaBytes - FrameBytes())
-                          : uint16_t(cycle->halfStart - FrameBytes());
+                          ? uint16_t(cycle->dmaBuffer.offset + cycle->dmaBytes - MixedFrameBytes())
+                          : uint16_t(cycle->halfStart - MixedFrameBytes());
     SmoothHalf(half, frames, {cycle->dmaBuffer.segment, before});
   }
 }

@@ -82,10 +82,6 @@ void LoadSongSamples() {
 
 void FinishSetUp() {
   if (song->lastChannel == 0) song->lastChannel = 1;
-  if (song->isS3m) {
-    song->lastChannel2 = uint16_t(song->lastChannel * 2);
-    song->lastChannel4 = uint16_t(song->lastChannel * 4);
-  }
   mix->filterPasses = 1;
   mix->interpolationEnabled = 0;
   mix->amplification = kLoadAmplification;

@@ -96,8 +96,6 @@ void Read669(Reader& x) {
   // the tables read on through the header (nothing past its end).
   song->initialSpeed = h.U8(kSpeedTable + song->orders[0]);
   song->lastChannel = k669Channels - 1;
-  song->lastChannel2 = uint16_t(song->lastChannel * 2);
-  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   SetAlternatingPans(kDefaultPan);
 
   uint32_t position = patternsEnd;

@@ -33,7 +33,6 @@ constexpr uint32_t kRowsPerPattern = 64;
 constexpr uint32_t kBytesPerCell = 4;
 constexpr uint16_t kMaxVolume = 64;
 constexpr uint16_t kDefaultPan = 32;
-constexpr int16_t kErrorPatternsTruncated = 19;
 
 // Sample header fields, from the header's start.
 constexpr uint16_t kLengthAt = 22;
@@ -96,8 +95,6 @@ bool ReadLayout(const ByteReader& h, ModLayout& layout) {
   layout.patternStride = HasSplitPatterns() ? layout.bytesPerPattern / 2 : layout.bytesPerPattern;
   loadState->fileChannels = uint8_t(channels);
   song->lastChannel = uint16_t(channels - 1);
-  song->lastChannel2 = uint16_t(song->lastChannel * 2);
-  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   SetAlternatingPans(kDefaultPan);
   return true;
 }
@@ -149,7 +146,7 @@ void ReadOrders(const ByteReader& h, const ModLayout& layout) {
   }
   song->fileEnd = int32_t(patternsEnd + uint32_t(song->sampleBytes));
   if (uint32_t(song->fileSize) < patternsEnd) {
-    PlayerError = kErrorPatternsTruncated;
+    PlayerError = kErrorTruncatedFile;
     return;
   }
   song->sampleCount = song->instrumentCount;

@@ -76,8 +76,6 @@ void ReadMtm(MtmReader& x) {
     return;
   }
   song->lastChannel = uint16_t(channels - 1);
-  song->lastChannel2 = uint16_t(song->lastChannel * 2);
-  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   const uint16_t patternBytes = uint16_t(kEmptyPatternRows * kMtmCellBytes * channels);
   if (songLength == 0) {
     PlayerError = kErrorPatternCount;

@@ -17,8 +17,6 @@ void SetUpSampleFileSong() {
   song->initialSpeed = 6;
   song->initialTempo = 125;
   song->lastChannel = kSampleFileLastChannel;
-  song->lastChannel2 = uint16_t(kSampleFileLastChannel * 2);
-  song->lastChannel4 = uint16_t(kSampleFileLastChannel * 4);
   for (int32_t& pan : song->channelPan) pan = 0;
   song->maxPatternSize = 0;
   song->name[0] = 0;

@@ -190,8 +190,6 @@ struct Song {
   uint16_t sampleSlotCount = 0;
   bool samplesTruncated = false;
   uint16_t lastChannel = 0;
-  uint16_t lastChannel2 = 0;
-  uint16_t lastChannel4 = 0;
   int32_t channelPan[kMaxChannels] = {};
   bool linearFrequencies = false;
   bool amigaLimits = false;

@@ -99,8 +99,6 @@ Header ReadHeader(XmReader& x) {
   }
   loadState->fileChannels = channels;
   song->lastChannel = std::max<uint16_t>(lastChannel, 1);  // one channel is mixed as two
-  song->lastChannel2 = uint16_t(song->lastChannel * 2);
-  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   if (h.U8(74) & 1) SetUpLinearFrequencies();
   if (PlayerError) return {};
   for (int c = 0; c <= song->lastChannel; ++c) song->channelPan[c] = 0;

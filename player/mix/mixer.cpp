@@ -28,8 +28,8 @@ void SetVoiceStep(int channel, uint32_t frequency) {
   }
   uint32_t whole = frequency / rate;
   if (mix->interpolationEnabled) {
-    v.mode &= uint16_t(~ModeInterpolate);
-    if (whole == 0) v.mode |= ModeInterpolate;
+    v.mode &= uint16_t(~kModeInterpolate);
+    if (whole == 0) v.mode |= kModeInterpolate;
   }
   uint32_t fraction = uint32_t(uint64_t(frequency % rate) * 65536 / rate);
   v.step = (fraction << 16) | uint16_t(whole);
@@ -38,8 +38,8 @@ void SetVoiceStep(int channel, uint32_t frequency) {
 
 void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   Voice& v = mix->voice[channel];
-  bool wide = (v.mode & Mode16Bit) != 0;
-  bool surround = (v.mode & ModeSurround) != 0;
+  bool wide = (v.mode & kMode16Bit) != 0;
+  bool surround = (v.mode & kModeSurround) != 0;
   uint8_t vol = mix->mutedChannels >> channel & 1 ? 0 : volume;  // a host may mute a channel
   // Surround plays the mirrored signal on both sides, each at half the volume; a 16-bit voice
   // does the same through its multipliers (left negated, right as is).
@@ -65,7 +65,7 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   v.volumeMono = mono;
   v.volumeLeft = left;
   v.volumeRight = right;
-  if (mix->interpolationEnabled != 1) v.mode &= uint16_t(~ModeInterpolate);
+  if (mix->interpolationEnabled != 1) v.mode &= uint16_t(~kModeInterpolate);
 }
 
 void BuildVolumeTable() {

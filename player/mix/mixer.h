@@ -15,11 +15,11 @@ constexpr int kRunBlocks = 16;  // the most blocks rendered voice by voice betwe
 constexpr int kVolumeRows = 65;  // volumes 0..64
 
 // Mode bits of a voice; bits 0..4 index the routine tables.
-constexpr uint16_t ModeStereo = 1 << 0;
-constexpr uint16_t ModeFlat = 1 << 1;
-constexpr uint16_t ModeInterpolate = 1 << 2;
-constexpr uint16_t ModeSurround = 1 << 3;
-constexpr uint16_t Mode16Bit = 1 << 4;
+constexpr uint16_t kModeStereo = 1 << 0;
+constexpr uint16_t kModeFlat = 1 << 1;
+constexpr uint16_t kModeInterpolate = 1 << 2;
+constexpr uint16_t kModeSurround = 1 << 3;
+constexpr uint16_t kMode16Bit = 1 << 4;
 constexpr uint16_t kModeIndexMask = 31;
 
 // The surround value of a channel pan.
@@ -66,6 +66,9 @@ extern constinit thread_local MixState* mix;
 
 inline bool StereoOutput() { return mix->outputMode == 0 || mix->outputMode == 1; }
 inline bool WideOutput() { return mix->outputMode == 1 || mix->outputMode == 3; }
+// Bytes of a frame in the buffer the card plays, and in the 16-bit form the mixer stores it first.
+inline uint16_t OutputFrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * (WideOutput() ? 2 : 1)); }
+inline uint16_t MixedFrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2); }
 
 void MixReset();  // every field back to its program-start value
 

@@ -372,15 +372,15 @@ void Idle(int, int32_t*, int) {}
 
 template <uint16_t kFamily, bool kFirst, uint16_t kMode>
 constexpr RenderRoutine Entry() {
-  constexpr bool kStereo = (kFamily & ModeStereo) != 0;
-  constexpr bool kFlat = (kFamily & ModeFlat) != 0;
-  if constexpr ((kMode & (ModeStereo | ModeFlat)) != kFamily) {
+  constexpr bool kStereo = (kFamily & kModeStereo) != 0;
+  constexpr bool kFlat = (kFamily & kModeFlat) != 0;
+  if constexpr ((kMode & (kModeStereo | kModeFlat)) != kFamily) {
     return &Idle;
   } else {
-    constexpr bool kWide = (kMode & Mode16Bit) != 0;
+    constexpr bool kWide = (kMode & kMode16Bit) != 0;
     // Mono has no surround routine, and 16-bit voices carry surround in their signed multipliers.
-    constexpr bool kSurround = kStereo && !kWide && (kMode & ModeSurround) != 0;
-    return &Render<kStereo, kFlat, (kMode & ModeInterpolate) != 0, kSurround, kWide, kFirst>;
+    constexpr bool kSurround = kStereo && !kWide && (kMode & kModeSurround) != 0;
+    return &Render<kStereo, kFlat, (kMode & kModeInterpolate) != 0, kSurround, kWide, kFirst>;
   }
 }
 
@@ -437,7 +437,7 @@ RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
 }
 
 void RenderBlocks(int count) {
-  uint16_t family = uint16_t((StereoOutput() ? ModeStereo : 0) | (sampleStore->xms ? ModeFlat : 0));
+  uint16_t family = uint16_t((StereoOutput() ? kModeStereo : 0) | (sampleStore->xms ? kModeFlat : 0));
   const RoutineTable& storing = kRoutines[family][0];
   const RoutineTable& adding = kRoutines[family][1];
   bool ems = sampleStore->ems;

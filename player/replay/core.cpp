@@ -61,8 +61,8 @@ void ResetChannel(int c) {
 void ResetVoice(int c) {
   Voice& v = mix->voice[c];
   v = Voice{};
-  v.mode = uint16_t((StereoOutput() ? ModeStereo : 0) | (sampleStore->xms ? ModeFlat : 0) |
-                    (song->all16Bit ? Mode16Bit : 0));
+  v.mode = uint16_t((StereoOutput() ? kModeStereo : 0) | (sampleStore->xms ? kModeFlat : 0) |
+                    (song->all16Bit ? kMode16Bit : 0));
   v.sampleIndex = 0xFF;
 }
 
@@ -142,7 +142,7 @@ uint32_t PatternAdvance(uint32_t address, uint32_t bytes) {
   return FarAddress(platform::Offset(FarFromAddress(address), uint16_t(bytes)));
 }
 
-void ReplayStateReset() {
+void ReplayReset() {
   *replay = ReplayState{};
   *event = EventFlags{};
 }
@@ -247,7 +247,7 @@ uint32_t TakeSample(int channel, uint8_t effect) {
   Voice& v = mix->voice[channel];
   const SampleHeader& s = song->samples[ch.sample];
   v.sampleIndex = ch.sample;
-  v.mode = uint16_t((v.mode & ~Mode16Bit) | (s.bits != 8 ? Mode16Bit : 0));
+  v.mode = uint16_t((v.mode & ~kMode16Bit) | (s.bits != 8 ? kMode16Bit : 0));
   v.loopMode = uint8_t(s.loopMode);
   uint32_t start = s.address;
   if (effect == kFxSampleOffset) {

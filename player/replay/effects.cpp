@@ -108,12 +108,12 @@ void SetPanning(int channel, uint8_t p) {
   Voice& v = mix->voice[channel];
   if (p == 0xA4) {
     song->channelPan[channel] = kSurroundPan;
-    v.mode |= ModeSurround;
+    v.mode |= kModeSurround;
     return;
   }
   if (!XmRules() && p > 0x80) return;
   song->channelPan[channel] = XmRules() ? (int32_t(p) - 127) >> 1 : int32_t(p) - 64;
-  v.mode &= uint16_t(~ModeSurround);
+  v.mode &= uint16_t(~kModeSurround);
 }
 
 void SetFinetune(uint8_t sample, uint8_t y) {

@@ -134,7 +134,7 @@ inline bool RealNote(uint8_t note) { return note < kNoteCount; }
 inline uint8_t LimitVolume(int v) { return uint8_t(v < 0 ? 0 : v > 64 ? 64 : v); }
 
 // Every field back to its program-start value (tests and player initialisation).
-void ReplayStateReset();
+void ReplayReset();
 
 // Pitch and frequency.
 uint16_t NotePitch(int channel, uint8_t note);

@@ -33,7 +33,7 @@ uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
 
 void SetTickThreshold(uint32_t rate) {
   mix->rate = rate;
-  tickClock->tickThreshold = uint16_t(double(rate) * 5.0 / (double(UsableTempo(replay->tempo)) * 4.0));
+  tickClock->tickThreshold = TickThresholdFor(rate, replay->tempo);
   tickClock->tickCounter = 1;
   tickClock->blockPass = 1;
 }

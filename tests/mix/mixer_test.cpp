@@ -37,18 +37,18 @@ TEST(SetVoiceStep, SplitsTheFrequencyAndInterpolatesOnlyBelowOneSamplePerFrame) 
   SetVoiceStep(0, 8363);
   EXPECT_EQ(mix->voice[0].step, uint32_t(8363u * 65536 / 44100) << 16);
   EXPECT_EQ(mix->voice[0].interpolationStep, 8363u * 4096 / 44100);
-  EXPECT_TRUE(mix->voice[0].mode & ModeInterpolate);
+  EXPECT_TRUE(mix->voice[0].mode & kModeInterpolate);
   // A portamento crossing one sample per frame switches to the plain routine and back.
   SetVoiceStep(0, 44100 * 3 + 22050);
   EXPECT_EQ(mix->voice[0].step, 0x8000u << 16 | 3);
-  EXPECT_FALSE(mix->voice[0].mode & ModeInterpolate);
+  EXPECT_FALSE(mix->voice[0].mode & kModeInterpolate);
   SetVoiceStep(0, 44099);
-  EXPECT_TRUE(mix->voice[0].mode & ModeInterpolate);
+  EXPECT_TRUE(mix->voice[0].mode & kModeInterpolate);
   // Interpolation off: the bit is never set.
   mix->interpolationEnabled = 0;
   mix->voice[1].mode = 0;
   SetVoiceStep(1, 100);
-  EXPECT_FALSE(mix->voice[1].mode & ModeInterpolate);
+  EXPECT_FALSE(mix->voice[1].mode & kModeInterpolate);
 }
 
 TEST(SetVoiceMix, VolumesByPanSurroundAndSampleWidth) {
@@ -60,15 +60,15 @@ TEST(SetVoiceMix, VolumesByPanSurroundAndSampleWidth) {
     int32_t pan;
     int32_t mono, left, right;
   } cases[] = {
-      {ModeStereo, 64, 0, 64, 32, 32},
-      {ModeStereo, 64, -64, 64, 64, 0},
-      {ModeStereo, 64, 64, 64, 0, 64},
-      {ModeStereo, 40, -32, 40, 30, 10},
-      {ModeStereo | ModeSurround, 64, kSurroundPan, 32, 103, 57},  // 8-bit surround: halved mono row
+      {kModeStereo, 64, 0, 64, 32, 32},
+      {kModeStereo, 64, -64, 64, 64, 0},
+      {kModeStereo, 64, 64, 64, 0, 64},
+      {kModeStereo, 40, -32, 40, 30, 10},
+      {kModeStereo | kModeSurround, 64, kSurroundPan, 32, 103, 57},  // 8-bit surround: halved mono row
       // 16-bit: multipliers volume × 32 (× 2 per side) × amplification / (channels × 31)
-      {ModeStereo | Mode16Bit, 64, 0, 64 * 32 * 31 / 124, 32 * 64 * 31 / 124, 32 * 64 * 31 / 124},
+      {kModeStereo | kMode16Bit, 64, 0, 64 * 32 * 31 / 124, 32 * 64 * 31 / 124, 32 * 64 * 31 / 124},
       // 16-bit surround: the mirrored signal at half volume on each side
-      {ModeStereo | Mode16Bit | ModeSurround, 64, kSurroundPan, 32 * 32 * 31 / 124, -(32 * 64 * 31 / 124),
+      {kModeStereo | kMode16Bit | kModeSurround, 64, kSurroundPan, 32 * 32 * 31 / 124, -(32 * 64 * 31 / 124),
        32 * 64 * 31 / 124},
   };
   for (const Case& c : cases) {
@@ -100,7 +100,7 @@ std::vector<int32_t> FullScale(int channels, uint16_t amplification, uint8_t out
     v.position = s.address & 0xFFFF;
     v.endAddress = s.endAddress;
     v.loopMode = 1;
-    song->channelPan[c] = (extraMode & ModeSurround) ? kSurroundPan : 0;
+    song->channelPan[c] = (extraMode & kModeSurround) ? kSurroundPan : 0;
     SetVoiceMix(c, 64, song->channelPan[c]);
   }
   RenderBlocks(1);
@@ -122,12 +122,12 @@ TEST(Mixer, EightFullVoicesPeakJustBelowClippingAtAmplification31AndClipAt62) {
 TEST(Mixer, MonoPlaysASurroundVoiceAtHalfVolume) {
   FullScale(2, 31, 3, 0);
   int32_t centred = mix->mixBlock[0];
-  FullScale(2, 31, 3, ModeSurround);
+  FullScale(2, 31, 3, kModeSurround);
   EXPECT_EQ(mix->mixBlock[0], centred / 2);
   // In stereo the surround voice is the mirrored signal at the centred level.
   FullScale(2, 31, 1, 0);
   int32_t stereoCentred = mix->mixBlock[1];
-  FullScale(2, 31, 1, ModeSurround);
+  FullScale(2, 31, 1, kModeSurround);
   EXPECT_EQ(mix->mixBlock[1], stereoCentred);
   EXPECT_EQ(mix->mixBlock[0], -stereoCentred);
 }

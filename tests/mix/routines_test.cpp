@@ -121,7 +121,7 @@ bool SameVoice(const Voice& a, const Voice& b) {
 enum class Place { Middle, LoopOvershoot, RunsOut };
 
 Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Place place) {
-  bool wide = mode & Mode16Bit;
+  bool wide = mode & kMode16Bit;
   Voice v;
   v.active = 1;
   v.mode = mode;
@@ -133,9 +133,9 @@ Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Place place) {
   v.loopMode = place == Place::RunsOut ? 0 : 1;
   v.endAddress = place == Place::Middle ? base + 3000 : s.loopAddress + uint32_t(s.loopLength);
   uint32_t start = place == Place::Middle ? base + 100 : v.endAddress - (wide ? 4 : 2);
-  uint32_t whole = (mode & ModeInterpolate) ? 0 : rng() % 3;
+  uint32_t whole = (mode & kModeInterpolate) ? 0 : rng() % 3;
   v.step = (rng() & 0xFFFF) << 16 | whole;
-  if (place == Place::LoopOvershoot && !(mode & ModeInterpolate)) v.step |= 2;  // several loop lengths a block
+  if (place == Place::LoopOvershoot && !(mode & kModeInterpolate)) v.step |= 2;  // several loop lengths a block
   v.interpolationStep = (v.step >> 16) * 4096 / 65536 + (whole << 12);
   v.sampleSegment = kSegment;
   if (flat) {
@@ -174,7 +174,7 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
 
   int checked = 0;
   for (uint16_t family = 0; family < 4; ++family) {
-    bool stereo = family & ModeStereo, flat = family & ModeFlat;
+    bool stereo = family & kModeStereo, flat = family & kModeFlat;
     for (uint16_t mode = 0; mode < 32; ++mode) {
       for (bool first : {true, false}) {
         for (Place place : {Place::Middle, Place::LoopOvershoot, Place::RunsOut}) {
@@ -192,9 +192,9 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
           int32_t block[2 * kBlockFrames];
           std::memcpy(block, before, sizeof before);
           if ((mode & 3) == family) {
-            bool wide = mode & Mode16Bit;
-            Reference ref{stereo, flat, wide, (mode & ModeInterpolate) != 0,
-                          stereo && !wide && (mode & ModeSurround) != 0};
+            bool wide = mode & kMode16Bit;
+            Reference ref{stereo, flat, wide, (mode & kModeInterpolate) != 0,
+                          stereo && !wide && (mode & kModeSurround) != 0};
             ref.Render(expected, block, first);
           }
           ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
@@ -227,12 +227,12 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
   int rendered = 0, silent = 0, wrapped = 0, unreachable = 0;
   for (int round = 0; round < 24; ++round) {
     for (uint16_t family = 0; family < 4; ++family) {
-      bool stereo = family & ModeStereo, flat = family & ModeFlat;
+      bool stereo = family & kModeStereo, flat = family & kModeFlat;
       for (uint16_t mode = family; mode < 32; mode += 4) {
         for (bool first : {true, false}) {
           SCOPED_TRACE(::testing::Message() << "round " << round << " family " << family << " mode " << mode
                                             << " first " << first);
-          bool wide = mode & Mode16Bit, interpolate = mode & ModeInterpolate;
+          bool wide = mode & kMode16Bit, interpolate = mode & kModeInterpolate;
           uint32_t width = wide ? 2 : 1;
           Voice v;
           v.active = 1;
@@ -288,7 +288,7 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
             expected.active = 0;
             ++unreachable;
           } else {
-            Reference ref{stereo, flat, wide, interpolate, stereo && !wide && (mode & ModeSurround) != 0};
+            Reference ref{stereo, flat, wide, interpolate, stereo && !wide && (mode & kModeSurround) != 0};
             ref.Render(expected, block, first);
           }
           int used = stereo ? 2 * kBlockFrames : kBlockFrames;
@@ -319,10 +319,10 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
   mix->outputMode = 1;
   BuildVolumeTable();
   int checked = 0;
-  for (uint16_t family : {uint16_t(0), ModeStereo}) {
-    for (uint16_t kind : {uint16_t(0), ModeInterpolate, Mode16Bit, uint16_t(ModeInterpolate | Mode16Bit)}) {
+  for (uint16_t family : {uint16_t(0), kModeStereo}) {
+    for (uint16_t kind : {uint16_t(0), kModeInterpolate, kMode16Bit, uint16_t(kModeInterpolate | kMode16Bit)}) {
       uint16_t mode = family | kind;
-      uint32_t width = (mode & Mode16Bit) ? 2 : 1;
+      uint32_t width = (mode & kMode16Bit) ? 2 : 1;
       for (uint32_t whole : {0u, 1u, 16u}) {
         for (int shift = -2; shift <= 2; ++shift) {
           SCOPED_TRACE(::testing::Message() << "mode " << mode << " whole " << whole << " shift " << shift);
@@ -337,14 +337,14 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
           uint32_t reach = (kBlockFrames * (whole + 1) + 1) * width;
           v.position = 0xFFFF0000 | uint16_t(0x10000 - reach + shift);
           v.endAddress = 0xFFFF;
-          v.volumeMono = v.volumeLeft = v.volumeRight = (mode & Mode16Bit) ? 1500 : 50;
+          v.volumeMono = v.volumeLeft = v.volumeRight = (mode & kMode16Bit) ? 1500 : 50;
           v.rampLeft = v.rampRight = 100, v.lastLeft = v.lastRight = -200, v.deltaLeft = v.deltaRight = 7;
           std::fill(mix->mixBlock, mix->mixBlock + 2 * kBlockFrames, 0);
           mix->voice[2] = v;
           RoutineFor(family, mode, true)(2, mix->mixBlock, 1);
           Voice expected = v;
           int32_t block[2 * kBlockFrames] = {};
-          Reference{family == ModeStereo, false, width == 2, (mode & ModeInterpolate) != 0, false}.Render(expected, block, true);
+          Reference{family == kModeStereo, false, width == 2, (mode & kModeInterpolate) != 0, false}.Render(expected, block, true);
           ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
           ASSERT_TRUE(SameVoice(expected, mix->voice[2]));
           ++checked;
@@ -365,14 +365,14 @@ TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
   Voice& v = mix->voice[1];
   v = Voice{};
   v.active = 1;
-  v.mode = ModeStereo;
+  v.mode = kModeStereo;
   v.loopMode = 1;
   v.sampleIndex = 0;
   v.sampleSegment = kSegment;
   v.endAddress = 103;
   v.position = 101;
   v.step = 5;  // 80 samples per block: 26 loop lengths past the end
-  RoutineFor(ModeStereo, v.mode, false)(1, mix->mixBlock, 1);
+  RoutineFor(kModeStereo, v.mode, false)(1, mix->mixBlock, 1);
   // 101 + 80 = 181; (181 − 100) mod 3 = 0.
   EXPECT_EQ(v.position & 0xFFFF, 100u);
   EXPECT_EQ(v.active, 1);

@@ -77,8 +77,6 @@ TEST(MtmLoader, SixChannelsAndTheirHeaderFields) {
   EXPECT_EQ(song->formatTag.view(), "MTM");
   EXPECT_EQ(std::string(song->name, kNameChars), "mtm-module-sentinel!        ");
   EXPECT_EQ(song->lastChannel, 5);
-  EXPECT_EQ(song->lastChannel2, 10);
-  EXPECT_EQ(song->lastChannel4, 20);
   EXPECT_EQ(song->maxPatternSize, 64 * 24);  // 24 bytes per row in the 4-byte cell layout
   const int32_t pans[6] = {-32, 32, -32, 32, -32, 32};
   for (int c = 0; c < 6; ++c) EXPECT_EQ(song->channelPan[c], pans[c]) << c;

@@ -122,13 +122,13 @@ TEST(Panning, EightA4SetsSurroundAnotherValueClearsItS8xLeavesIt) {
   Play(Format::Mod, {Note(0, 48, 0, kFxSetPanning, 0xA4), Fx(1, kFxSetPanning4Bit, 0x03),
                      Fx(2, kFxSetPanning, 0x40)});
   EXPECT_EQ(song->channelPan[0], kSurroundPan);
-  EXPECT_TRUE(mix->voice[0].mode & ModeSurround);
+  EXPECT_TRUE(mix->voice[0].mode & kModeSurround);
   Tick(6);
   EXPECT_EQ(song->channelPan[0], 8 * 4 - 64);
-  EXPECT_TRUE(mix->voice[0].mode & ModeSurround);
+  EXPECT_TRUE(mix->voice[0].mode & kModeSurround);
   Tick(6);
   EXPECT_EQ(song->channelPan[0], 0);
-  EXPECT_FALSE(mix->voice[0].mode & ModeSurround);
+  EXPECT_FALSE(mix->voice[0].mode & kModeSurround);
 }
 
 TEST(Tremor, I23AtSpeed12SwitchesOnAtTick4AndOffAtTick7) {

@@ -95,7 +95,7 @@ TEST(PanningEnvelope, SwingsByTheDistanceToTheNearerSide) {
     Start({}, 0);
     SetEnvelope(0, true, {{0, 64}}, kEnvelopeOn);
     song->channelPan[0] = c.pan;
-    mix->voice[0].mode = ModeStereo;
+    mix->voice[0].mode = kModeStereo;
     VoiceUpdate();
     // 8-bit stereo rows: left = v × (64 − (pan + 64) / 2) / 64.
     int32_t right = mix->voice[0].volumeRight, left = mix->voice[0].volumeLeft;

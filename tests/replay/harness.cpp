@@ -56,7 +56,7 @@ void BootSong(Format format, int channels, const platform::Profile& profile) {
   *sampleStore = SampleStore{};
   sampleStore->conventional = true;
   MixReset();
-  ReplayStateReset();
+  ReplayReset();
   CycleReset();
   pitchTables->linearTable = {};
   song->isXm = format == Format::Xm || format == Format::XmAmiga;
@@ -65,8 +65,6 @@ void BootSong(Format format, int channels, const platform::Profile& profile) {
   song->isS3m = format == Format::S3m;
   song->linearFrequencies = format == Format::Xm;
   song->lastChannel = uint16_t(channels < 2 ? 1 : channels - 1);
-  song->lastChannel2 = uint16_t(song->lastChannel * 2);
-  song->lastChannel4 = uint16_t(song->lastChannel * 4);
   song->globalVolume = 64;
   song->initialSpeed = 6;
   song->initialTempo = 125;
@@ -312,7 +310,7 @@ std::vector<RowTime> Timeline(uint32_t maxFrames, uint32_t* frames, std::vector<
 int LoadModule(const std::string& directory, const std::string& fileName) {
   platform::DosSetCurrentDirectory(directory);
   MixReset();
-  ReplayStateReset();
+  ReplayReset();
   CycleReset();
   harness = HarnessState{};
   PlayerLoadModule(fileName);

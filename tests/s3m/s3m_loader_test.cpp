@@ -165,8 +165,6 @@ TEST_F(S3mLoader, ChannelSettingsGivePansAndBoundTheChannels) {
     EXPECT_EQ(song->channelPan[31], 32);
     EXPECT_EQ(song->s3mChannelsEnabled, c.enabled);
     EXPECT_EQ(song->lastChannel, c.lastChannel);
-    EXPECT_EQ(song->lastChannel2, 2 * c.lastChannel);
-    EXPECT_EQ(song->lastChannel4, 4 * c.lastChannel);
   }
 }
 

@@ -65,7 +65,6 @@ TEST(WavLoader, CorpusFilesLoadAsOneInstrumentSongs) {
       EXPECT_EQ(song->sampleCount, 1);
       EXPECT_EQ(song->instruments[0].used, 1);
       EXPECT_EQ(song->lastChannel, 31);
-      EXPECT_EQ(song->lastChannel4, 124);
       EXPECT_EQ(song->initialSpeed, 6);
       EXPECT_EQ(song->initialTempo, 125);
       EXPECT_EQ(song->patternCount, 0);
