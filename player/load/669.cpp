@@ -125,12 +125,7 @@ void Read669(Reader& x) {
 
 void Load669() {
   Reader x;
-  FileOpen(x.file, loadState->moduleFileName);
-  if (PlayerError) return;
-  x.work = SongTryGetMem(kWorkBytes);
-  if (!PlayerError) Read669(x);
-  if (x.work != FarPtr{}) SongFreeMem(x.work, kWorkBytes);
-  FileClose(x.file);
+  ReadModuleFile(x, kWorkBytes, Read669);
   if (PlayerError) return;
   song->is669 = true;
   song->globalVolume = 64;

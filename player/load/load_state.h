@@ -6,6 +6,9 @@
 #include <string>
 
 #include "platform/memory.h"
+#include "player/mem/errors.h"
+#include "player/mem/files.h"
+#include "player/mem/song_heap.h"
 
 namespace zrv {
 
@@ -17,5 +20,17 @@ struct LoadState {
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };
 extern constinit thread_local LoadState* loadState;
+
+// A format loader's body: read runs with the module's file open and a work block of workBytes on
+// the song's heap in reader.file and reader.work, and both are given back after, whatever happened.
+template <typename Reader>
+void ReadModuleFile(Reader& reader, uint32_t workBytes, void (*read)(Reader&)) {
+  FileOpen(reader.file, loadState->moduleFileName);
+  if (PlayerError) return;
+  reader.work = SongTryGetMem(workBytes);
+  if (!PlayerError) read(reader);
+  if (reader.work != platform::FarPtr{}) SongFreeMem(reader.work, workBytes);
+  FileClose(reader.file);
+}
 
 }  // namespace zrv

@@ -127,12 +127,7 @@ void LoadMtm() {
   song->deltaSamples = false;
   *mtmLayout = MtmLayout{};
   MtmReader x;
-  FileOpen(x.file, loadState->moduleFileName);
-  if (PlayerError) return;
-  x.work = SongTryGetMem(kWorkBytes);
-  if (!PlayerError) ReadMtm(x);
-  if (x.work != FarPtr{}) SongFreeMem(x.work, kWorkBytes);
-  FileClose(x.file);
+  ReadModuleFile(x, kWorkBytes, ReadMtm);
 }
 
 }  // namespace zrv

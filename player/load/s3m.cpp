@@ -221,12 +221,7 @@ void LoadS3m() {
   song->isS3m = true;
   song->deltaSamples = false;
   S3mReader r;
-  FileOpen(r.file, loadState->moduleFileName);
-  if (PlayerError) return;
-  r.work = SongTryGetMem(kWorkBytes);
-  if (!PlayerError) ReadS3m(r);
-  if (r.work != FarPtr{}) SongFreeMem(r.work, kWorkBytes);
-  FileClose(r.file);
+  ReadModuleFile(r, kWorkBytes, ReadS3m);
 }
 
 }  // namespace zrv

@@ -105,12 +105,7 @@ void LoadXi() {
   song->signedSamples = false;
   SetUpSampleFileSong();
   XiReader x;
-  FileOpen(x.file, loadState->moduleFileName);
-  if (PlayerError) return;
-  x.work = SongTryGetMem(kHeaderBytes);
-  if (!PlayerError) ReadXi(x);
-  if (x.work != FarPtr{}) SongFreeMem(x.work, kHeaderBytes);
-  FileClose(x.file);
+  ReadModuleFile(x, kHeaderBytes, ReadXi);
   if (PlayerError) return;
   song->sampleCount = uint8_t(x.j);
   song->fileEnd = int32_t(x.pos);

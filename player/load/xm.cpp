@@ -241,12 +241,7 @@ void LoadXm() {
   song->deltaSamples = true;
   song->signedSamples = false;
   XmReader x;
-  FileOpen(x.file, loadState->moduleFileName);
-  if (PlayerError) return;
-  x.work = SongTryGetMem(kWorkBytes);
-  if (!PlayerError) ReadXm(x);
-  if (x.work != FarPtr{}) SongFreeMem(x.work, kWorkBytes);
-  FileClose(x.file);
+  ReadModuleFile(x, kWorkBytes, ReadXm);
 }
 
 }  // namespace zrv
