@@ -53,7 +53,7 @@ bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode) {
   if (!platform::ChooseProfile(options.machine, profile, error)) return Fail(error, exitCode);
   headless = options.headless;
   platform::Boot(profile, headless ? platform::TimeMode::Virtual : platform::TimeMode::RealTime);
-  if (!headless && !host::WindowOpen(error)) {
+  if (!headless && !host::WindowOpen(options.fullScreen, error)) {
     std::fprintf(stderr, "quorv: %s; running headless\n", error.c_str());
     headless = true;
     platform::Boot(profile, platform::TimeMode::Virtual);

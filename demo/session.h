@@ -12,6 +12,7 @@ namespace demo {
 
 struct SessionOptions {
   bool headless = false;
+  bool fullScreen = false;  // the window starts in full screen
   std::string machine;
   std::string dataDir;  // "": the default data directory
   std::string framesDir;

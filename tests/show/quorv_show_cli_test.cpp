@@ -115,11 +115,30 @@ TEST_F(QuorvShowCli, VideoHoldsThePicturesAndTheSound) {
   EXPECT_GE(std::stod(m[1]), 3.0);
 }
 
-TEST_F(QuorvShowCli, WithoutADisplayItSaysSoAndRunsHeadless) {
-  Outcome run = Quorv("7", "", "SDL_VIDEODRIVER=nosuchdriver");
-  EXPECT_EQ(run.code, 0);
-  EXPECT_NE(run.err.find("running headless"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("Kervol/Zeltaron"), std::string::npos);
+// Without --headless and without a display: one line says so, and the run is the headless one,
+// in virtual time and without a sound device, so its recording matches a --headless run's.
+TEST_F(QuorvShowCli, WithoutADisplayItSaysSoInOneLineAndRunsHeadless) {
+  const std::string recording = "--esc-at 2 --wav ";
+  Outcome headless = Quorv("1", "--headless " + recording + (dir / "headless.wav").string());
+  ASSERT_EQ(headless.code, 0) << headless.err;
+  struct Case {
+    const char* env;
+    const char* line;  // a regular expression for the whole of stderr
+  };
+  const Case cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       R"(quorv: no display \(neither DISPLAY nor WAYLAND_DISPLAY is set\); running headless\n)"},
+      {"SDL_VIDEODRIVER=nosuchdriver", R"(quorv: cannot open a window: [^\n]*; running headless\n)"},
+  };
+  for (const Case& c : cases) {
+    fs::path wav = dir / "without-display.wav";
+    Outcome run = Quorv("1", recording + wav.string(), c.env);
+    EXPECT_EQ(run.code, 0) << c.env;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(c.line))) << c.env << ": " << run.err;
+    EXPECT_NE(run.out.find("Kervol/Zeltaron"), std::string::npos) << c.env;
+    EXPECT_EQ(Read(wav), Read(dir / "headless.wav")) << c.env;
+    fs::remove(wav);
+  }
 }
 
 }  // namespace
