@@ -141,4 +141,32 @@ TEST_F(QuorvShowCli, WithoutADisplayItSaysSoInOneLineAndRunsHeadless) {
   }
 }
 
+// A data file that is missing or damaged is named: the song on stderr beside the player's message
+// on the console (the show still ends with its credits and 0), a picture on the console with the
+// DOS error as exit code.
+TEST_F(QuorvShowCli, AMissingOrDamagedDataFileIsNamed) {
+  const fs::path song = fs::path(QUORV_DATA_DIR) / "demomus.xm";
+  struct Case {
+    const char* name;
+    std::string songBytes;  // "" leaves the song out
+    int code;
+    std::string err, out;
+  };
+  const std::string junk = "not a module at all\n";
+  const Case cases[] = {
+      {"no-song", "", 0, "demomus.xm: Error 2 : File not found\n", "\nError 2 : File not found\n"},
+      {"junk-song", junk, 0, "demomus.xm: Error 24 : Unknown file type\n", "\nError 24 : Unknown file type\n"},
+      {"no-pictures", Read(song), 2, "", "Cannot read picture dm-zelta.pcx: file not found.\n"},
+  };
+  for (const Case& c : cases) {
+    fs::path data = dir / c.name;
+    fs::create_directories(data);
+    if (!c.songBytes.empty()) std::ofstream(data / "demomus.xm", std::ios::binary) << c.songBytes;
+    Outcome run = Quorv("1", "--headless --data " + data.string());
+    EXPECT_EQ(run.code, c.code) << c.name;
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "quorv: " + (data / c.err).string()) << c.name;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << c.name << ": " << run.out;
+  }
+}
+
 }  // namespace
