@@ -33,6 +33,12 @@ platform::Nanos Seconds(double s);
 // one line and runs headless (headless tells which). On failure it reports one line on stderr and
 // returns false with the exit code in exitCode.
 bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode);
+// Whether the run is headless and records pictures (--video, --frames): long work, for which a
+// progress line on a terminal is worth its cost. Call after SessionOpen.
+bool SessionWantsProgress();
+// Starts that line against the run's expected length (0: not known), or --esc-at when that comes
+// first; SessionClose clears it.
+void SessionShowProgress(double totalSeconds);
 // Detaches the hosts; a recorder that failed turns a successful code into 2.
 int SessionClose(int code);
 
