@@ -129,11 +129,13 @@ TEST_F(WindowWithoutDriverNamed, NoDisplayVariableMeansNoDisplay) {
   EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
 }
 
-// A display that does not answer: X11 and Wayland fail and SDL would take its offscreen driver.
+// A display that does not answer: Wayland (and X11) fail and SDL would take its offscreen driver.
+// A Wayland one: SDL's X11 driver, failing to open its display, leaks inside libdbus, which the
+// sanitizer build would report.
 TEST_F(WindowWithoutDriverNamed, ADisplayThatDoesNotAnswerMeansNoDisplay) {
-  setenv("DISPLAY", ":quorv-no-such-display", 1);
+  setenv("WAYLAND_DISPLAY", "quorv-no-such-display", 1);
   std::string runtimeDir = testing::TempDir();
-  setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);  // where Wayland finds no socket, quietly
+  setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);  // where it finds no socket
   std::string error;
   bool opened = host::WindowOpen(false, error);
   if (opened && std::string_view(SDL_GetCurrentVideoDriver()) == "KMSDRM") {

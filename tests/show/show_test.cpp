@@ -205,7 +205,9 @@ TEST(Show, AMachineTooSmallForTheScenesEndsWith203AndTheClockStopped) {
 // then the pictures from the show's first graphics frame on.
 TEST(ShowWindow, IsMadeWhenTheGraphicsStartNotWhileTheMenuWaits) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  // The software renderer: an OpenGL one goes through Mesa's EGL, which leaks at exit.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
   static host::WindowStatus atMenu;
   atMenu = {};
   atMenu.made = true;  // stays so if the menu never asked
