@@ -107,7 +107,7 @@ void DestroyWindow() {
 
 // Made at the first retrace in mode 0x13, so that nothing stands on the screen while the program
 // still talks on the terminal.
-bool MakeWindow() {
+void MakeWindow() {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (state.fullScreenAtStart) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   state.window = SDL_CreateWindow("quorv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
@@ -124,11 +124,10 @@ bool MakeWindow() {
     std::fprintf(stderr, "quorv: cannot open a window: %s; going on without pictures\n", SDL_GetError());
     DestroyWindow();
     state.creationFailed = true;
-    return false;
+    return;
   }
   SDL_SetTextureScaleMode(state.texture, SDL_ScaleModeNearest);
   SDL_SetWindowMinimumSize(state.window, platform::kScreenWidth, platform::kScreenWidth * 3 / 4);
-  return true;
 }
 
 void OnRetrace(platform::Nanos) {
@@ -150,9 +149,13 @@ void OnRetrace(platform::Nanos) {
 
 // SDL falls back to its windowless drivers when no display answers; they count as a display only
 // when asked for by name (as the tests and the real-time path without a screen do).
-bool DisplayWanted(std::string& error) {
+bool DriverNamed() {
   const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (named && *named) return true;
+  return named && *named;
+}
+
+bool DisplayWanted(std::string& error) {
+  if (DriverNamed()) return true;
   auto set = [](const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
@@ -163,8 +166,7 @@ bool DisplayWanted(std::string& error) {
 }
 
 bool FellBackToNoDisplay(std::string& error) {
-  const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (named && *named) return false;
+  if (DriverNamed()) return false;
   std::string_view driver = SDL_GetCurrentVideoDriver();
   if (driver != "offscreen" && driver != "dummy" && driver != "evdev") return false;
   error = "no display could be opened";
