@@ -12,6 +12,7 @@ namespace {
 
 void AddSessionOptions(CLI::App& app, demo::SessionOptions& o) {
   app.add_flag("--headless", o.headless, "No window and no sound device: virtual time, as fast as the machine goes");
+  app.add_flag("--fullscreen", o.fullScreen, "Start the window in full screen");
   app.add_option("--wav", o.wavPath, "Record the sound to FILE (.wav or .flac)");
   app.add_option("--video", o.videoPath, "Record pictures and sound to FILE through ffmpeg");
   CLI::Option* frames = app.add_option("--frames", o.framesDir, "Write every changed frame as DIR/frame-<ms>.png");
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   app.add_option("--scene", scene, "Run one scene alone, without music, until Esc")->check(CLI::IsMember(names));
   app.add_option("--seconds", seconds, "With --scene: end after this many seconds (headless default: 10)")
       ->check(CLI::PositiveNumber);
+  app.footer("Keys in the window: Esc ends the show, F11 or Alt+Enter switch full screen; closing the window\n"
+             "counts as Esc. Without a display quorv says so and runs headless.");
   app.set_version_flag("--version", "quorv " QUORV_VERSION);
   CLI11_PARSE(app, argc, argv);
 

@@ -223,6 +223,7 @@ int RunScene(const SceneOptions& options) {
   runner = Runner{};
   runner.scene = scene;
   runner.end = EndTime(options, headless);
+  if (SessionWantsProgress()) SessionShowProgress(double(runner.end) / double(platform::kNanosPerSecond));
   return SessionClose(platform::RunProgram(SceneMain));
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/frame_recorder.h"
+#include "host/progress_line.h"
 #include "host/sound_device.h"
 #include "host/sound_recorder.h"
 #include "host/terminal.h"
@@ -20,11 +21,14 @@ constexpr const char* kSongName = "demomus.xm";
 constexpr int kSetUpFailed = 2;
 
 struct SessionState {
+  bool headless = false;
   bool window = false;
   bool frames = false;
   bool wav = false;
   bool video = false;
   bool soundDevice = false;
+  bool progress = false;
+  double escAtSeconds = -1;
 };
 SessionState session;
 
@@ -59,11 +63,13 @@ bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode) {
   if (!platform::ChooseProfile(options.machine, profile, error)) return Fail(error, exitCode);
   headless = options.headless;
   platform::Boot(profile, headless ? platform::TimeMode::Virtual : platform::TimeMode::RealTime);
-  if (!headless && !host::WindowOpen(error)) {
+  if (!headless && !host::WindowOpen(options.fullScreen, error)) {
     std::fprintf(stderr, "quorv: %s; running headless\n", error.c_str());
     headless = true;
     platform::Boot(profile, platform::TimeMode::Virtual);
   }
+  session.headless = headless;
+  session.escAtSeconds = options.escAtSeconds;
   session.window = !headless;
   if (options.escAtSeconds >= 0) platform::KeyboardSchedule(Seconds(options.escAtSeconds), platform::kScanEsc);
   host::TerminalAttach();
@@ -84,7 +90,17 @@ bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode) {
   return true;
 }
 
+bool SessionWantsProgress() { return session.headless && (session.frames || session.video); }
+
+void SessionShowProgress(double totalSeconds) {
+  double escAt = session.escAtSeconds;
+  if (escAt >= 0 && (!(totalSeconds > 0) || escAt < totalSeconds)) totalSeconds = escAt;
+  host::ProgressLineStart(totalSeconds);
+  session.progress = true;
+}
+
 int SessionClose(int code) {
+  if (session.progress) host::ProgressLineStop();  // before any message of the recorders
   std::string error;
   auto report = [&](bool ok) {
     if (ok) return;

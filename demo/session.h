@@ -12,6 +12,7 @@ namespace demo {
 
 struct SessionOptions {
   bool headless = false;
+  bool fullScreen = false;  // the window starts in full screen
   std::string machine;
   std::string dataDir;  // "": the default data directory
   std::string framesDir;
@@ -33,6 +34,12 @@ platform::Nanos Seconds(double s);
 // one line and runs headless (headless tells which). On failure it reports one line on stderr and
 // returns false with the exit code in exitCode.
 bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode);
+// Whether the run is headless and records pictures (--video, --frames): long work, for which a
+// progress line on a terminal is worth its cost. Call after SessionOpen.
+bool SessionWantsProgress();
+// Starts that line against the run's expected length (0: not known), or --esc-at when that comes
+// first; SessionClose clears it.
+void SessionShowProgress(double totalSeconds);
 // Detaches the hosts; a recorder that failed turns a successful code into 2.
 int SessionClose(int code);
 

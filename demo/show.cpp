@@ -1,6 +1,8 @@
 #include "demo/show.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "demo/clock.h"
 #include "demo/menu.h"
@@ -8,6 +10,7 @@
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
 #include "platform/clock.h"
+#include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
 #include "player/control/player.h"
@@ -32,6 +35,14 @@ constexpr const char* kCredits[] = {
     "",
     "                       Kervol/Zeltaron",
 };
+
+constexpr const char* kSongName = "demomus.xm";
+
+// The console shows the player's message alone, as it always did; stderr also names the file.
+void ReportLoadFailure() {
+  std::string path = (std::filesystem::path(platform::DosCurrentDirectory()) / kSongName).lexically_normal();
+  std::fprintf(stderr, "quorv: %s: %s\n", path.c_str(), zrv::PlayerErrorText(zrv::PlayerError).c_str());
+}
 
 void SetUpPlayer(uint8_t outputMode) {
   uint16_t mode = outputMode, minRate = 0, maxRate = 0, limitedRate = 0;
@@ -105,8 +116,9 @@ int ShowMain() {
     ClockStop();
     return zrv::PlayerError;
   }
-  zrv::PlayerLoadModule("demomus.xm");
+  zrv::PlayerLoadModule(kSongName);
   if (zrv::PlayerError > 0) {
+    ReportLoadFailure();
     WriteLine("");
     WriteLine(zrv::PlayerErrorText(zrv::PlayerError));
     ClockStop();

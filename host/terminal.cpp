@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstdlib>
 
+#include "host/progress_line.h"
 #include "platform/dos.h"
 
 namespace host {
@@ -62,6 +63,7 @@ TerminalState terminal;
 
 void Emit(const std::string& text) {
   if (text.empty()) return;
+  ProgressLineMakeRoom();  // the console's text and a progress line may share one terminal
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }

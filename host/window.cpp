@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "host/colour.h"
 #include "host/keys.h"
@@ -22,6 +25,8 @@ struct WindowState {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   bool videoStarted = false;
+  bool fullScreenAtStart = false;
+  bool creationFailed = false;  // said once; the run goes on without pictures
   // A boot drops the retrace listeners and none can be removed, so each open adds one; the frame
   // number makes sure a retrace is handled once however many were added.
   uint64_t lastFrame = kNoFrame;
@@ -91,18 +96,81 @@ void Present() {
   ++state.presentedFrames;
 }
 
+void DestroyWindow() {
+  if (state.texture) SDL_DestroyTexture(state.texture);
+  if (state.renderer) SDL_DestroyRenderer(state.renderer);
+  if (state.window) SDL_DestroyWindow(state.window);
+  state.texture = nullptr;
+  state.renderer = nullptr;
+  state.window = nullptr;
+}
+
+// Made at the first retrace in mode 0x13, so that nothing stands on the screen while the program
+// still talks on the terminal.
+void MakeWindow() {
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (state.fullScreenAtStart) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  state.window = SDL_CreateWindow("quorv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+                                  kWindowHeight, flags);
+  if (state.window) {
+    state.renderer = SDL_CreateRenderer(state.window, -1, 0);
+    if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (state.renderer) {
+    state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      platform::kScreenWidth, platform::kScreenHeight);
+  }
+  if (!state.texture) {
+    std::fprintf(stderr, "quorv: cannot open a window: %s; going on without pictures\n", SDL_GetError());
+    DestroyWindow();
+    state.creationFailed = true;
+    return;
+  }
+  SDL_SetTextureScaleMode(state.texture, SDL_ScaleModeNearest);
+  SDL_SetWindowMinimumSize(state.window, platform::kScreenWidth, platform::kScreenWidth * 3 / 4);
+}
+
 void OnRetrace(platform::Nanos) {
   uint64_t frame = platform::VgaFrameNumber();
-  if (!IsOpen() || frame == state.lastFrame) return;
+  if (!state.videoStarted || frame == state.lastFrame) return;
   state.lastFrame = frame;
   PumpEvents();
+  bool graphics = platform::VgaMode() == platform::kGraphicsMode;
+  if (graphics && !IsOpen() && !state.creationFailed) MakeWindow();
+  if (!IsOpen()) return;
   bool shown = SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN;
-  if (platform::VgaMode() != platform::kGraphicsMode) {
+  if (!graphics) {
     if (shown) SDL_HideWindow(state.window);
     return;
   }
   if (!shown) SDL_ShowWindow(state.window);
   Present();
+}
+
+// SDL falls back to its windowless drivers when no display answers; they count as a display only
+// when asked for by name (as the tests and the real-time path without a screen do).
+bool DriverNamed() {
+  const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  return named && *named;
+}
+
+bool DisplayWanted(std::string& error) {
+  if (DriverNamed()) return true;
+  auto set = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+  };
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  return false;
+}
+
+bool FellBackToNoDisplay(std::string& error) {
+  if (DriverNamed()) return false;
+  std::string_view driver = SDL_GetCurrentVideoDriver();
+  if (driver != "offscreen" && driver != "dummy" && driver != "evdev") return false;
+  error = "no display could be opened";
+  return true;
 }
 
 }  // namespace
@@ -121,33 +189,22 @@ SDL_Rect PictureRect(int width, int height) {
   return r;
 }
 
-bool WindowOpen(std::string& error) {
-  if (!IsOpen()) {
+bool WindowOpen(bool fullScreen, std::string& error) {
+  if (!state.videoStarted) {
+    if (!DisplayWanted(error)) return false;
     // SDL would otherwise turn Ctrl+C into a quit event, which nobody reads while the menu waits.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       return false;
     }
-    state.videoStarted = true;
-    state.window = SDL_CreateWindow("quorv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
-                                    kWindowHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE |
-                                                       SDL_WINDOW_ALLOW_HIGHDPI);
-    if (state.window) {
-      state.renderer = SDL_CreateRenderer(state.window, -1, 0);
-      if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (state.renderer) {
-      state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        platform::kScreenWidth, platform::kScreenHeight);
-    }
-    if (!state.texture) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      WindowClose();
+    if (FellBackToNoDisplay(error)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
-    SDL_SetTextureScaleMode(state.texture, SDL_ScaleModeNearest);
-    SDL_SetWindowMinimumSize(state.window, platform::kScreenWidth, platform::kScreenWidth * 3 / 4);
+    state.videoStarted = true;
+    state.fullScreenAtStart = fullScreen;
+    state.creationFailed = false;
     state.presentedFrames = 0;
     state.swallowed.reset();
   }
@@ -157,19 +214,14 @@ bool WindowOpen(std::string& error) {
 }
 
 void WindowClose() {
-  if (state.texture) SDL_DestroyTexture(state.texture);
-  if (state.renderer) SDL_DestroyRenderer(state.renderer);
-  if (state.window) SDL_DestroyWindow(state.window);
+  DestroyWindow();
   if (state.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   state.videoStarted = false;
-  state.texture = nullptr;
-  state.renderer = nullptr;
-  state.window = nullptr;
 }
 
 WindowStatus WindowQuery() {
   if (!IsOpen()) return {};
-  return {state.presentedFrames, bool(SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN), FullScreen(),
+  return {true, state.presentedFrames, bool(SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN), FullScreen(),
           state.picture.data()};
 }
 

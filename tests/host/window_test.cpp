@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gfx/screen.h"
 #include "host/colour.h"
@@ -58,7 +63,7 @@ TEST_P(WindowRealTimeTest, PresentsEveryRetraceOfADrawnFade) {
   UseVideoDriver(GetParam());
   platform::Boot(platform::Profile{}, platform::TimeMode::RealTime);
   std::string error;
-  ASSERT_TRUE(host::WindowOpen(error)) << error;
+  ASSERT_TRUE(host::WindowOpen(false, error)) << error;
   EXPECT_FALSE(host::WindowQuery().shown) << "shown in text mode";
 
   hosttest::DrawAndFade();
@@ -86,11 +91,59 @@ INSTANTIATE_TEST_SUITE_P(Drivers, WindowRealTimeTest, ::testing::Values("dummy",
 TEST(WindowOpen, FailsInOneLineWithoutADisplay) {
   UseVideoDriver("no-such-driver");
   std::string error;
-  EXPECT_FALSE(host::WindowOpen(error));
+  EXPECT_FALSE(host::WindowOpen(false, error));
   EXPECT_EQ(error.rfind("cannot open a window: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
   host::WindowClose();
+}
+
+// Without a driver named, only a display counts: SDL's fallback to its windowless drivers does not.
+class WindowWithoutDriverNamed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* variable : kVariables) {
+      const char* value = std::getenv(variable);
+      saved.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(variable);
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+  }
+  void TearDown() override {
+    host::WindowClose();
+    for (const auto& [variable, value] : saved) {
+      if (value) setenv(variable, value->c_str(), 1);
+      else unsetenv(variable);
+    }
+  }
+  static constexpr const char* kVariables[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+TEST_F(WindowWithoutDriverNamed, NoDisplayVariableMeansNoDisplay) {
+  std::string error;
+  EXPECT_FALSE(host::WindowOpen(false, error));
+  EXPECT_EQ(error, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+}
+
+// A display that does not answer: Wayland (and X11) fail and SDL would take its offscreen driver.
+// A Wayland one: SDL's X11 driver, failing to open its display, leaks inside libdbus, which the
+// sanitizer build would report.
+TEST_F(WindowWithoutDriverNamed, ADisplayThatDoesNotAnswerMeansNoDisplay) {
+  setenv("WAYLAND_DISPLAY", "quorv-no-such-display", 1);
+  std::string runtimeDir = testing::TempDir();
+  setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);  // where it finds no socket
+  std::string error;
+  bool opened = host::WindowOpen(false, error);
+  if (opened && std::string_view(SDL_GetCurrentVideoDriver()) == "KMSDRM") {
+    GTEST_SKIP() << "this machine has a console display that SDL reaches without X11 or Wayland";
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(error, "no display could be opened");
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
 }
 
 class WindowEventTest : public ::testing::Test {
@@ -99,7 +152,7 @@ class WindowEventTest : public ::testing::Test {
     UseVideoDriver("offscreen");
     platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
     std::string error;
-    ASSERT_TRUE(host::WindowOpen(error)) << error;
+    ASSERT_TRUE(host::WindowOpen(false, error)) << error;
     gfx::SetVideoMode(platform::kGraphicsMode);
     gfx::WaitRetrace();
     platform::KeyboardDeliver(0x39);  // a known code to see what changes it
@@ -185,16 +238,49 @@ TEST_F(WindowEventTest, FullScreenKeysToggleAndStayWithTheWindow) {
 
 TEST_F(WindowEventTest, PresentsEachRetraceOnceWhenOpenedAgainAndAfterABoot) {
   std::string error;
-  ASSERT_TRUE(host::WindowOpen(error)) << error;  // a second listener in the same boot
+  ASSERT_TRUE(host::WindowOpen(false, error)) << error;  // a second listener in the same boot
   uint64_t before = host::WindowQuery().presentedFrames;
   for (int i = 0; i < 10; ++i) gfx::WaitRetrace();
   EXPECT_EQ(host::WindowQuery().presentedFrames, before + 10);
 
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
-  ASSERT_TRUE(host::WindowOpen(error)) << error;
+  ASSERT_TRUE(host::WindowOpen(false, error)) << error;
   gfx::SetVideoMode(platform::kGraphicsMode);
   for (int i = 0; i < 3; ++i) gfx::WaitRetrace();
   EXPECT_EQ(host::WindowQuery().presentedFrames, before + 13);
+}
+
+// Nothing is on the screen while the program is in text mode before its first graphics frame;
+// the window is made at the first retrace of mode 0x13, in full screen when asked, and F11 and
+// Alt+Enter switch from there.
+TEST(WindowStart, MadeAtTheFirstGraphicsRetraceInTheModeAsked) {
+  UseVideoDriver("offscreen");
+  for (bool fullScreen : {false, true}) {
+    platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+    std::string error;
+    ASSERT_TRUE(host::WindowOpen(fullScreen, error)) << error;
+    for (int i = 0; i < 5; ++i) gfx::WaitRetrace();
+    EXPECT_FALSE(host::WindowQuery().made) << "made in text mode";
+
+    gfx::SetVideoMode(platform::kGraphicsMode);
+    gfx::WaitRetrace();
+    host::WindowStatus status = host::WindowQuery();
+    EXPECT_TRUE(status.made && status.shown);
+    EXPECT_EQ(status.presentedFrames, 1u);
+    EXPECT_EQ(status.fullScreen, fullScreen);
+
+    for (SDL_Scancode key : {SDL_SCANCODE_F11, SDL_SCANCODE_RETURN}) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = key;
+      e.key.keysym.mod = key == SDL_SCANCODE_RETURN ? KMOD_RALT : KMOD_NONE;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+      gfx::WaitRetrace();
+      fullScreen = !fullScreen;
+      EXPECT_EQ(host::WindowQuery().fullScreen, fullScreen) << "after SDL scan code " << key;
+    }
+    host::WindowClose();
+  }
 }
 
 }  // namespace

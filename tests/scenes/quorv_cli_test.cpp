@@ -31,7 +31,9 @@ TEST(QuorvCli, VersionAndHelp) {
   EXPECT_EQ(run.output.rfind("quorv ", 0), 0u) << run.output;
   run = Quorv("--help");
   EXPECT_EQ(run.code, 0);
-  EXPECT_NE(run.output.find("--scene"), std::string::npos);
+  for (const char* topic : {"--scene", "--fullscreen", "F11 or Alt+Enter"}) {
+    EXPECT_NE(run.output.find(topic), std::string::npos) << topic;
+  }
 }
 
 TEST(QuorvCli, OneSceneRunsHeadlessAndBadOptionsAreRefused) {

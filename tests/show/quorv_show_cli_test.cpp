@@ -1,7 +1,11 @@
 // quorv as users call it for the show: the trace, the recorders, the answers on stdin.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,8 +48,70 @@ class QuorvShowCli : public ::testing::Test {
     run.err = Read(dir / "err");
     return run;
   }
+  // Runs quorv with stdout and stderr on a terminal of its own (a pseudo-terminal whose other end
+  // the test reads) and the answer on stdin; out is what the terminal received.
+  Outcome QuorvOnTerminal(const std::string& answer, const std::vector<std::string>& arguments) {
+    Outcome run;
+    std::ofstream(dir / "answer") << answer << "\n";
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return run;
+    std::vector<char*> argv{const_cast<char*>(QUORV_BINARY)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::string side = ptsname(terminal);
+    std::string input = (dir / "answer").string();
+    pid_t child = fork();
+    if (child == 0) {
+      int screen = open(side.c_str(), O_RDWR | O_NOCTTY);
+      int in = open(input.c_str(), O_RDONLY);
+      if (screen < 0 || in < 0) _exit(127);
+      dup2(in, 0);
+      dup2(screen, 1);
+      dup2(screen, 2);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    // Read while it runs, so that a full terminal never stops it; the end of its output comes as
+    // EIO once no process holds the other side any more.
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = read(terminal, chunk, sizeof chunk);
+      if (n > 0) run.out.append(chunk, size_t(n));
+      else if (n < 0 && errno == EINTR) continue;
+      else break;
+    }
+    close(terminal);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
   fs::path dir;
 };
+
+// The progress lines in a terminal's transcript, in order, with what came after the last one.
+struct ProgressLines {
+  std::vector<std::string> lines;
+  std::string after;
+};
+ProgressLines FindProgressLines(const std::string& transcript) {
+  ProgressLines found;
+  const std::regex line(R"(\rquorv: recording [^\r\n]*)");
+  auto last = transcript.cbegin();
+  for (std::sregex_iterator it(transcript.begin(), transcript.end(), line), end; it != end; ++it) {
+    found.lines.push_back(it->str().substr(1));
+    last = transcript.cbegin() + it->position() + it->length();
+  }
+  found.after.assign(last, transcript.cend());
+  return found;
+}
+
+// What clears a line of that many characters and returns to its start.
+std::string Cleared(size_t chars) {
+  std::string blank(chars + 2, ' ');
+  blank.front() = blank.back() = '\r';
+  return blank;
+}
 
 TEST_F(QuorvShowCli, TraceGivesARowLineAtEachRowStartAndTheExit) {
   Outcome run = Quorv("1", "--headless --trace --esc-at 25");
@@ -115,11 +182,107 @@ TEST_F(QuorvShowCli, VideoHoldsThePicturesAndTheSound) {
   EXPECT_GE(std::stod(m[1]), 3.0);
 }
 
-TEST_F(QuorvShowCli, WithoutADisplayItSaysSoAndRunsHeadless) {
-  Outcome run = Quorv("7", "", "SDL_VIDEODRIVER=nosuchdriver");
-  EXPECT_EQ(run.code, 0);
-  EXPECT_NE(run.err.find("running headless"), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("Kervol/Zeltaron"), std::string::npos);
+// Without --headless and without a display: one line says so, and the run is the headless one,
+// in virtual time and without a sound device, so its recording matches a --headless run's.
+TEST_F(QuorvShowCli, WithoutADisplayItSaysSoInOneLineAndRunsHeadless) {
+  const std::string recording = "--esc-at 2 --wav ";
+  Outcome headless = Quorv("1", "--headless " + recording + (dir / "headless.wav").string());
+  ASSERT_EQ(headless.code, 0) << headless.err;
+  struct Case {
+    const char* env;
+    const char* line;  // a regular expression for the whole of stderr
+  };
+  const Case cases[] = {
+      {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+       R"(quorv: no display \(neither DISPLAY nor WAYLAND_DISPLAY is set\); running headless\n)"},
+      {"SDL_VIDEODRIVER=nosuchdriver", R"(quorv: cannot open a window: [^\n]*; running headless\n)"},
+  };
+  for (const Case& c : cases) {
+    fs::path wav = dir / "without-display.wav";
+    Outcome run = Quorv("1", recording + wav.string(), c.env);
+    EXPECT_EQ(run.code, 0) << c.env;
+    EXPECT_TRUE(std::regex_match(run.err, std::regex(c.line))) << c.env << ": " << run.err;
+    EXPECT_NE(run.out.find("Kervol/Zeltaron"), std::string::npos) << c.env;
+    EXPECT_EQ(Read(wav), Read(dir / "headless.wav")) << c.env;
+    fs::remove(wav);
+  }
+}
+
+// A data file that is missing or damaged is named: the song on stderr beside the player's message
+// on the console (the show still ends with its credits and 0), a picture on the console with the
+// DOS error as exit code.
+TEST_F(QuorvShowCli, AMissingOrDamagedDataFileIsNamed) {
+  const fs::path song = fs::path(QUORV_DATA_DIR) / "demomus.xm";
+  struct Case {
+    const char* name;
+    std::string songBytes;  // "" leaves the song out
+    int code;
+    std::string err, out;
+  };
+  const std::string junk = "not a module at all\n";
+  const Case cases[] = {
+      {"no-song", "", 0, "demomus.xm: Error 2 : File not found\n", "\nError 2 : File not found\n"},
+      {"junk-song", junk, 0, "demomus.xm: Error 24 : Unknown file type\n", "\nError 24 : Unknown file type\n"},
+      {"no-pictures", Read(song), 2, "", "Cannot read picture dm-zelta.pcx: file not found.\n"},
+  };
+  for (const Case& c : cases) {
+    fs::path data = dir / c.name;
+    fs::create_directories(data);
+    if (!c.songBytes.empty()) std::ofstream(data / "demomus.xm", std::ios::binary) << c.songBytes;
+    Outcome run = Quorv("1", "--headless --data " + data.string());
+    EXPECT_EQ(run.code, c.code) << c.name;
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "quorv: " + (data / c.err).string()) << c.name;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << c.name << ": " << run.out;
+  }
+}
+
+// A long headless recording counts its virtual seconds on a terminal, once a second, against the
+// run's length (the scene's, the time of --esc-at or the song's last timeline order), and clears
+// the line before other text and at the end. Into a file it writes nothing.
+TEST_F(QuorvShowCli, AHeadlessRecordingShowsItsProgressOnATerminalOnly) {
+  fs::path frames = dir / "frames";
+  std::vector<std::string> scene{"--headless", "--scene", "wire", "--seconds", "3", "--frames", frames.string()};
+  Outcome run = QuorvOnTerminal("", scene);
+  ASSERT_EQ(run.code, 0) << run.out;
+  ProgressLines progress = FindProgressLines(run.out);
+  EXPECT_EQ(progress.lines, (std::vector<std::string>{
+                                "quorv: recording 0 s of about 3 s (0 %)", "quorv: recording 1 s of about 3 s (33 %)",
+                                "quorv: recording 2 s of about 3 s (66 %)", "quorv: recording 3 s of about 3 s (100 %)"}))
+      << run.out;
+  EXPECT_EQ(progress.after, Cleared(progress.lines.back().size()));
+
+  std::string argumentLine;
+  for (const std::string& argument : scene) argumentLine += " " + argument;
+  Outcome intoAFile = Quorv("", argumentLine);
+  EXPECT_EQ(intoAFile.code, 0);
+  EXPECT_EQ(intoAFile.err, "");
+
+  run = QuorvOnTerminal("1", {"--headless", "--esc-at", "2.5", "--frames", frames.string()});
+  ASSERT_EQ(run.code, 0) << run.out;
+  progress = FindProgressLines(run.out);
+  ASSERT_EQ(progress.lines.size(), 3u) << run.out;
+  EXPECT_EQ(progress.lines.back(), "quorv: recording 2 s of about 3 s (80 %)");
+  EXPECT_EQ(progress.after.rfind(Cleared(progress.lines.back().size()) + "Special thanx to:", 0), 0u) << "the credits share the progress line";
+  EXPECT_LT(run.out.find("lculos...\r"), run.out.find("\rquorv: recording")) << "drawn within the console's text";
+}
+
+// Over the whole show the length known at the start is the song's time to the last timeline
+// order: the show ends a moment later, after the last fade.
+TEST_F(QuorvShowCli, TheProgressOfTheWholeShowIsMeasuredAgainstItsLength) {
+  Outcome traced = Quorv("1", "--headless --trace");
+  ASSERT_EQ(traced.code, 0) << traced.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(traced.err, m, std::regex(R"((\d+) exit 0)"))) << traced.err;
+  const double showSeconds = std::stod(m[1]) / 1000;
+
+  Outcome run = QuorvOnTerminal("1", {"--headless", "--frames", (dir / "frames").string(), "--shots", "1"});
+  ASSERT_EQ(run.code, 0) << run.out;
+  ProgressLines progress = FindProgressLines(run.out);
+  ASSERT_FALSE(progress.lines.empty()) << run.out;
+  ASSERT_TRUE(std::regex_match(progress.lines.back(), m, std::regex(R"(quorv: recording (\d+) s of about \1 s \(100 %\))")))
+      << progress.lines.back();
+  EXPECT_NEAR(std::stod(m[1]), showSeconds, 3);
+  EXPECT_GE(progress.lines.size(), size_t(showSeconds)) << "not a line for every second";
 }
 
 }  // namespace

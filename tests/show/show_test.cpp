@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/show.h"
+#include "host/window.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
@@ -20,6 +21,7 @@ namespace {
 
 std::deque<std::string> answers;
 std::string console;
+void (*whileTheMenuWaits)() = nullptr;  // called when the menu reads its answer
 
 constexpr const char* kCredits =
     "Special thanx to:\r\n"
@@ -46,16 +48,14 @@ struct ShowRun {
   uint32_t playedRate = 0;
 };
 
-ShowRun RunShow(const std::string& answer, const std::string& machine = "", double escAtSeconds = -1,
-                const std::string& dataDir = QUORV_DATA_DIR) {
-  std::string error;
-  auto profile = platform::ParseProfile(machine, error);
-  EXPECT_TRUE(profile) << error;
-  platform::Boot(*profile, platform::TimeMode::Virtual);
+// The show on a machine booted in virtual time, with the hosts the test attached after the boot.
+ShowRun RunShowOnBootedMachine(const std::string& answer, double escAtSeconds = -1,
+                               const std::string& dataDir = QUORV_DATA_DIR) {
   answers = {answer};
   console.clear();
   platform::SetConsoleHooks({[](const uint8_t* b, size_t n) { console.append(reinterpret_cast<const char*>(b), n); },
                              [](std::string& line) {
+                               if (whileTheMenuWaits) whileTheMenuWaits();
                                if (answers.empty()) return false;
                                line = answers.front();
                                answers.pop_front();
@@ -76,6 +76,15 @@ ShowRun RunShow(const std::string& answer, const std::string& machine = "", doub
   run.playedRate = zrv::PlayerPlayedRate();
   platform::SetConsoleHooks({nullptr, nullptr});
   return run;
+}
+
+ShowRun RunShow(const std::string& answer, const std::string& machine = "", double escAtSeconds = -1,
+                const std::string& dataDir = QUORV_DATA_DIR) {
+  std::string error;
+  auto profile = platform::ParseProfile(machine, error);
+  EXPECT_TRUE(profile) << error;
+  platform::Boot(*profile, platform::TimeMode::Virtual);
+  return RunShowOnBootedMachine(answer, escAtSeconds, dataDir);
 }
 
 std::vector<int> RowsUpTo(int last) {
@@ -190,6 +199,31 @@ TEST(Show, AMachineTooSmallForTheScenesEndsWith203AndTheClockStopped) {
   EXPECT_NE(console.find(kProgress), std::string::npos) << "the song was loaded";
   EXPECT_TRUE(EndsWith(console, "Runtime error 203: heap overflow.\r\n")) << console;
   EXPECT_TRUE(run.clockRestored);
+}
+
+// The window of a show with a display: nothing on the screen while the menu asks on the terminal,
+// then the pictures from the show's first graphics frame on.
+TEST(ShowWindow, IsMadeWhenTheGraphicsStartNotWhileTheMenuWaits) {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  // The software renderer: an OpenGL one goes through Mesa's EGL, which leaks at exit.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  static host::WindowStatus atMenu;
+  atMenu = {};
+  atMenu.made = true;  // stays so if the menu never asked
+  whileTheMenuWaits = [] { atMenu = host::WindowQuery(); };
+  platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+  std::string error;
+  ASSERT_TRUE(host::WindowOpen(false, error)) << error;
+  ShowRun run = RunShowOnBootedMachine("1", 2);
+  host::WindowStatus atEnd = host::WindowQuery();
+  host::WindowClose();
+  whileTheMenuWaits = nullptr;
+  EXPECT_EQ(run.code, 0);
+  EXPECT_FALSE(atMenu.made) << "a window stood on the screen while the menu waited";
+  EXPECT_TRUE(atEnd.made);
+  EXPECT_GT(atEnd.presentedFrames, 100u) << "two seconds of the logo at 70 Hz";
+  EXPECT_FALSE(atEnd.shown) << "still shown in text mode, with the credits";
 }
 
 }  // namespace
