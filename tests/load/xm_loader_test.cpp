@@ -170,6 +170,24 @@ TEST_F(XmLoader, SampleHeaderFields) {
   EXPECT_EQ(pitchTables->noteTable[48], 27392 - 1712);
 }
 
+TEST_F(XmLoader, EveryFinetuneNibbleTakesItsEntryOfTheC4SpeedTable) {
+  // Finetune -128 + 16 k has the high nibble 8 + k (mod 16); the table by nibble 0..15.
+  constexpr uint16_t kByNibble[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,
+                                      7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
+  xmfix::Sample s;
+  s.data.assign(16, 0);
+  Module m = xmfix::WithSample(s);
+  m.instruments[0].samples.clear();
+  for (int k = 0; k < 16; ++k) {
+    s.finetune = int8_t(-128 + 16 * k + 15);  // the low nibble plays no part
+    m.instruments[0].samples.push_back(s);
+    m.instruments[0].noteMap[k] = uint8_t(k);
+  }
+  m.flags = 0;  // Amiga frequencies
+  ASSERT_EQ(Load(m), "");
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(song->samples[k].c4Speed, kByNibble[(8 + k) % 16]) << "sample " << k;
+}
+
 TEST_F(XmLoader, LinearFrequencies) {
   Module m = xmfix::WithSample(xmfix::Sample{});
   m.instruments[0].samples[0].data.assign(8, 0);

@@ -65,6 +65,29 @@ TEST(ParameterMemory, A00RepeatsTheLastNonZeroParameterOfAnyEffect) {
   }
 }
 
+TEST(ParameterMemory, XmPortamentosUpAndDownKeepMemoriesOfTheirOwn) {
+  // Row 0 slides up by 0x10, row 1 down by 0x08; then 100 and 200 take their parameters from memory:
+  // XM's own memory of each direction, the last parameter of any effect elsewhere (0x08 for both).
+  struct Case {
+    Format format;
+    int upAgain, downAgain;  // slides of rows 2 and 3 over their one effect tick, in units of row 1's
+  } cases[] = {{Format::XmAmiga, -2, 1}, {Format::Mod, -1, 1}};
+  for (const Case& c : cases) {
+    Play(c.format, {Note(0, 48, 0, kFxPortaUp, 0x10), Fx(1, kFxPortaDown, 0x08), Fx(2, kFxPortaUp, 0), Fx(3, kFxPortaDown, 0)},
+         2);
+    std::vector<int> pitches{replay->channel[0].pitch};
+    for (int t = 0; t < 7; ++t) {
+      Tick();
+      pitches.push_back(replay->channel[0].pitch);
+    }
+    // Ticks: 1 effect (row 0), 2 row 1, 3 effect, 4 row 2, 5 effect, 6 row 3, 7 effect.
+    const int down = pitches[3] - pitches[2];
+    ASSERT_NE(down, 0) << "format " << int(c.format);
+    EXPECT_EQ(pitches[5] - pitches[4], c.upAgain * down) << "format " << int(c.format);
+    EXPECT_EQ(pitches[7] - pitches[6], c.downAgain * down) << "format " << int(c.format);
+  }
+}
+
 TEST(SampleOffset, Offset900ReusesTheLastOffsetOfAnyChannelExceptInS3m) {
   for (Format format : {Format::Mod, Format::S3m}) {
     BootSong(format, 2);

@@ -69,13 +69,17 @@ TEST(PatternBreak, DecimalRowsStayInsideTheTargetPattern) {
 }
 
 TEST(PatternBreak, PastTheEndOfTheTargetLandsOnItsFirstRow) {
-  BootSong(Format::XmAmiga, 2);
-  SetPattern(0, 64, {Fx(0, kFxPatternBreak, 0x40)});
-  SetPattern(1, 32, {});
-  SetOrders({0, 1});
-  song->initialSpeed = 1;
-  StartSong();
-  EXPECT_EQ(RowList(RunRows(3)), "0:0 1:0 1:1");
+  // The target pattern has 32 rows: its last row is 31, and a row just past it is the first.
+  const std::pair<uint8_t, const char*> cases[] = {{0x31, "0:0 1:31 2:0"}, {0x32, "0:0 1:0 1:1"}, {0x40, "0:0 1:0 1:1"}};
+  for (auto [parameter, rows] : cases) {
+    BootSong(Format::XmAmiga, 2);
+    SetPattern(0, 64, {Fx(0, kFxPatternBreak, parameter)});
+    SetPattern(1, 32, {});
+    SetOrders({0, 1, 1});
+    song->initialSpeed = 1;
+    StartSong();
+    EXPECT_EQ(RowList(RunRows(3)), rows) << "D" << std::hex << int(parameter);
+  }
 }
 
 struct EndCase {
