@@ -38,4 +38,10 @@ inline void PresentFrame(FarPtr buf, uint16_t bytes = gfx::kPixelBufferBytes) {
   gfx::BlockCopy(buf, gfx::Screen, bytes);
 }
 
+// The end of a frame drawn afresh each time: shown, then cleared for the next.
+inline void PresentAndClear(FarPtr buf) {
+  PresentFrame(buf);
+  FillBuffer(buf, 0);
+}
+
 }  // namespace scenes

@@ -2,8 +2,8 @@
 // (the pictures as the steps the timeline calls between orders).
 #pragma once
 
-#include "scenes/dots_balls.h"
-#include "scenes/dots_sphere.h"
+#include "scenes/dots_b.h"
+#include "scenes/dots_a.h"
 #include "scenes/flames.h"
 #include "scenes/greetings.h"
 #include "scenes/pictures.h"

@@ -59,8 +59,7 @@ void StarsFrame() {
   int16_t s = 1;
   demo::CatchUp([&] { s = int16_t(s + 1); });
   StarsDraw(s);
-  PresentFrame(starState.frame);
-  FillBuffer(starState.frame, 0);
+  PresentAndClear(starState.frame);
 }
 
 void StarsEnd() { Release(starState.frame, gfx::kPixelBufferBytes); }

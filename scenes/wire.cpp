@@ -67,8 +67,7 @@ void WireDraw(uint16_t a) {
 
 void WireFrame(uint16_t a) {
   WireDraw(a);
-  PresentFrame(wireState.frame);
-  FillBuffer(wireState.frame, 0);
+  PresentAndClear(wireState.frame);
 }
 
 void WireEnd() {

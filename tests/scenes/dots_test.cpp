@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "scenes/dots.h"
-#include "scenes/dots_balls.h"
-#include "scenes/dots_sphere.h"
+#include "scenes/dots_b.h"
+#include "scenes/dots_a.h"
 #include "tests/scenes/scene_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Both balls are the same sphere of radius 24; the first goes through the rotation chain, the
 // second is only moved to (80 sin a, 50 cos a). Dots are drawn without depth order.
-#include "scenes/dots_balls.h"
+#include "scenes/dots_b.h"
 
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
@@ -88,8 +88,7 @@ void DotsBDraw(uint16_t a) {
 
 void DotsBFrame(uint16_t a) {
   DotsBDraw(a);
-  PresentFrame(ballState.frame);
-  FillBuffer(ballState.frame, 0);
+  PresentAndClear(ballState.frame);
 }
 
 void DotsBEnd() {

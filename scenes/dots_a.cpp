@@ -1,7 +1,7 @@
 // The sphere and its second shape share their sample angles, so point k of one walks to point k of
 // the other one unit per coordinate per frame. The morph counts frames, not ticks: its speed follows
 // the frame rate while the rotation follows the clock.
-#include "scenes/dots_sphere.h"
+#include "scenes/dots_a.h"
 
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
@@ -105,14 +105,12 @@ void DotsAMorphDraw(uint16_t a) {
 
 void DotsAFrame(uint16_t a) {
   DotsADraw(a);
-  PresentFrame(sphereState.frame);
-  FillBuffer(sphereState.frame, 0);
+  PresentAndClear(sphereState.frame);
 }
 
 void DotsAMorphFrame(uint16_t a) {
   DotsAMorphDraw(a);
-  PresentFrame(sphereState.frame);
-  FillBuffer(sphereState.frame, 0);
+  PresentAndClear(sphereState.frame);
 }
 
 void DotsAEnd() {
