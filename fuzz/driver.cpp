@@ -18,7 +18,7 @@
 #include "player/control/player.h"
 #include "player/load/sample_store.h"
 #include "player/load/song.h"
-#include "player/mem/xms.h"
+#include "player/mem/xms_store.h"
 
 namespace fuzz {
 

@@ -10,7 +10,7 @@
 #include "player/control/load_driver.h"
 #include "player/load/sample_store.h"
 #include "player/load/song.h"
-#include "player/mem/xms.h"
+#include "player/mem/xms_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A file of its own for every run, gone again when the run ends.

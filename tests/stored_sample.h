@@ -6,7 +6,7 @@
 
 #include "platform/memory.h"
 #include "player/load/song.h"
-#include "player/mem/ems.h"
+#include "player/mem/ems_store.h"
 
 namespace storedsample {
 

@@ -19,7 +19,7 @@
 #include "player/load/xi.h"
 #include "player/load/xm.h"
 #include "player/mem/dos_services.h"
-#include "player/mem/ems.h"
+#include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 #include "player/mix/mixer.h"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "platform/heap.h"
-#include "player/mem/errors.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/mem/dos_services.h"
-#include "player/mem/ems.h"
-#include "player/mem/xms.h"
+#include "player/mem/ems_store.h"
+#include "player/mem/errors.h"
+#include "player/mem/xms_store.h"
 
 namespace zrv {
 

@@ -7,10 +7,10 @@
 #include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
-#include "player/mem/ems.h"
+#include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
-#include "player/mem/xms.h"
+#include "player/mem/xms_store.h"
 
 namespace zrv {
 

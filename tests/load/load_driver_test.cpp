@@ -10,9 +10,9 @@
 #include "player/control/load_driver.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
-#include "player/mem/ems.h"
+#include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
-#include "player/mem/xms.h"
+#include "player/mem/xms_store.h"
 #include "player/mix/mixer.h"
 #include "xm_fixture.h"
 

@@ -9,7 +9,7 @@
 #include "player/load/sample_store.h"
 #include "player/load/song.h"
 #include "player/mem/errors.h"
-#include "player/mem/xms.h"
+#include "player/mem/xms_store.h"
 #include "xm_fixture.h"
 
 namespace {

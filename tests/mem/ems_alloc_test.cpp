@@ -5,7 +5,7 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "player/load/song_tables.h"
-#include "player/mem/ems.h"
+#include "player/mem/ems_store.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
+#include "player/load/sample_store.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
-#include "player/load/sample_store.h"
-#include "player/mem/xms.h"
+#include "player/mem/errors.h"
+#include "player/mem/xms_store.h"
 
 namespace {
 

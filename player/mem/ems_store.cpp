@@ -1,4 +1,4 @@
-#include "player/mem/ems.h"
+#include "player/mem/ems_store.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "player/mem/xms.h"
+#include "player/mem/xms_store.h"
 
 #include <algorithm>
 #include <cstring>
