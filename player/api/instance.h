@@ -69,6 +69,9 @@ void StrikeSampleKey();
 size_t TakeHeard(Instance& instance, int16_t* out, size_t frames);
 bool SongOver(const Instance& instance);
 
+// The amplification of a song of that many channels when the settings leave it to the player.
+uint16_t DefaultAmplification(int channels);
+
 // The facts of the loaded song, but its duration.
 Info DescribeSong();
 // The duration of the song from its start, found by running the tick clock on a copy.

@@ -108,6 +108,11 @@ int Player::Channels() const {
   return mode == 0 || mode == 1 ? 2 : 1;
 }
 
+int Player::Bits() const {
+  uint8_t mode = instance_->player.mix.outputMode;
+  return mode == 1 || mode == 3 ? 16 : 8;
+}
+
 size_t Player::Render(int16_t* out, size_t frames) {
   Instance& in = *instance_;
   InstanceBinding binding(in);
