@@ -126,7 +126,7 @@ TEST_F(ZrvplayTest, InfoDescribesTheModuleAndItsStore) {
   Result r = Run("--info " + kJuho);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("channels      4\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("name          ihana paiva\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("title         ihana paiva\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("sample store  XMS\n"), std::string::npos) << r.out;
   r = Run("--info --machine card=none,xms=0,ems=4M " + kJuho);  // no card needed to describe a file
   ASSERT_EQ(r.code, 0) << r.err;
@@ -197,7 +197,7 @@ TEST_F(ZrvplayTest, EveryLoadedCorpusFileRendersToItsEnd) {
     ASSERT_EQ(r.code, 0) << r.err;
     Sound s = ReadSound(out);
     EXPECT_EQ(s.rate, 8000);
-    EXPECT_GT(s.frames, 4000);
+    EXPECT_GT(s.frames, 8000 / 5);  // the shortest, blip.wav, lasts 0.24 s
     EXPECT_LT(s.frames, 1200LL * 8000);  // it ended by itself, before the render limit
     if (entry.path().filename() != "zob-the-zob.mod") {
       EXPECT_GT(Loud(s), 0u);
