@@ -48,9 +48,16 @@ class InstanceBinding {
 // The instance bound to the calling thread (the card's frames go to it).
 extern constinit thread_local Instance* currentInstance;
 
-// Boots the machine, initialises the card, loads the module from the DOS name and sets every
-// option, then starts; throws Error with the player's number when a step fails.
-void SetUp(Instance& instance, const std::string& dosName);
+// A module in the caller's memory, seen by the machine's DOS as a file while it loads.
+struct MemoryImage {
+  const void* data;
+  size_t size;
+};
+
+// Boots the machine, initialises the card, loads the module from the DOS name (or from the image
+// under that name) and sets every option, then starts; throws Error with the player's number when
+// a step fails.
+void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryImage> image = std::nullopt);
 
 // Back to the start of the song, with nothing heard yet: the card plays on, and what it still has
 // from before is dropped.

@@ -39,14 +39,7 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   auto instance = std::make_unique<Instance>();
   instance->settings = settings;
   InstanceBinding binding(*instance);
-  platform::DosAddMemoryFile(name, data, size);
-  try {
-    SetUp(*instance, name);
-  } catch (...) {
-    platform::DosRemoveMemoryFile(name);
-    throw;
-  }
-  platform::DosRemoveMemoryFile(name);
+  SetUp(*instance, name, MemoryImage{data, size});
   return instance;
 }
 

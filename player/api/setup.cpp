@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/dos.h"
 #include "platform/machine.h"
 #include "player/api/instance.h"
 #include "player/card/card.h"
@@ -67,22 +68,28 @@ void SetOptions(const Settings& s) {
 
 }  // namespace
 
-void SetUp(Instance& instance, const std::string& dosName) {
+void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryImage> image) {
   const Settings& s = instance.settings;
   CheckSettings(s);
   std::string error;
   auto profile = platform::ParseProfile(s.machine, error);
   if (!profile) throw std::invalid_argument("zrv::Settings: machine: " + error);
-  platform::Boot(*profile, platform::TimeMode::Virtual);
+  platform::Boot(*profile, platform::TimeMode::Virtual);  // which forgets the DOS files added before
   dmaBufferSize = kDmaBufferBytes;
+  if (image) platform::DosAddMemoryFile(dosName, image->data, image->size);
   try {
     PlayerInit();
     if (PlayerError) ThrowPlayerError();
     PlayerLoadModule(dosName);
     if (PlayerError) ThrowPlayerError();
   } catch (const platform::ProgramExit& exit) {  // the run time's fatal errors (203: out of memory)
+    if (image) platform::DosRemoveMemoryFile(dosName);
     throw Error(exit.code, PlayerErrorText(exit.code));
+  } catch (...) {
+    if (image) platform::DosRemoveMemoryFile(dosName);
+    throw;
   }
+  if (image) platform::DosRemoveMemoryFile(dosName);  // the caller's buffer may go now
   SetOptions(s);
   instance.info = DescribeSong();
   timeline->recording = true;
