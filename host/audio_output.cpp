@@ -25,7 +25,7 @@ bool AudioOutputOpen(uint32_t rate, int channels, std::string& error) {
   AudioOutputClose();
   QuietStderr quiet;  // ALSA lists every card it could not find
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = std::string("cannot start SDL audio: ") + SDL_GetError();
+    error = SDL_GetError();
     return false;
   }
   output.audioStarted = true;
@@ -36,7 +36,7 @@ bool AudioOutputOpen(uint32_t rate, int channels, std::string& error) {
   want.samples = kDeviceFrames;
   output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!output.device) {
-    error = std::string("cannot open the sound device: ") + SDL_GetError();
+    error = SDL_GetError();
     AudioOutputClose();
     return false;
   }

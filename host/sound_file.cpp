@@ -59,6 +59,40 @@ bool WriteStreamHeader(const SoundFormat& f) {
   return ::write(STDOUT_FILENO, h.data(), h.size()) == ssize_t(h.size());
 }
 
+// A seekable stdout (redirected to a file) is written as a file is, from where it stands.
+struct StdoutFile {
+  off_t base = 0;
+};
+StdoutFile stdoutFile;
+
+sf_count_t StdoutLength(void*) {
+  struct stat st {};
+  return ::fstat(STDOUT_FILENO, &st) == 0 ? sf_count_t(st.st_size - stdoutFile.base) : 0;
+}
+sf_count_t StdoutSeek(sf_count_t offset, int whence, void*) {
+  off_t to = whence == SEEK_SET ? off_t(offset) + stdoutFile.base : off_t(offset);
+  off_t at = ::lseek(STDOUT_FILENO, to, whence);
+  return at < 0 ? -1 : sf_count_t(at - stdoutFile.base);
+}
+sf_count_t StdoutRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t StdoutWrite(const void* data, sf_count_t count, void*) {
+  ssize_t n = ::write(STDOUT_FILENO, data, size_t(count));
+  return n < 0 ? 0 : sf_count_t(n);
+}
+sf_count_t StdoutTell(void*) { return sf_count_t(::lseek(STDOUT_FILENO, 0, SEEK_CUR) - stdoutFile.base); }
+SF_VIRTUAL_IO stdoutIo{StdoutLength, StdoutSeek, StdoutRead, StdoutWrite, StdoutTell};
+
+SNDFILE* OpenStdout(SF_INFO& info, const SoundFormat& format) {
+  const int sampleFormat = format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16;
+  stdoutFile.base = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+  if (stdoutFile.base >= 0) {
+    info.format = SndfileFormat(SoundFileKind::Wav, format);
+    return sf_open_virtual(&stdoutIo, SFM_WRITE, &info, nullptr);
+  }
+  info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | sampleFormat;  // a pipe: the header first
+  return WriteStreamHeader(format) ? sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE) : nullptr;
+}
+
 // The file a path names: a symlink's target, however many links lead there.
 fs::path RealTarget(const fs::path& path) {
   std::error_code ec;
@@ -98,8 +132,7 @@ bool SoundFileWriter::Open(const std::string& path, const SoundFormat& format, s
   info.samplerate = int(format.rate);
   info.channels = format.channels;
   if (path == "-") {
-    info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
-    if (!WriteStreamHeader(format) || !(file_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE))) {
+    if (!(file_ = OpenStdout(info, format))) {
       error = "-: cannot write the sound to stdout";
       return false;
     }
@@ -127,6 +160,8 @@ bool SoundFileWriter::Open(const std::string& path, const SoundFormat& format, s
     Abandon();
     return false;
   }
+  // A render cut short stays a plain WAV when it ends below the limit.
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
   return true;
 }
 

@@ -17,7 +17,7 @@ std::string MaxSecondsCheck(const std::string& text) {
   char* end = nullptr;
   double s = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || *end != '\0' || !(s > 0 && s <= kLongestRenderSeconds)) {
-    return "--max-seconds takes seconds above 0 and at most 86400, not \"" + text + "\"";
+    return "takes seconds above 0 and at most 86400, not \"" + text + "\"";
   }
   return "";
 }

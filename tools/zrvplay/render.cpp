@@ -56,13 +56,13 @@ void PrintTraceRow(const zrv::Position& at, uint64_t frame) {
 int CheckOutput(const Options& options) {
   const std::string& out = options.output;
   if (out.empty()) return 0;
-  if (host::SoundFileKindOf(out) == host::SoundFileKind::None) {
-    std::cerr << "zrvplay: " << out << ": the sound file must end in .wav or .flac\n";
-    return kExitOutput;
-  }
   if (out != "-" && SameFile(out, options.files[0])) {
     std::cerr << "zrvplay: " << out << ": is the file to be played; it is not written over\n";
     return kExitUsage;
+  }
+  if (host::SoundFileKindOf(out) == host::SoundFileKind::None) {
+    std::cerr << "zrvplay: " << out << ": the sound file must end in .wav or .flac\n";
+    return kExitOutput;
   }
   return 0;
 }
