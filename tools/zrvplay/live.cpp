@@ -20,6 +20,7 @@ constexpr size_t kRenderFrames = 512;
 constexpr auto kIdle = std::chrono::milliseconds(5);
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 constexpr int kVolumeStep = 4, kFullVolume = 64;
+constexpr double kSeekSettleSeconds = 1;
 
 enum class Next { Ended, NextFile, PreviousFile, Quit };
 
@@ -45,10 +46,16 @@ std::optional<Next> Apply(const Key& key, zrv::Player& player, LiveState& live, 
       host::AudioOutputPause(live.paused);
       break;
     case Action::NextOrder:
-    case Action::PreviousOrder:
-      player.SeekOrder(std::max(player.Where().order + (key.action == Action::NextOrder ? 1 : -1), 0));
+    case Action::PreviousOrder: {
+      // A seek lands up to a row before the order sought: keys pressed meanwhile count from it.
+      const zrv::Position at = player.Where();
+      const bool settling = live.soughtOrder >= 0 && at.seconds < live.soughtSeconds + kSeekSettleSeconds;
+      live.soughtOrder = std::max((settling ? live.soughtOrder : at.order) + (key.action == Action::NextOrder ? 1 : -1), 0);
+      player.SeekOrder(live.soughtOrder);
+      live.soughtSeconds = player.Where().seconds;
       host::AudioOutputClear();
       break;
+    }
     case Action::Louder:
     case Action::Softer:
       live.volume = std::clamp(live.volume + (key.action == Action::Louder ? kVolumeStep : -kVolumeStep), 0, kFullVolume);

@@ -93,6 +93,8 @@ struct LiveState {
   int volume = 64;
   uint32_t muted = 0;  // channel bits
   bool paused = false;
+  int soughtOrder = -1;  // the last order sought with the keys, and where the song stood then
+  double soughtSeconds = 0;
 };
 std::string StatusLine(const zrv::Player& player, const LiveState& live, int columns);
 std::string MidiStatusLine(const zrv::Player& player, const MidiFeed& feed, const LiveState& live, int columns);
