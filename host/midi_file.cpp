@@ -4,14 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/mpu401.h"
-
 namespace host {
 
 namespace {
 
 constexpr std::streamoff kMaxFileBytes = 16 << 20;  // far more than any hand-written or generated take
-constexpr platform::Nanos kNanosPerMillisecond = 1'000'000;
 
 bool ParseTime(const std::string& word, uint32_t& ms) {
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), ms);
@@ -78,15 +75,6 @@ bool MidiFileRead(const std::string& path, std::vector<MidiEvent>& events, std::
     return false;
   }
   return true;
-}
-
-platform::Nanos MidiFileSchedule(const std::vector<MidiEvent>& events, platform::Nanos start) {
-  platform::Nanos last = start;
-  for (const MidiEvent& event : events) {
-    last = start + platform::Nanos(event.milliseconds) * kNanosPerMillisecond;
-    for (uint8_t byte : event.bytes) platform::MpuSchedule(last, byte);
-  }
-  return last;
 }
 
 }  // namespace host

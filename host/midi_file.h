@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-
 namespace host {
 
 struct MidiEvent {
@@ -24,9 +22,5 @@ struct MidiEvent {
 // False with a one-line error that names the line.
 bool MidiFileParse(const std::string& text, std::vector<MidiEvent>& events, std::string& error);
 bool MidiFileRead(const std::string& path, std::vector<MidiEvent>& events, std::string& error);
-
-// Every byte goes to the virtual MPU-401 at start plus its event's time; returns the time of the
-// last event (start when there is none).
-platform::Nanos MidiFileSchedule(const std::vector<MidiEvent>& events, platform::Nanos start);
 
 }  // namespace host

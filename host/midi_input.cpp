@@ -1,17 +1,13 @@
 #include "host/midi_input.h"
 
 #include <RtMidi.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <iostream>
 #include <memory>
 #include <vector>
 
-#include "platform/mpu401.h"
+#include "host/quiet_stderr.h"
 
 namespace host {
 
@@ -27,35 +23,6 @@ struct MidiInput {
   std::string name;
 };
 MidiInput input;
-
-// ALSA and RtMidi print their own complaints on stderr besides throwing; while a port is being opened
-// they are silenced, and the failure is told once, in the error text.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    std::cerr.flush();
-    saved_ = dup(STDERR_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    std::cerr.flush();
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -117,14 +84,16 @@ bool MidiInputOpen(const std::string& port, std::string& error) {
 
 std::string MidiInputName() { return input.name; }
 
-void MidiInputPump() {
-  if (!input.in) return;
+std::vector<uint8_t> MidiInputTake() {
+  std::vector<uint8_t> bytes;
+  if (!input.in) return bytes;
   std::vector<unsigned char> message;
   for (int i = 0; i < kMessagesPerPump; ++i) {
     input.in->getMessage(&message);
-    if (message.empty()) return;
-    for (unsigned char byte : message) platform::MpuReceive(byte);
+    if (message.empty()) break;
+    bytes.insert(bytes.end(), message.begin(), message.end());
   }
+  return bytes;
 }
 
 void MidiInputClose() { input = MidiInput{}; }

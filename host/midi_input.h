@@ -1,9 +1,10 @@
 // Live MIDI input from an ALSA sequencer port through RtMidi. RtMidi's thread queues what arrives;
-// the main program hands the bytes on to the virtual MPU-401 with MidiInputPump, so the machine
-// sees them only between its own steps.
+// the main program takes the bytes between its own steps and hands them on to the player.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -13,8 +14,8 @@ namespace host {
 bool MidiInputOpen(const std::string& port, std::string& error);
 // The name of the port that is open.
 std::string MidiInputName();
-// Every message received since the last call goes to the MPU-401, byte by byte.
-void MidiInputPump();
+// The bytes of every message received since the last call, in order.
+std::vector<uint8_t> MidiInputTake();
 void MidiInputClose();
 
 }  // namespace host

@@ -46,6 +46,8 @@ struct Info {
   std::vector<std::string> instruments;
   std::vector<Sample> samples;
   double seconds;             // the song's duration as Render would play it
+  std::string sampleStore;    // where the samples are kept: "XMS", "EMS" or "conventional memory"
+  bool fileTruncated, samplesTruncated, patternsDamaged;  // what the loader found missing or broken
 };
 
 struct Position { int order, pattern, row, speed, tempo; double seconds; };
@@ -62,6 +64,7 @@ class ZRV_API Player {
   const Info& Describe() const;
   uint32_t Rate() const;      // frames per second of Render's output
   int Channels() const;       // 1 or 2
+  int Bits() const;           // 8 or 16: the card's samples (Render widens 8-bit ones, value x 256)
   size_t Render(int16_t* out, size_t frames);  // interleaved; fewer than asked only at the end
   bool Ended() const;
   Position Where() const;

@@ -13,6 +13,8 @@ namespace zrv {
 
 namespace {
 
+// A file may end a few bytes before its last sample does, as some trackers wrote them.
+constexpr int32_t kTruncationSlackBytes = 8;
 
 std::string Trimmed(const char* chars, size_t n) {
   std::string text(chars, n);
@@ -79,6 +81,10 @@ Info DescribeSong() {
     info.samples.push_back({name, uint32_t(std::max(h.length, 0)), uint32_t(h.loopStart), uint32_t(h.loopLength),
                             h.bits, h.c4Speed, h.volume});
   }
+  info.sampleStore = sampleStore->xms ? "XMS" : sampleStore->ems ? "EMS" : "conventional memory";
+  info.fileTruncated = song->fileEnd - song->fileSize > kTruncationSlackBytes;
+  info.samplesTruncated = song->samplesTruncated;
+  info.patternsDamaged = song->patternsDamaged;
   return info;
 }
 

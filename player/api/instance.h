@@ -48,10 +48,16 @@ class InstanceBinding {
 // The instance bound to the calling thread (the card's frames go to it).
 extern constinit thread_local Instance* currentInstance;
 
-// Boots the machine, initialises the card, loads the module from the DOS name and sets every
-// option, then starts; throws Error with the player's number when a step fails. With an image, the
-// DOS name is that memory (registered once the machine has booted, as booting forgets such files).
-void SetUp(Instance& instance, const std::string& dosName, const void* image = nullptr, size_t size = 0);
+// A module in the caller's memory, seen by the machine's DOS as a file while it loads.
+struct MemoryImage {
+  const void* data;
+  size_t size;
+};
+
+// Boots the machine, initialises the card, loads the module from the DOS name (or from the image
+// under that name) and sets every option, then starts; throws Error with the player's number when
+// a step fails.
+void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryImage> image = std::nullopt);
 
 // Back to the start of the song, with nothing heard yet: the card plays on, and what it still has
 // from before is dropped.
@@ -69,6 +75,9 @@ void StrikeSampleKey();
 // channels; returns how many.
 size_t TakeHeard(Instance& instance, int16_t* out, size_t frames);
 bool SongOver(const Instance& instance);
+
+// The amplification of a song of that many channels when the settings leave it to the player.
+uint16_t DefaultAmplification(int channels);
 
 // The facts of the loaded song, but its duration.
 Info DescribeSong();

@@ -39,13 +39,7 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   auto instance = std::make_unique<Instance>();
   instance->settings = settings;
   InstanceBinding binding(*instance);
-  try {
-    SetUp(*instance, name, data, size);
-  } catch (...) {
-    platform::DosRemoveMemoryFile(name);
-    throw;
-  }
-  platform::DosRemoveMemoryFile(name);  // the load has read all it needs
+  SetUp(*instance, name, MemoryImage{data, size});
   return instance;
 }
 
@@ -112,6 +106,11 @@ uint32_t Player::Rate() const { return instance_->rate; }
 int Player::Channels() const {
   uint8_t mode = instance_->player.mix.outputMode;
   return mode == 0 || mode == 1 ? 2 : 1;
+}
+
+int Player::Bits() const {
+  uint8_t mode = instance_->player.mix.outputMode;
+  return mode == 1 || mode == 3 ? 16 : 8;
 }
 
 size_t Player::Render(int16_t* out, size_t frames) {

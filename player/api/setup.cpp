@@ -1,6 +1,7 @@
 // A player's start: its own machine booted in virtual time, the card initialised, the module
 // loaded and every option set in the player's calling order, then the replay started.
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/dos.h"
@@ -32,12 +33,18 @@ void CheckSettings(const Settings& s) {
 
 [[noreturn]] void ThrowPlayerError() { throw Error(PlayerError, PlayerErrorText(PlayerError)); }
 
-// The show's amplification from the channel count, for four channels or more; below four its
-// 16-bit arithmetic wraps to a deafening value, so those songs get the four-channel one.
-uint16_t DefaultAmplification(uint16_t lastChannel) {
-  if (lastChannel < 3) lastChannel = 3;
-  return uint16_t(uint16_t((lastChannel - 3) * 144) / 8.0 + 42.0);
+}  // namespace
+
+// Voices of uncorrelated music add up about as the square root of their number, so the
+// amplification grows with it: 42 for four channels, as the show has it. It never passes the
+// 16-bit range of the volume table, whose loudest entry is 128 x 64 x 8 x amp / (31 x channels).
+uint16_t DefaultAmplification(int channels) {
+  constexpr double kPerRootChannel = 21.0;
+  const int n = std::max(channels, 1);
+  return uint16_t(std::min<long>(std::lround(kPerRootChannel * std::sqrt(n)), 31L * n / 2));
 }
+
+namespace {
 
 void SetOptions(const Settings& s) {
   uint16_t mode = uint16_t(s.mode), minRate = 0, maxRate = 0, limited = 0;
@@ -46,7 +53,7 @@ void SetOptions(const Settings& s) {
   PlayerSetInterpolation(s.interpolate ? 1 : 0);
   PlayerStatus status{};
   PlayerGetStatus(status);
-  PlayerSetAmplification(s.amplification >= 0 ? uint16_t(s.amplification) : DefaultAmplification(status.LastChannel));
+  PlayerSetAmplification(s.amplification >= 0 ? uint16_t(s.amplification) : DefaultAmplification(status.LastChannel + 1));
   // The song ends where it repeats; the replayer restarts it at the end of the order list so that
   // the wrap is a repeat like any jump back. Modes 1 and 2 are the replayer's own.
   PlayerSetSongEndMode(s.songEnd == 0 ? 2 : uint16_t(s.songEnd));
@@ -61,23 +68,28 @@ void SetOptions(const Settings& s) {
 
 }  // namespace
 
-void SetUp(Instance& instance, const std::string& dosName, const void* image, size_t size) {
+void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryImage> image) {
   const Settings& s = instance.settings;
   CheckSettings(s);
   std::string error;
   auto profile = platform::ParseProfile(s.machine, error);
   if (!profile) throw std::invalid_argument("zrv::Settings: machine: " + error);
-  platform::Boot(*profile, platform::TimeMode::Virtual);
-  if (image) platform::DosAddMemoryFile(dosName, image, size);
+  platform::Boot(*profile, platform::TimeMode::Virtual);  // which forgets the DOS files added before
   dmaBufferSize = kDmaBufferBytes;
+  if (image) platform::DosAddMemoryFile(dosName, image->data, image->size);
   try {
     PlayerInit();
     if (PlayerError) ThrowPlayerError();
     PlayerLoadModule(dosName);
     if (PlayerError) ThrowPlayerError();
   } catch (const platform::ProgramExit& exit) {  // the run time's fatal errors (203: out of memory)
+    if (image) platform::DosRemoveMemoryFile(dosName);
     throw Error(exit.code, PlayerErrorText(exit.code));
+  } catch (...) {
+    if (image) platform::DosRemoveMemoryFile(dosName);
+    throw;
   }
+  if (image) platform::DosRemoveMemoryFile(dosName);  // the caller's buffer may go now
   SetOptions(s);
   instance.info = DescribeSong();
   timeline->recording = true;

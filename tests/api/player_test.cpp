@@ -47,21 +47,23 @@ uint64_t Fnv1a(const std::vector<int16_t>& samples) {
 }
 
 // Before the library, a render held the card's whole buffer of silence first; these are the
-// checksums of the 131072 frames after it, as the player wrote them then.
+// checksums of the 131072 frames after it, as the player wrote them then (with the amplification
+// it took from the channel count then: 42 up to 4 channels, 114 for 8, 366 for 22).
 struct Reference {
   const char* file;
   const char* machine;
   int mode;
   bool interpolate;
+  int amplification;
   uint64_t fnv;
 };
 constexpr Reference kReferences[] = {
-    {"tdz3.mod", "", 1, true, 0x8c2bdeb5fee16b58},
-    {"xyce-dans_la_rue.xm", "", 1, true, 0x0440f51e0a093eaa},
-    {"sonic_boom.669", "", 1, true, 0x11626ab816402667},
-    {"tempo.mtm", "", 1, true, 0x0b47775e0deb1dd6},
-    {"tdz3.mod", "", 3, false, 0x1e049b6b90debc68},            // 16-bit mono: one channel
-    {"xyce-dans_la_rue.xm", "card=sbpro", 0, true, 0xf97781febc9f88dc},  // 8-bit, widened
+    {"tdz3.mod", "", 1, true, 42, 0x8c2bdeb5fee16b58},
+    {"xyce-dans_la_rue.xm", "", 1, true, 366, 0x0440f51e0a093eaa},
+    {"sonic_boom.669", "", 1, true, 114, 0x11626ab816402667},
+    {"tempo.mtm", "", 1, true, 42, 0x0b47775e0deb1dd6},
+    {"tdz3.mod", "", 3, false, 42, 0x1e049b6b90debc68},                // 16-bit mono: one channel
+    {"xyce-dans_la_rue.xm", "card=sbpro", 0, true, 366, 0xf97781febc9f88dc},  // 8-bit, widened
 };
 
 TEST(Player, RendersWhatThePlayerRenderedBeforeItsBufferWasSkipped) {
@@ -71,6 +73,7 @@ TEST(Player, RendersWhatThePlayerRenderedBeforeItsBufferWasSkipped) {
     s.machine = r.machine;
     s.mode = r.mode;
     s.interpolate = r.interpolate;
+    s.amplification = r.amplification;
     zrv::Player p = zrv::Player::FromFile(Corpus(r.file), s);
     std::vector<int16_t> frames = RenderAll(p, 131072);
     EXPECT_EQ(frames.size(), 131072u * size_t(p.Channels()));

@@ -1,4 +1,4 @@
-#include "host/midi_file.h"
+#include "host/midi_file_schedule.h"
 
 #include <gtest/gtest.h>
 

@@ -89,13 +89,30 @@ TEST_F(ZrvplayMidi, ARenderFromAMidiFileIsTheSameOnEveryRunAndStore) {
   EXPECT_EQ(renders[2], wav);
 }
 
-TEST_F(ZrvplayMidi, ASampleFilePlaysMiddleCOnce) {
-  fs::path out = dir / "blip.wav";
-  Result r = Run("-o " + out.string() + " " + kCorpus + "/blip8.wav");
-  ASSERT_EQ(r.code, 0) << r.err;
-  const std::string wav = Slurp(out);
-  EXPECT_GT(Loud(wav), 1000u);
-  EXPECT_LT((wav.size() - 44) / 4, 3u * 44100);  // the sample's quarter second, then the stop
+// Without a MIDI source a sample file plays its key once, on any card: the render lasts as long as
+// the sample does at its own rate.
+TEST_F(ZrvplayMidi, ASampleFilePlaysItsKeyOnceOnAnyCard) {
+  struct Case {
+    const char* file;
+    const char* machine;
+    double sampleSeconds;  // its length at its C4 speed
+  };
+  for (const Case& c : {Case{"blip8.wav", "card=sb16", 3800 / 16000.0}, Case{"blip.wav", "card=sb16", 3800 / 16000.0},
+                        Case{"blip.wav", "card=sbpro", 3800 / 16000.0}}) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.machine);
+    fs::path out = dir / "blip.wav";
+    Result r = Run("--machine " + std::string(c.machine) + " --mode 3 --rate 22050 -o " + out.string() + " " +
+                   kCorpus + "/" + c.file);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string wav = Slurp(out);
+    const bool wide = std::string(c.machine) == "card=sb16";
+    const size_t frames = (wav.size() - 44) / (wide ? 2 : 1);
+    const uint32_t rate = uint8_t(wav[24]) | uint8_t(wav[25]) << 8 | uint32_t(uint8_t(wav[26])) << 16;
+    EXPECT_NEAR(double(frames), c.sampleSeconds * rate, 128);  // a few blocks of the mixer at most
+    if (wide) {
+      EXPECT_GT(Loud(wav), 100u);
+    }
+  }
 }
 
 TEST_F(ZrvplayMidi, WhatCannotWorkIsRefused) {
@@ -116,8 +133,6 @@ TEST_F(ZrvplayMidi, WhatCannotWorkIsRefused) {
                 "bad.txt: line 2: \"1FF\" is not a byte in hexadecimal\n"},
            Case{"--machine card=sbpro --midi-file " + take + " -o " + out + " " + kJuho, 64,
                 "zrvplay: MIDI input needs the MPU-401 of a Sound Blaster 16 (--machine card=sb16)\n"},
-           Case{"--machine card=sbpro -o " + out + " " + kCorpus + "/blip.wav", 64,
-                "zrvplay: a WAV or XI file sounds only through MIDI input, which needs the MPU-401"},
        }) {
     SCOPED_TRACE(c.args);
     Result r = Run(c.args);

@@ -1,67 +1,102 @@
-// --info: what the loader made of the file, read from the song model after a load without a card.
+// --info: what the library tells of each file, with only the fields that mean something for it.
+#include <cmath>
 #include <cstdio>
-#include <string>
+#include <filesystem>
 
-#include "player/control/player.h"
-#include "player/load/song.h"
-#include "platform/memory.h"
 #include "tools/zrvplay/zrvplay.h"
 
 namespace zrvplay {
 namespace {
 
-std::string Trimmed(const char* chars, size_t n) {
-  std::string text(chars, n);
-  size_t end = text.find_last_not_of(" \0", std::string::npos, 2);
-  return end == std::string::npos ? "" : text.substr(0, end + 1);
+constexpr int kNoCard = 11;  // "Sound Blaster card not found"
+constexpr const char* kAnyCard = ",card=sb16";
+
+const char* YesNo(bool flag) { return flag ? "yes" : "no"; }
+
+bool IsSampleFile(const zrv::Info& info) { return info.orders == 0; }
+
+// MOD, S3M, MTM and 669 name their samples as instruments: the list of samples says it all.
+bool InstrumentsAreSamples(const zrv::Info& info) {
+  if (info.instruments.size() != info.samples.size()) return false;
+  for (size_t i = 0; i < info.samples.size(); ++i) {
+    if (info.instruments[i] != info.samples[i].name) return false;
+  }
+  return true;
 }
 
-std::string InstrumentName(int i) {
-  const auto* bytes = reinterpret_cast<const char*>(platform::RealPtr(
-      platform::Offset(zrv::song->instrumentNames, uint16_t(i * zrv::kNameChars))));
-  return Trimmed(bytes, zrv::kNameChars);
+std::string Duration(double seconds) {
+  if (!std::isfinite(seconds)) return "endless";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f s (%s)", seconds, Clock(seconds).c_str());
+  return text;
 }
 
-const char* StoreName() {
-  const zrv::SampleStore& s = *zrv::sampleStore;
-  return s.xms ? "XMS" : s.ems ? "EMS" : s.conventional ? "conventional memory" : "none";
+void PrintSamples(const zrv::Info& info) {
+  std::printf("\n smp  %-22s  %8s  %10s  %11s  %4s  %8s  %6s\n", "name", "length", "loop start", "loop length", "bits",
+              "c4 speed", "volume");
+  for (size_t i = 0; i < info.samples.size(); ++i) {
+    const zrv::Sample& s = info.samples[i];
+    std::printf(" %3zu  %-22s  %8u  %10u  %11u  %4d  %8u  %6d\n", i + 1, s.name.c_str(), s.length, s.loopStart,
+                s.loopLength, s.bits, s.c4Speed, s.volume);
+  }
 }
 
-const char* YesNo(uint16_t flag) { return flag ? "yes" : "no"; }
+void PrintInfo(const std::string& file, const zrv::Info& info) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  const bool sampleFile = IsSampleFile(info);
+  std::printf("file          %s\n", file.c_str());
+  std::printf("format        %s\n", info.format.c_str());
+  if (!sampleFile) std::printf("title         %s\n", info.title.c_str());
+  std::printf("size          %ju bytes\n", ec ? uintmax_t(0) : size);
+  if (!sampleFile) {
+    std::printf("channels      %d\n", info.channels);
+    std::printf("orders        %d\n", info.orders);
+    std::printf("patterns      %d\n", info.patterns);
+  }
+  std::printf("duration      %s\n", Duration(info.seconds).c_str());
+  std::printf("sample store  %s\n", info.sampleStore.c_str());
+  std::printf("file cut      %s\n", YesNo(info.fileTruncated));
+  std::printf("samples cut   %s\n", YesNo(info.samplesTruncated));
+  if (!sampleFile) std::printf("patterns bad  %s\n", YesNo(info.patternsDamaged));
+  if (!info.instruments.empty() && !InstrumentsAreSamples(info)) {
+    std::printf("\n ins  name\n");
+    for (size_t i = 0; i < info.instruments.size(); ++i) std::printf(" %3zu  %s\n", i + 1, info.instruments[i].c_str());
+  }
+  PrintSamples(info);
+}
+
+// A file is described on a machine without a card too: as a Sound Blaster 16 would play it.
+std::optional<zrv::Player> Describable(const std::string& file, const Options& options, int& code) {
+  try {
+    return zrv::Player::FromFile(file, options.settings);
+  } catch (const zrv::Error& e) {
+    if (e.Code() != kNoCard) return LoadPlayer(file, options, code);
+  } catch (const std::invalid_argument&) {
+    return LoadPlayer(file, options, code);  // which tells what is wrong with the settings
+  }
+  Options withCard = options;
+  withCard.settings.machine += kAnyCard;
+  return LoadPlayer(file, withCard, code);
+}
 
 }  // namespace
 
 int RunInfo(const Options& options) {
-  using zrv::song;
-  if (int code = SetUpPlayer(options, false)) return code;
-  zrv::PlayerStatus s{};
-  zrv::PlayerGetStatus(s);
-  std::printf("file          %s\n", options.file.c_str());
-  std::printf("format        %.*s\n", int(song->formatTag.length), song->formatTag.chars);
-  std::printf("name          %s\n", Trimmed(song->name, zrv::kNameChars).c_str());
-  std::printf("channels      %u\n", s.LastChannel + 1u);
-  std::printf("orders        %u\n", s.LastOrder + 1u);
-  std::printf("patterns      %u (%u loaded)\n", s.PatternCount, s.PatternsLoaded);
-  std::printf("instruments   %u (%u used)\n", s.InstrumentCount, s.UsedInstruments);
-  std::printf("samples       %u (%u with data)\n", s.SampleCount, s.SamplesLoaded);
-  std::printf("speed/tempo   %u/%u\n", s.Speed, s.Tempo);
-  std::printf("frequencies   %s\n", s.LinearFrequencies ? "linear" : "Amiga periods");
-  std::printf("sample store  %s\n", StoreName());
-  std::printf("file cut      %s\n", YesNo(s.FileTruncated));
-  std::printf("samples cut   %s\n", s.SamplesTruncated == 0 ? "no" : s.SamplesTruncated == 1 ? "to 64000 bytes" : "yes");
-  std::printf("patterns bad  %s\n", YesNo(s.PatternsDamaged));
-  std::printf("\n ins  name\n");
-  for (int i = 0; i < song->instrumentCount; ++i) std::printf(" %3d  %s\n", i + 1, InstrumentName(i).c_str());
-  bool xmOrXi = song->isXm || song->isXi;
-  int samples = xmOrXi ? song->sampleCount : song->instrumentCount;
-  std::printf("\n smp   length  loop start  loop length  bits  c4 speed  volume\n");
-  for (int i = 0; i < samples && i < zrv::kMaxSamples; ++i) {
-    const zrv::SampleHeader& h = song->samples[i];
-    std::printf(" %3d  %7d  %10d  %11d  %4u  %8u  %6u\n", i + 1, h.length, h.loopStart, h.loopLength, h.bits,
-                h.c4Speed, h.volume);
+  int failure = 0;
+  for (size_t i = 0; i < options.files.size(); ++i) {
+    int code = 0;
+    std::optional<zrv::Player> player = Describable(options.files[i], options, code);
+    if (!player) {
+      if (code == kExitUsage) return code;
+      if (!failure) failure = code;
+      continue;
+    }
+    if (i > 0) std::printf("\n");
+    PrintInfo(options.files[i], player->Describe());
+    std::fflush(stdout);
   }
-  zrv::PlayerStop();  // gives the song's memory back
-  return 0;
+  return failure;
 }
 
 }  // namespace zrvplay

@@ -1,8 +1,7 @@
-// The terminal in single-key mode while playing live; given back as it was on every way out.
+// The terminal in single-key mode while playing live, given back as it was on every way out, and
+// the keys read from it.
 #include <termios.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include "tools/zrvplay/zrvplay.h"
 
@@ -16,16 +15,46 @@ struct KeyInput {
   termios saved{};
 };
 KeyInput keys;
-volatile std::sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int) { interrupted = 1; }
+// The final byte of an arrow key's sequence: ESC [ A (or ESC O A in application mode).
+std::optional<Action> Arrow(uint8_t final) {
+  switch (final) {
+    case 'A': return Action::Louder;
+    case 'B': return Action::Softer;
+    case 'C': return Action::NextOrder;
+    case 'D': return Action::PreviousOrder;
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> Plain(uint8_t byte) {
+  if (byte >= '1' && byte <= '9') return Key{Action::Mute, byte - '1'};
+  switch (byte) {
+    case '0': return Key{Action::Mute, 9};
+    case ' ': return Key{Action::Pause};
+    case 'q': case 'Q': return Key{Action::Quit};
+    case '+': case '=': return Key{Action::Louder};
+    case '-': case '_': return Key{Action::Softer};
+    case 'n': case 'N': return Key{Action::NextFile};
+    case 'p': case 'P': return Key{Action::PreviousFile};
+    case 'h': case 'H': case '?': return Key{Action::Help};
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
+const char* const kKeyHelp =
+    "  space        pause / play\n"
+    "  q, Esc       quit\n"
+    "  Right, Left  next / previous order\n"
+    "  Up, Down     volume up / down (also + and -)\n"
+    "  1..9, 0      mute / unmute channels 1..10\n"
+    "  n, p         next / previous file\n"
+    "  h, ?         these keys\n";
+
 void KeysStart() {
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &keys.saved) != 0) return;
+  if (keys.active || !isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &keys.saved) != 0) return;
   termios raw = keys.saved;
   raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 0;
@@ -38,17 +67,34 @@ void KeysStop() {
   keys.active = false;
 }
 
-Key ReadKey() {
-  if (interrupted) return Key::Quit;
-  if (!keys.active) return Key::None;
-  unsigned char buffer[16];
-  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-  for (ssize_t i = 0; i < n; ++i) {
-    if (buffer[i] == 'q' || buffer[i] == 'Q' || (buffer[i] == kEscape && n == 1)) return Key::Quit;
-    if (buffer[i] == kEscape) return Key::None;
-    if (buffer[i] == ' ') return Key::Pause;
+std::vector<Key> DecodeKeys(const uint8_t* bytes, size_t count) {
+  std::vector<Key> found;
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] != kEscape) {
+      if (auto key = Plain(bytes[i])) found.push_back(*key);
+      continue;
+    }
+    if (i + 1 == count) {  // a lone Esc
+      found.push_back({Action::Quit});
+      break;
+    }
+    if (bytes[i + 1] != '[' && bytes[i + 1] != 'O') continue;
+    // A sequence runs to its final byte (a letter or ~); only the arrows mean something here.
+    size_t end = i + 2;
+    while (end < count && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    if (end < count) {
+      if (auto arrow = Arrow(bytes[end])) found.push_back({*arrow});
+    }
+    i = end;
   }
-  return Key::None;
+  return found;
+}
+
+std::vector<Key> ReadKeys() {
+  if (!keys.active) return {};
+  uint8_t buffer[64];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  return n > 0 ? DecodeKeys(buffer, size_t(n)) : std::vector<Key>{};
 }
 
 }  // namespace zrvplay

@@ -1,70 +1,102 @@
-// zrvplay: a command-line player on the zrv library. The pieces share the options and the steps
-// that every mode takes (machine, player set-up) and each mode is one function.
+// zrvplay: a command-line player on the zrv library. The pieces share the options, the loading of
+// a file with its messages and the MIDI feed; each way of playing is one function.
 #pragma once
+
+#include <zrv/zrv.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/profile.h"
+#include "host/midi_file.h"
 
 namespace zrvplay {
 
 struct Options {
-  std::string file;
-  std::string output;  // -o / --wav: render to this file
+  std::vector<std::string> files;
+  std::string output;  // -o / --wav: render to this file; "-" for stdout
   bool info = false;
   bool trace = false;
-  uint16_t rate = 44100;
-  uint8_t mode = 1;
-  bool interpolate = true;
-  uint16_t filterPasses = 0;  // 0 = off
-  std::optional<uint16_t> amplification;
-  std::optional<int> pan;
-  uint8_t master = 64;
-  uint8_t songEnd = 0;
+  bool quiet = false;
   double maxSeconds = 1200;
-  platform::Profile profile;
-  // The file's instruments are played from MIDI input: from a port (--midi, "" for the first one),
-  // from a file of timed bytes (--midi-file), or, for a sample file without either, one held key.
-  bool midiInput = false;
-  std::optional<std::string> midiPort;
+  zrv::Settings settings;
+  std::optional<std::string> midiPort;  // --midi: "" for the first port
   std::string midiFile;
 };
 
 // Exit codes besides the player's error numbers (which take 2..161 and 203), as sysexits.h has them.
 constexpr int kExitUsage = 64;
-constexpr int kExitUnavailable = 69;  // no MIDI input port could be opened
-constexpr int kExitOutput = 73;  // the sound file or device could not be used
+constexpr int kExitUnavailable = 69;  // no sound device or MIDI port
+constexpr int kExitSoftware = 70;
+constexpr int kExitOutput = 73;       // the sound file could not be written
+constexpr int kExitSignal = 128;      // plus the signal's number
 
 // Each returns the process exit code; messages go to stderr, results to stdout.
 int RunInfo(const Options& options);
 int RunRender(const Options& options);
 int RunLive(const Options& options);
-int RunMidi(const Options& options);
 
-// A WAV or XI file, by the player's own detection of its first bytes.
-bool IsSampleFile(const std::string& path);
+// The file loaded with the options' settings; on failure the message is printed (naming the
+// file) and code holds the exit code.
+std::optional<zrv::Player> LoadPlayer(const std::string& file, const Options& options, int& code);
+// A note on stderr unless quiet.
+void Notice(const Options& options, const std::string& text);
+// Where the card's rate differs from the one asked for, the rate that plays.
+void NoteRate(const Options& options, const zrv::Player& player);
 
-// Initialises the card (unless cardless), loads the module and sets every option in the player's
-// calling order, up to but not including the start. Returns 0 or the player's error number, which
-// has been printed.
-int SetUpPlayer(const Options& options, bool withCard);
+// MIDI input to the player: the events of a file, sent when the output reaches their time, and the
+// bytes of a port as they arrive.
+struct MidiFeed {
+  bool active = false;
+  std::vector<host::MidiEvent> events;
+  size_t next = 0;         // the first event not sent yet
+  uint64_t lastFrame = 0;  // the frame of the last event
+  bool fromPort = false;
+  std::string source;      // for the status line
+};
+// Opens what the options name and switches the player to MIDI input; false with the message
+// printed and code set.
+bool MidiFeedStart(MidiFeed& feed, zrv::Player& player, const Options& options, int& code);
+void MidiFeedStop(MidiFeed& feed);
+// Sends what is due by output frame; returns the frames that may be rendered before the next event.
+uint64_t MidiFeedSend(MidiFeed& feed, zrv::Player& player, uint64_t frame);
+// Every event sent and nothing left sounding.
+bool MidiFeedDone(const MidiFeed& feed, const zrv::Player& player, uint64_t frame);
+
+// SIGINT, SIGTERM and SIGHUP end the work in hand; the number of the one received, or 0.
+void CatchStopSignals();
+int StopSignal();
 
 // The terminal in single-key mode while playing live; given back as it was on every way out.
 void KeysStart();
 void KeysStop();
-// 'q', a lone Esc or Ctrl+C: quit; space: pause. Escape sequences (arrow keys) are skipped whole.
-enum class Key { None, Quit, Pause };
-Key ReadKey();
+enum class Action { Pause, Quit, NextOrder, PreviousOrder, Louder, Softer, Mute, NextFile, PreviousFile, Help };
+struct Key {
+  Action action;
+  int channel = 0;  // for Mute: 0..9
+};
+// The keys pressed since the last call; escape sequences (the arrow keys) are read whole.
+std::vector<Key> ReadKeys();
+std::vector<Key> DecodeKeys(const uint8_t* bytes, size_t count);
+extern const char* const kKeyHelp;
 
-// The row trace: chained onto the card's interrupt, one line per row read on stdout.
-void TraceAttach();
-void TraceDetach();
-
-// One line of status for the terminal: position, speed and tempo, time and a bar over the orders.
-std::string StatusLine(double seconds, int barWidth);
+// Text for the terminal: "mm:ss", a bar, the terminal's width, and a line cut to a width.
+std::string Clock(double seconds);
 std::string ProgressBar(double fraction, int width);
-double SongProgress();
+int TerminalColumns();
+std::string FitLine(std::string line, int columns);
+// Redraws the line in place on stderr: carriage return, the text, and the rest of the line cleared.
+void DrawLine(const std::string& line);
+
+struct LiveState {
+  int volume = 64;
+  uint32_t muted = 0;  // channel bits
+  bool paused = false;
+  int soughtOrder = -1;  // the last order sought with the keys, and where the song stood then
+  double soughtSeconds = 0;
+};
+std::string StatusLine(const zrv::Player& player, const LiveState& live, int columns);
+std::string MidiStatusLine(const zrv::Player& player, const MidiFeed& feed, const LiveState& live, int columns);
 
 }  // namespace zrvplay

@@ -1,69 +1,11 @@
-#include <gtest/gtest.h>
-#include <sndfile.h>
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
+
+#include "tests/zrvplay/run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kCorpus = QUORV_CORPUS_DIR;
-const std::string kJuho = kCorpus + "/juho-ihana_paiva.xm";
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-class ZrvplayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zrvplay-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // Runs zrvplay with arguments (a shell word list) and no BLASTER of the host's: the machine sets one.
-  Result Run(const std::string& args) {
-    std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " " + args + " >" +
-                          (dir / "out").string() + " 2>" + (dir / "err").string() + " </dev/null";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
-  }
-
-  fs::path dir;
-};
-
-struct Sound {
-  int rate = 0;
-  sf_count_t frames = 0;
-  std::vector<int16_t> samples;
-};
-
-Sound ReadSound(const fs::path& path) {
-  Sound s;
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return s;
-  s.rate = info.samplerate;
-  s.frames = info.frames;
-  s.samples.resize(size_t(info.frames * info.channels));
-  sf_readf_short(f, s.samples.data(), info.frames);
-  sf_close(f);
-  return s;
-}
+using namespace zrvtest;
+using ZrvplayTest = ZrvplayRun;
 
 size_t Loud(const Sound& s) {
   size_t n = 0;
@@ -126,7 +68,7 @@ TEST_F(ZrvplayTest, InfoDescribesTheModuleAndItsStore) {
   Result r = Run("--info " + kJuho);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("channels      4\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("name          ihana paiva\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("title         ihana paiva\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("sample store  XMS\n"), std::string::npos) << r.out;
   r = Run("--info --machine card=none,xms=0,ems=4M " + kJuho);  // no card needed to describe a file
   ASSERT_EQ(r.code, 0) << r.err;
@@ -197,7 +139,7 @@ TEST_F(ZrvplayTest, EveryLoadedCorpusFileRendersToItsEnd) {
     ASSERT_EQ(r.code, 0) << r.err;
     Sound s = ReadSound(out);
     EXPECT_EQ(s.rate, 8000);
-    EXPECT_GT(s.frames, 4000);
+    EXPECT_GT(s.frames, 8000 / 5);  // the shortest, blip.wav, lasts 0.24 s
     EXPECT_LT(s.frames, 1200LL * 8000);  // it ended by itself, before the render limit
     if (entry.path().filename() != "zob-the-zob.mod") {
       EXPECT_GT(Loud(s), 0u);

@@ -1,0 +1,218 @@
+// What zrvplay writes: exactly what the card plays, and never at the cost of a file that was there.
+#include <signal.h>
+
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <thread>
+
+#include "tests/zrvplay/run.h"
+
+namespace {
+
+using namespace zrvtest;
+using ZrvplayOutput = ZrvplayRun;
+
+const std::string kTdz3 = kCorpus + "/tdz3.mod";
+
+std::vector<fs::path> Listing(const fs::path& dir) {
+  std::vector<fs::path> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The rate zrvplay said it plays, or the one asked for when it said nothing.
+int PlayedRate(const std::string& err, int asked) {
+  std::smatch m;
+  return std::regex_search(err, m, std::regex("playing (\\d+) Hz")) ? std::stoi(m[1]) : asked;
+}
+
+TEST_F(ZrvplayOutput, AFailedLoadLeavesTheOutputAsItWas) {
+  const std::string kept = "RIFF and some bytes that are not a render\n";
+  std::ofstream(dir / "keep.wav", std::ios::binary) << kept;
+  std::ofstream(dir / "empty.xm").close();
+  std::ofstream(dir / "notes.txt") << "not a module";
+  struct Case {
+    std::string args;
+    int code;
+  };
+  for (const Case& c : {Case{(dir / "empty.xm").string(), 24}, Case{(dir / "notes.txt").string(), 24},
+                        Case{(dir / "missing.xm").string(), 2}, Case{"--machine card=none " + kTdz3, 11},
+                        Case{"--machine card=sb17 " + kTdz3, 64}}) {
+    SCOPED_TRACE(c.args);
+    Result r = Run("-o " + (dir / "keep.wav").string() + " " + c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(Slurp(dir / "keep.wav"), kept);
+    EXPECT_EQ(Listing(dir), (std::vector<fs::path>{"empty.xm", "err", "keep.wav", "notes.txt", "out"}));
+  }
+}
+
+TEST_F(ZrvplayOutput, TheFileBeingPlayedIsNeverTheOutput) {
+  fs::create_directories(dir / "sub");
+  fs::copy_file(kCorpus + "/blip.wav", dir / "sub/in.wav");
+  fs::create_symlink(dir / "sub/in.wav", dir / "link.wav");
+  fs::create_hard_link(dir / "sub/in.wav", dir / "hard.wav");
+  const std::string original = Slurp(dir / "sub/in.wav");
+  const std::string in = (dir / "sub/in.wav").string();
+  for (const std::string& out : {in, (dir / "sub/../sub/./in.wav").string(), (dir / "link.wav").string(),
+                                 (dir / "hard.wav").string()}) {
+    SCOPED_TRACE(out);
+    Result r = Run("-o " + out + " " + in);
+    EXPECT_EQ(r.code, 64);
+    EXPECT_NE(r.err.find("is the file to be played"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(dir / "sub/in.wav"), original);
+  }
+  EXPECT_EQ(Run("-o " + in + " " + (dir / "link.wav").string()).code, 64);  // the other way round
+}
+
+// A symlinked output stays a link; the file it points to gets the render.
+TEST_F(ZrvplayOutput, ASymlinkedOutputReplacesTheFileItPointsTo) {
+  fs::create_directories(dir / "renders");
+  std::ofstream(dir / "renders/take.wav") << "an older take";
+  fs::create_symlink("renders/take.wav", dir / "latest.wav");
+  Result r = Run("-o " + (dir / "latest.wav").string() + " " + kTdz3);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "latest.wav"));
+  Sound s = ReadSound(dir / "renders/take.wav");
+  EXPECT_TRUE(s.read);
+  EXPECT_GT(s.frames, 7 * 44100);
+  EXPECT_EQ(Listing(dir / "renders"), std::vector<fs::path>{"take.wav"});  // no temporary file left
+}
+
+pid_t Spawn(const std::string& command) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// The render's temporary file beside its target, once it holds some frames.
+bool WaitForFrames(const fs::path& dir, uintmax_t bytes) {
+  for (int i = 0; i < 2000; ++i) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::error_code ec;
+      if (e.path().filename().string().starts_with(".song.wav.") && fs::file_size(e.path(), ec) > bytes) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+TEST_F(ZrvplayOutput, AStopSignalEndsTheRenderWithAValidShorterFile) {
+  struct Case {
+    int signal, code;
+  };
+  for (Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+    SCOPED_TRACE(c.signal);
+    fs::path out = dir / "song.wav";
+    const std::string args = " --mode 3 --rate 8000 " + kCorpus + "/ponylips.mod";
+    pid_t pid = Spawn("env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) +
+                      " --repeat -1 --max-seconds 86400 -q -o " + out.string() + args + " 2>/dev/null");
+    ASSERT_TRUE(WaitForFrames(dir, 1 << 20));
+    kill(pid, c.signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    Sound cut = ReadSound(out);
+    ASSERT_TRUE(cut.read);
+    EXPECT_EQ(cut.channels, 1);
+    EXPECT_GT(cut.frames, (1 << 20) / 2);
+    EXPECT_LT(cut.frames, 86400LL * 8000);
+    EXPECT_EQ(fs::file_size(out), 44 + 2 * uintmax_t(cut.frames));  // the header tells every frame written
+    // They are the frames a render of that length gives.
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", double(cut.frames) / 8000);
+    Result whole = Run("--repeat -1 --max-seconds " + std::string(seconds) + " -o " + (dir / "ref.wav").string() + args);
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    EXPECT_EQ(ReadSound(dir / "ref.wav").samples, cut.samples);
+    fs::remove(out);
+  }
+}
+
+TEST_F(ZrvplayOutput, MaxSecondsTakesAboveZeroToADay) {
+  fs::path out = dir / "x.wav";
+  for (const char* bad : {"0", "-1", "nan", "inf", "1e10", "86400.5", "ten"}) {
+    SCOPED_TRACE(bad);
+    Result r = Run("--max-seconds " + std::string(bad) + " -o " + out.string() + " " + kTdz3);
+    EXPECT_EQ(r.code, 64);
+    EXPECT_NE(r.err.find("--max-seconds"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  Result cut = Run("--max-seconds 2.5 -o " + out.string() + " " + kTdz3);
+  ASSERT_EQ(cut.code, 0) << cut.err;
+  EXPECT_NE(cut.err.find("cut at"), std::string::npos) << cut.err;
+  EXPECT_EQ(ReadSound(out).frames, 2.5 * 44100);
+  Result whole = Run("--max-seconds 86400 -o " + out.string() + " " + kTdz3);
+  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(Run("-q --max-seconds 1 -o " + out.string() + " " + kTdz3).err, "");
+}
+
+// The file holds what the card plays: a Sound Blaster 16 plays 16 bits in every mode, the cards
+// before it 8, and a Sound Blaster 2 only mono.
+TEST_F(ZrvplayOutput, TheFileHasTheCardsBitsChannelsAndRate) {
+  struct Case {
+    const char* machine;
+    int mode;
+    const char* extension;
+    int channels, subtype;
+  };
+  for (Case c : {Case{"card=sbpro", 0, ".wav", 2, SF_FORMAT_PCM_U8}, Case{"card=sbpro", 2, ".wav", 1, SF_FORMAT_PCM_U8},
+                 Case{"card=sbpro", 1, ".wav", 2, SF_FORMAT_PCM_U8}, Case{"card=sb2", 0, ".wav", 1, SF_FORMAT_PCM_U8},
+                 Case{"card=sbpro", 2, ".flac", 1, SF_FORMAT_PCM_S8}, Case{"card=sb16", 0, ".wav", 2, SF_FORMAT_PCM_16},
+                 Case{"card=sb16", 3, ".flac", 1, SF_FORMAT_PCM_16}}) {
+    SCOPED_TRACE(std::string(c.machine) + " mode " + std::to_string(c.mode) + c.extension);
+    fs::path out = dir / (std::string("x") + c.extension);
+    Result r = Run("--machine " + std::string(c.machine) + " --mode " + std::to_string(c.mode) + " -o " +
+                   out.string() + " " + kTdz3);
+    ASSERT_EQ(r.code, 0) << r.err;
+    Sound s = ReadSound(out);
+    EXPECT_EQ(s.channels, c.channels);
+    EXPECT_EQ(s.format & SF_FORMAT_SUBMASK, c.subtype);
+    EXPECT_EQ(s.rate, PlayedRate(r.err, 44100));
+    EXPECT_NEAR(double(s.frames) / s.rate, 7.78, 0.05);
+  }
+}
+
+TEST_F(ZrvplayOutput, DashWritesAWavOnStdout) {
+  ASSERT_EQ(Run("--mode 3 -o " + (dir / "file.wav").string() + " " + kTdz3).code, 0);
+  const Sound file = ReadSound(dir / "file.wav");
+  std::string piped = "env -u BLASTER " + std::string(ZRVPLAY) + " --mode 3 -o - " + kTdz3 + " | cat > " +
+                      (dir / "piped.wav").string();
+  ASSERT_EQ(std::system(piped.c_str()), 0);
+  Result redirected = Run("--mode 3 -o - " + kTdz3);
+  ASSERT_EQ(redirected.code, 0) << redirected.err;
+  for (const fs::path& p : {dir / "piped.wav", dir / "out"}) {
+    SCOPED_TRACE(p.string());
+    Sound s = ReadSound(p);
+    ASSERT_TRUE(s.read);
+    EXPECT_EQ(s.rate, file.rate);
+    EXPECT_EQ(s.channels, 1);
+    EXPECT_EQ(s.samples, file.samples);
+  }
+}
+
+// The loader's name field holds 80 characters; no path a user types is refused for its length.
+TEST_F(ZrvplayOutput, AModuleUnderALongPathPlaysAndRenders) {
+  fs::path folder = dir / std::string(60, 'f') / std::string(40, 'g');
+  fs::create_directories(folder);
+  fs::path song = folder / (std::string(96, 's') + ".mod");
+  fs::copy_file(kTdz3, song);
+  ASSERT_GE(song.string().size(), 200u);
+  Result info = Run("--info " + song.string());
+  ASSERT_EQ(info.code, 0) << info.err;
+  EXPECT_NE(info.out.find("TakeTracker MOD TDZ3"), std::string::npos) << info.out;
+  Result render = Run("-o " + (folder / (std::string(90, 'o') + ".wav")).string() + " " + song.string());
+  ASSERT_EQ(render.code, 0) << render.err;
+  EXPECT_NEAR(double(ReadSound(folder / (std::string(90, 'o') + ".wav")).frames) / 44100, 7.78, 0.05);
+  std::string live = "env -u BLASTER SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT 1 " + std::string(ZRVPLAY) +
+                     " " + song.string() + " 2>" + (dir / "err").string() + " </dev/null";
+  int status = std::system(live.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(dir / "err");
+  EXPECT_EQ(Slurp(dir / "err"), "");
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Running zrvplay as a user would, in a directory of the test's own, and reading what it wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zrvtest {
+
+namespace fs = std::filesystem;
+
+const std::string kCorpus = QUORV_CORPUS_DIR;
+const std::string kJuho = kCorpus + "/juho-ihana_paiva.xm";
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+inline std::string Slurp(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct Sound {
+  bool read = false;
+  int rate = 0, channels = 0, format = 0;
+  sf_count_t frames = 0;
+  std::vector<int16_t> samples;
+};
+
+inline Sound ReadSound(const fs::path& path) {
+  Sound s;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return s;
+  s.read = true;
+  s.rate = info.samplerate;
+  s.channels = info.channels;
+  s.format = info.format;
+  s.frames = info.frames;
+  s.samples.resize(size_t(info.frames * info.channels));
+  sf_readf_short(f, s.samples.data(), info.frames);
+  sf_close(f);
+  return s;
+}
+
+// Files in a directory of the test's own, removed after it.
+class ZrvplayRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("zrvplay-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs zrvplay with arguments (a shell word list) and no BLASTER of the host's: the machine sets one.
+  Result Run(const std::string& args) {
+    std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " " + args + " >" +
+                          (dir / "out").string() + " 2>" + (dir / "err").string() + " </dev/null";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
+  }
+
+  fs::path dir;
+};
+
+}  // namespace zrvtest

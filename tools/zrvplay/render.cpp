@@ -1,0 +1,142 @@
+// A render in virtual time: frames pulled from the player into a sound file, or only for the row
+// trace, as fast as the machine goes, with progress on a terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "host/sound_file.h"
+#include "tools/zrvplay/zrvplay.h"
+
+namespace zrvplay {
+namespace {
+
+constexpr size_t kRenderFrames = 4096;
+// Rows begin only at the start of a 16-frame block: a trace that renders block by block sees
+// each row begin in the block it took.
+constexpr size_t kTraceFrames = 16;
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+constexpr int kProgressBarWidth = 48;
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+struct Progress {
+  bool shown = false;
+  double totalSeconds = 0;
+  std::chrono::steady_clock::time_point lastDraw{};
+};
+
+void DrawProgress(Progress& p, double seconds, bool force) {
+  if (!p.shown) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!force && now - p.lastDraw < kRedraw) return;
+  p.lastDraw = now;
+  double fraction = p.totalSeconds > 0 ? seconds / p.totalSeconds : 1;
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%3d%%", int(std::clamp(fraction, 0.0, 1.0) * 100));
+  DrawLine(FitLine(ProgressBar(fraction, kProgressBarWidth) + " " + percent + "  " + Clock(seconds) + " / " +
+                       Clock(p.totalSeconds),
+                   TerminalColumns()));
+}
+
+void PrintTraceRow(const zrv::Position& at, uint64_t frame) {
+  std::printf("%llu %d %d %d %d %d\n", static_cast<unsigned long long>(frame), at.order, at.pattern, at.row, at.speed,
+              at.tempo);
+}
+
+// The output's checks that need no module: its kind, and that it is not the file to be played.
+int CheckOutput(const Options& options) {
+  const std::string& out = options.output;
+  if (out.empty()) return 0;
+  if (out != "-" && SameFile(out, options.files[0])) {
+    std::cerr << "zrvplay: " << out << ": is the file to be played; it is not written over\n";
+    return kExitUsage;
+  }
+  if (host::SoundFileKindOf(out) == host::SoundFileKind::None) {
+    std::cerr << "zrvplay: " << out << ": the sound file must end in .wav or .flac\n";
+    return kExitOutput;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunRender(const Options& options) {
+  const std::string& file = options.files[0];
+  if (int code = CheckOutput(options)) return code;
+  int code = 0;
+  std::optional<zrv::Player> loaded = LoadPlayer(file, options, code);
+  if (!loaded) return code;
+  zrv::Player& player = *loaded;
+  NoteRate(options, player);
+  MidiFeed feed;
+  if (!MidiFeedStart(feed, player, options, code)) return code;
+
+  const uint32_t rate = player.Rate();
+  const int channels = player.Channels();
+  const uint64_t maxFrames = uint64_t(std::llround(options.maxSeconds * rate));
+  const double songSeconds = feed.active ? INFINITY : player.Describe().seconds;
+  const uint64_t mostFrames =
+      std::isfinite(songSeconds) ? std::min(maxFrames, uint64_t(std::ceil(songSeconds * rate))) : maxFrames;
+  std::string error;
+  host::SoundFileWriter writer;
+  const bool toFile = !options.output.empty();
+  if (toFile && !writer.Open(options.output, {rate, channels, player.Bits(), mostFrames}, error)) {
+    std::cerr << "zrvplay: " << error << "\n";
+    return kExitOutput;
+  }
+  CatchStopSignals();
+  Progress progress;
+  progress.shown = toFile && !options.quiet && isatty(STDERR_FILENO);
+  progress.totalSeconds = double(mostFrames) / rate;
+
+  std::vector<int16_t> buffer(kRenderFrames * size_t(channels));
+  const size_t step = options.trace ? kTraceFrames : kRenderFrames;
+  uint64_t frames = 0, rows = 0;
+  bool ended = false;
+  while (frames < maxFrames && !StopSignal()) {
+    uint64_t untilEvent = MidiFeedSend(feed, player, frames);
+    size_t wanted = size_t(std::min<uint64_t>({step, maxFrames - frames, std::max<uint64_t>(untilEvent, 1)}));
+    size_t got = player.Render(buffer.data(), wanted);
+    if (options.trace && player.RowsPlayed() != rows) {
+      rows = player.RowsPlayed();
+      PrintTraceRow(player.Where(), frames);
+    }
+    if (toFile && !writer.Write(buffer.data(), got, error)) {
+      std::cerr << "zrvplay: " << error << "\n";
+      return kExitOutput;
+    }
+    frames += got;
+    DrawProgress(progress, double(frames) / rate, false);
+    if (got < wanted || MidiFeedDone(feed, player, frames)) {
+      ended = true;
+      break;
+    }
+  }
+  DrawProgress(progress, double(frames) / rate, true);
+  if (progress.shown) std::fputc('\n', stderr);
+  std::fflush(stdout);
+  MidiFeedStop(feed);
+  if (toFile && !writer.Finish(error)) {
+    std::cerr << "zrvplay: " << error << "\n";
+    return kExitOutput;
+  }
+  if (int signal = StopSignal()) {
+    Notice(options, file + ": stopped at " + Clock(double(frames) / rate) + " by a signal");
+    return kExitSignal + signal;
+  }
+  if (!ended && !player.Ended()) {
+    Notice(options, file + ": cut at " + Clock(options.maxSeconds) + " by --max-seconds");
+  }
+  return 0;
+}
+
+}  // namespace zrvplay
