@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/load/xm_fixture.h"
+
 namespace {
 
 const std::string kCorpus = QUORV_CORPUS_DIR;
@@ -162,6 +164,17 @@ TEST(Player, ASongThatJumpsBackEndsThereAndRepeatPlaysTheLoopAgain) {
   }
 }
 
+// Three orders of one-row patterns: order 0 jumps to order 2, so order 1 is never played.
+std::vector<uint8_t> OrderOneNeverPlays() {
+  xmfix::Module m;
+  const std::vector<uint8_t> jump = {0x98, 0x0B, 0x02, 0x80, 0x80, 0x80};  // B02 on channel 1 of 4
+  const std::vector<uint8_t> empty = {0x80, 0x80, 0x80, 0x80};
+  m.patterns = {xmfix::Pattern{1, jump}, xmfix::Pattern{1, empty}};
+  m.songLength = 3;
+  m.orders = {0, 1, 1};
+  return xmfix::Build(m);
+}
+
 TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
   zrv::Player p = zrv::Player::FromFile(Corpus("xyce-dans_la_rue.xm"));
   std::vector<int16_t> block(2 * 2048);
@@ -187,6 +200,18 @@ TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
   RenderAll(fresh, 3000000);
   fresh.SeekSeconds(0);
   EXPECT_TRUE(RenderAll(fresh, 200000) == first);
+  // An order the song never reaches starts the song there, and it plays to its end; a sample
+  // file has no orders and plays again from its start.
+  const std::vector<uint8_t> jumpOver = OrderOneNeverPlays();
+  zrv::Player skipping = zrv::Player::FromMemory(jumpOver.data(), jumpOver.size());
+  skipping.SeekOrder(1);
+  EXPECT_EQ(skipping.Where().order, 1);
+  EXPECT_GT(RenderAll(skipping).size(), 0u);
+  EXPECT_TRUE(skipping.Ended());
+  zrv::Player sample = zrv::Player::FromFile(Corpus("blip.wav"));
+  const size_t whole = RenderAll(sample).size();
+  sample.SeekOrder(3);
+  EXPECT_EQ(RenderAll(sample).size(), whole);
   // Past the end: the song is over at once.
   p.SeekSeconds(1e6);
   EXPECT_TRUE(p.Ended());
