@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
 #include "platform/mpu401.h"
+#include "tests/device_fixture.h"
 
 namespace {
 

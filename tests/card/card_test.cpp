@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "device_fixture.h"
 #include "platform/dma.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
@@ -11,6 +10,7 @@
 #include "player/control/cycle.h"
 #include "player/control/dma_buffer.h"
 #include "player/mem/errors.h"
+#include "tests/device_fixture.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "device_fixture.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/mpu401.h"
@@ -16,6 +15,7 @@
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
 #include "player/replay/tick_clock.h"
+#include "tests/device_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "device_fixture.h"
 #include "platform/mpu401.h"
 #include "platform/soundblaster.h"
+#include "tests/device_fixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "device_fixture.h"
 #include "host/sound_device.h"
 #include "host/sound_recorder.h"
+#include "tests/device_fixture.h"
 
 namespace {
 
