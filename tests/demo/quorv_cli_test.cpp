@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/command_output.h"
+
 namespace {
 
 struct Outcome {
@@ -14,15 +16,8 @@ struct Outcome {
 };
 
 Outcome Quorv(const std::string& arguments) {
-  std::string command = std::string(QUORV_BINARY) + " " + arguments + " 2>&1";
-  Outcome run{-1, ""};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char chunk[256];
-  while (size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) run.output.append(chunk, n);
-  int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  testcommand::CommandResult run = testcommand::RunCommand(std::string(QUORV_BINARY) + " " + arguments + " 2>&1");
+  return {run.code, run.output};
 }
 
 TEST(QuorvCli, VersionAndHelp) {

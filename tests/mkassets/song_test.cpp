@@ -14,6 +14,7 @@
 
 #include "readers.h"
 #include "song.h"
+#include "tests/command_output.h"
 
 namespace {
 
@@ -164,16 +165,6 @@ TEST(Song, TonalInstrumentsPlayInTune) {
   }
 }
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
 std::string Field(const std::string& info, const std::string& key) {
   const size_t at = info.find(key);
   if (at == std::string::npos) return "";
@@ -200,7 +191,7 @@ class PeerPlayer : public testing::Test {
 };
 
 TEST_F(PeerPlayer, ReadsEightChannelsThirtyFourOrdersAndTheIntendedLength) {
-  const std::string info = Capture("openmpt123 --info '" + (dir / "demomus.xm").string() + "' 2>&1");
+  const std::string info = testcommand::CommandOutput("openmpt123 --info '" + (dir / "demomus.xm").string() + "' 2>&1");
   EXPECT_EQ(Field(info, "Channels"), "8") << info;
   EXPECT_EQ(Field(info, "Orders"), "34") << info;
   const std::string duration = Field(info, "Duration");

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "tests/replay/harness.h"
+#include "tests/command_output.h"
 
 namespace zrv {
 namespace {
@@ -33,16 +34,6 @@ std::vector<fs::path> Mods() {
   return mods;
 }
 
-std::string Output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string text;
-  if (!pipe) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
-  return text;
-}
-
 // A row as openmpt123's display showed it: it began after 'after' and before 'by' (seconds).
 struct PeerRow {
   double after, by;
@@ -57,7 +48,7 @@ std::optional<std::vector<PeerRow>> OpenmptRows(const fs::path& file, const fs::
   const std::string player = "openmpt123 --batch --progress --no-meters --update 10 --buffer 10 --period 5 --force "
                              "--samplerate 44100 --output '" + (scratch / "peer.wav").string() + "' '" +
                              file.string() + "'";
-  const std::string text = Output("script -qc \"" + player + "\" /dev/null 2>/dev/null </dev/null");
+  const std::string text = testcommand::CommandOutput("script -qc \"" + player + "\" /dev/null 2>/dev/null </dev/null");
   const std::regex position(R"(Position\.+: (\d+):(\d+\.\d+))");
   const std::regex status(R"(Ord:*(\d+)/:*\d+ Pat:*\d+ Row:*(\d+))");
   const std::regex duration(R"(Duration\.+: (\d+):(\d+\.\d+))");

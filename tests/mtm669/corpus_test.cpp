@@ -16,6 +16,7 @@
 #include "player/control/cycle.h"
 #include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
+#include "tests/command_output.h"
 
 namespace zrv {
 namespace {
@@ -78,15 +79,14 @@ std::vector<TimelineRow> PeerTimeline(const fs::path& file, const fs::path& scra
   if (std::system("command -v openmpt123 >/dev/null 2>&1 && command -v script >/dev/null 2>&1") != 0) return {};
   const std::string command = "script -qc \"openmpt123 --batch --progress --update 1 --period 10 --samplerate 8000 "
                               "--force -o '" + scratch.string() + "' '" + file.string() + "'\" /dev/null </dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return {};
+  const std::string display = testcommand::CommandOutput(command);
   std::vector<TimelineRow> rows;
   std::string line;
   TimelineRow shown{-1, -1, -1, 0, 0};
   bool fresh = false;
-  for (int c; (c = std::fgetc(pipe.get())) != EOF;) {
+  for (char c : display) {
     if (c != '\r' && c != '\n') {
-      line += char(c);
+      line += c;
       continue;
     }
     if (line.starts_with("Player")) {

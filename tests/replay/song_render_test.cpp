@@ -12,6 +12,7 @@
 #include "player/mix/mixer.h"
 #include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
+#include "tests/command_output.h"
 
 namespace zrv {
 namespace {
@@ -24,12 +25,7 @@ constexpr uint32_t kMaxFrames = kRate * 60 * 20;
 
 // openmpt123's duration in seconds, or a negative value when it is not installed or says nothing.
 double OpenmptSeconds(const fs::path& file) {
-  std::string command = "openmpt123 --info '" + file.string() + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return -1;
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
+  const std::string text = testcommand::CommandOutput("openmpt123 --info '" + file.string() + "' 2>/dev/null");
   std::smatch m;
   if (!std::regex_search(text, m, std::regex(R"(Duration\.*: (\d+):(\d+\.\d+))"))) return -1;
   return std::stod(m[1]) * 60 + std::stod(m[2]);

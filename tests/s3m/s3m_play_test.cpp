@@ -17,6 +17,7 @@
 #include "player/replay/tick_clock.h"
 #include "s3m_fixture.h"
 #include "tests/replay/harness.h"
+#include "tests/command_output.h"
 
 namespace zrv {
 namespace {
@@ -159,11 +160,7 @@ std::vector<OpenmptRow> OpenmptTimeline(const fs::path& file) {
   }
   const std::string command = "script -qec \"openmpt123 --render --force --progress --update 1 "
                               "--samplerate 44100 '" + file.string() + "'\" /dev/null 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return rows;
-  std::string text;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
+  const std::string text = testcommand::CommandOutput(command);
   const std::regex line(R"(Ord:+(\d+)/:*\d+\|Pat:+(\d+)\|Row:+(\d+) .*? (\d+):(\d+\.\d+)/(\d+):(\d+\.\d+))");
   for (std::sregex_iterator i(text.begin(), text.end(), line), end; i != end; ++i) {
     OpenmptRow r{std::stoi((*i)[1]), std::stoi((*i)[2]), std::stoi((*i)[3]),

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "tests/zrvplay/run.h"
+#include "tests/command_output.h"
 
 namespace {
 
@@ -26,14 +27,7 @@ class Pane {
   void Keys(const std::string& keys) { std::system(("tmux send-keys -t " + name_ + " " + keys).c_str()); }
   // The screen with wrapped lines joined, as the program wrote them.
   std::string Screen() {
-    std::string command = "tmux capture-pane -p -J -t " + name_;
-    std::string text;
-    if (FILE* p = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) text.append(buffer, n);
-      pclose(p);
-    }
-    return text;
+    return testcommand::CommandOutput("tmux capture-pane -p -J -t " + name_);
   }
   // The screen once its last status line matches, or the last screen seen.
   bool WaitFor(const std::string& pattern, std::string& screen) {
