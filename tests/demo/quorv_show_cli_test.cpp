@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,11 +28,6 @@ struct Outcome {
 
 class QuorvShowCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("quorv-show-cli-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -86,7 +83,8 @@ class QuorvShowCli : public ::testing::Test {
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
   }
-  fs::path dir;
+  testfiles::ScratchDir scratch_{"quorv-show-cli"};
+  fs::path dir = scratch_.Path();
 };
 
 // The progress lines in a terminal's transcript, in order, with what came after the last one.

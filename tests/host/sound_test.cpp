@@ -10,6 +10,7 @@
 #include "host/sound_device.h"
 #include "host/sound_recorder.h"
 #include "tests/device_fixture.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -21,12 +22,8 @@ constexpr uint32_t kBuffer = 0x20000;
 
 class HostSoundTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("quorv-sound-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  testfiles::ScratchDir scratch_{"quorv-sound"};
+  fs::path dir = scratch_.Path();
 };
 
 // 16-bit signed mono at rate from a buffer of frames words whose word i holds value(i).

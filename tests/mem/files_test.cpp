@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -20,14 +21,12 @@ class Files : public ::testing::Test {
   void SetUp() override {
     platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
     PlayerError = 0;
-    char pattern[] = "/tmp/quorv-files-XXXXXX";
-    dir = mkdtemp(pattern);
     path = dir + "/hundred.bin";
     std::ofstream out(path, std::ios::binary);
     for (int i = 0; i < 100; ++i) out.put(char(i));
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string dir, path;
+  testfiles::ScratchDir scratch_{"quorv-files"};
+  std::string dir = scratch_.Path().string(), path;
 };
 
 TEST_F(Files, ReadingPastTheEndIsNotAFailure) {

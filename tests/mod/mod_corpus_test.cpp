@@ -15,6 +15,7 @@
 #include "player/mix/mixer.h"
 #include "tests/replay/harness.h"
 #include "tests/command_output.h"
+#include "tests/temp_file.h"
 
 namespace zrv {
 namespace {
@@ -86,12 +87,8 @@ bool EndsTheSong(int order, int row) {
 
 class CorpusMod : public ::testing::TestWithParam<fs::path> {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorv-mod-corpus-XXXXXX";
-    scratch = mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(scratch); }
-  fs::path scratch;
+  testfiles::ScratchDir scratch_{"quorv-mod-corpus"};
+  fs::path scratch = scratch_.Path();
 };
 
 // Known differences to openmpt123, taken out of the comparison rather than hidden by a tolerance:

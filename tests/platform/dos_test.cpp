@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ std::string captured;
 class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("quorv-dos-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
     std::FILE* f = std::fopen((dir / "Data.Bin").c_str(), "wb");
     for (int i = 0; i < 100; ++i) std::fputc(i, f);
     std::fclose(f);
@@ -30,9 +29,9 @@ class DosTest : public ::testing::Test {
   }
   void TearDown() override {
     SetConsoleHooks({nullptr, nullptr});
-    std::filesystem::remove_all(dir);
   }
-  std::filesystem::path dir;
+  testfiles::ScratchDir scratch_{"quorv-dos"};
+  std::filesystem::path dir = scratch_.Path();
 };
 
 TEST_F(DosTest, FilesOpenReadAndSeekRelativeToTheCurrentDirectoryIgnoringCase) {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/temp_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,13 +55,7 @@ size_t Loud(const std::string& wav) {
 
 class ZrvplayMidi : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("zrvplay-midi-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    std::ofstream(dir / "take.txt") << kTake;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { std::ofstream(dir / "take.txt") << kTake; }
 
   Result Run(const std::string& args) {
     std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " " + args + " >/dev/null 2>" +
@@ -68,7 +64,8 @@ class ZrvplayMidi : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "err")};
   }
 
-  fs::path dir;
+  testfiles::ScratchDir scratch_{"zrvplay-midi"};
+  fs::path dir = scratch_.Path();
 };
 
 TEST_F(ZrvplayMidi, ARenderFromAMidiFileIsTheSameOnEveryRunAndStore) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_file.h"
+
 namespace zrvtest {
 
 namespace fs = std::filesystem;
@@ -57,12 +59,6 @@ inline Sound ReadSound(const fs::path& path) {
 // Files in a directory of the test's own, removed after it.
 class ZrvplayRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zrvplay-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Runs zrvplay with arguments (a shell word list) and no BLASTER of the host's: the machine sets one.
   Result Run(const std::string& args) {
@@ -72,7 +68,8 @@ class ZrvplayRun : public ::testing::Test {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
   }
 
-  fs::path dir;
+  testfiles::ScratchDir scratch_{"zrvplay"};
+  fs::path dir = scratch_.Path();
 };
 
 }  // namespace zrvtest
