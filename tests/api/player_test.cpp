@@ -274,6 +274,14 @@ TEST(Player, DescribesTheSong) {
   EXPECT_EQ(mod.Describe().samples.size(), 31u);
   EXPECT_EQ(mod.Describe().samples[0].name, mod.Describe().instruments[0]);
 
+  // The store the machine's memory allows: juho's five samples in EMS on a machine without XMS.
+  zrv::Settings emsOnly;
+  emsOnly.machine = "xms=0,ems=4M";
+  const zrv::Info juho = zrv::Player::FromFile(Corpus("juho-ihana_paiva.xm"), emsOnly).Describe();
+  EXPECT_EQ(juho.sampleStore, "EMS");
+  EXPECT_EQ(juho.samples.size(), 5u);
+  EXPECT_EQ(zrv::Player::FromFile(Corpus("juho-ihana_paiva.xm")).Describe().sampleStore, "XMS");
+
   zrv::Settings mono;
   mono.mode = 3;
   EXPECT_EQ(zrv::Player::FromFile(Corpus("blip.wav"), mono).Channels(), 1);
