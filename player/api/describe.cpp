@@ -41,24 +41,23 @@ std::string FormatName() {
   std::string_view tag = song->formatTag.view();
   int channels = song->lastChannel + 1;
   char text[64];
-  if (song->isXm) {
-    std::snprintf(text, sizeof text, "FastTracker 2 XM %d.%02x", song->formatVersion >> 8, song->formatVersion & 0xFF);
-  } else if (song->isMod && tag.empty()) {
-    return "15-sample MOD";
-  } else if (song->isMod) {
-    std::snprintf(text, sizeof text, "%s%.*s, %d channels", ModTracker(tag), int(tag.size()), tag.data(), channels);
-  } else if (song->isS3m) {
-    return "Scream Tracker 3 S3M";
-  } else if (song->isMtm) {
-    return "MultiTracker MTM";
-  } else if (song->is669) {
-    return "Composer 669";
-  } else if (song->isWav) {
-    return "WAV sample";
-  } else {
-    return "FastTracker 2 XI instrument";
+  switch (song->format) {
+    case ModuleKind::Xm:
+      std::snprintf(text, sizeof text, "FastTracker 2 XM %d.%02x", song->formatVersion >> 8,
+                    song->formatVersion & 0xFF);
+      return text;
+    case ModuleKind::Mod:
+      if (tag.empty()) return "15-sample MOD";
+      std::snprintf(text, sizeof text, "%s%.*s, %d channels", ModTracker(tag), int(tag.size()), tag.data(), channels);
+      return text;
+    case ModuleKind::S3m: return "Scream Tracker 3 S3M";
+    case ModuleKind::Mtm: return "MultiTracker MTM";
+    case ModuleKind::Six69: return "Composer 669";
+    case ModuleKind::Wav: return "WAV sample";
+    case ModuleKind::Xi: return "FastTracker 2 XI instrument";
+    case ModuleKind::Unknown: break;
   }
-  return text;
+  return "unknown";
 }
 
 }  // namespace
@@ -70,14 +69,17 @@ Info DescribeSong() {
   info.channels = song->isSampleFile ? 1 : song->lastChannel + 1;
   info.orders = song->isSampleFile ? 0 : song->lastOrder + 1;
   info.patterns = song->isSampleFile ? 0 : int(song->patternCount);
-  const bool namedSamples = song->isXm || song->isXi;  // the others name their samples as instruments
-  if (!song->isWav) {
+  // The others name their samples as instruments.
+  const bool namedSamples = song->format == ModuleKind::Xm || song->format == ModuleKind::Xi;
+  if (song->format != ModuleKind::Wav) {
     for (int i = 0; i < song->instrumentCount; ++i) info.instruments.push_back(InstrumentName(i));
   }
-  const int samples = namedSamples ? song->sampleCount : song->isWav ? 1 : song->instrumentCount;
+  const int samples = namedSamples ? song->sampleCount : song->format == ModuleKind::Wav ? 1 : song->instrumentCount;
   for (int i = 0; i < samples && i < kMaxSamples; ++i) {
     const SampleHeader& h = song->samples[i];
-    std::string name = namedSamples ? Trimmed(h.name, kSampleNameChars) : song->isWav ? "" : info.instruments[size_t(i)];
+    std::string name = namedSamples                       ? Trimmed(h.name, kSampleNameChars)
+                       : song->format == ModuleKind::Wav ? ""
+                                                         : info.instruments[size_t(i)];
     info.samples.push_back({name, uint32_t(std::max(h.length, 0)), uint32_t(h.loopStart), uint32_t(h.loopLength),
                             h.bits, h.c4Speed, h.volume});
   }

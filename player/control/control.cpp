@@ -113,12 +113,13 @@ void PlayerSetInterpolation(uint16_t on) { mix->interpolationEnabled = uint8_t(o
 
 void PlayerGetStatus(PlayerStatus& s) {
   uint16_t unwritten = s.Unwritten26;
-  bool xmOrXi = song->isXm || song->isXi;
+  bool xmOrXi = song->format == ModuleKind::Xm || song->format == ModuleKind::Xi;
   s = PlayerStatus{
       replay->orderPosition, song->orders[replay->orderPosition], replay->row, replay->speed, replay->tempo,
       song->lastChannel, uint16_t(replay->songEnded ? 0 : 1), cycle->dmaHalf, song->lastOrder,
       uint16_t(song->patternCount), song->instrumentCount, uint16_t(song->fileEnd - song->fileSize > 8), 0, unwritten,
-      uint16_t(!song->samplesTruncated ? 0 : song->isSampleFile ? 1 : 2), song->patternsDamaged, song->isS3m,
+      uint16_t(!song->samplesTruncated ? 0 : song->isSampleFile ? 1 : 2), song->patternsDamaged,
+      song->format == ModuleKind::S3m,
       song->usedInstrumentCount, song->loadedPatternCount, song->sampleSlotCount, song->linearFrequencies,
       uint16_t(xmOrXi ? song->sampleCount : song->usedInstrumentCount), song->isSampleFile};
 }

@@ -39,7 +39,7 @@ void ResetSong() {
 }
 
 void ClearFormatFlags() {
-  song->isXm = song->isWav = song->isXi = song->isMod = song->isS3m = song->isMtm = song->is669 = false;
+  SetFormat(ModuleKind::Unknown);
   song->isSampleFile = song->hasInstruments = false;
   song->amigaLimits = song->patternsDamaged = song->linearFrequencies = false;
   song->extraPatterns = 0;

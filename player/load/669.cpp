@@ -127,7 +127,7 @@ void Load669() {
   Reader x;
   ReadModuleFile(x, kWorkBytes, Read669);
   if (PlayerError) return;
-  song->is669 = true;
+  SetFormat(ModuleKind::Six69);
   song->globalVolume = 64;
   song->initialTempo = k669Tempo;
   song->signedSamples = false;

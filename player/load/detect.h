@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "player/load/song.h"
+
 namespace zrv {
 
 constexpr uint16_t kProbeBytes = 1084;
@@ -14,8 +16,6 @@ struct HeaderProbe {
   std::array<uint8_t, kProbeBytes> bytes{};
   uint16_t count = 0;  // bytes the file actually gave
 };
-
-enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, Six69, Wav, Unknown };
 
 // Steps of the detection table; a failed 669 load resumes at kStepModName.
 constexpr int kStepFirst = 1;

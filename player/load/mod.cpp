@@ -154,10 +154,10 @@ void ReadOrders(const ByteReader& h, const ModLayout& layout) {
 
 }  // namespace
 
-bool HasSplitPatterns() { return song->isMod && song->formatTag.view() == "FLT8"; }
+bool HasSplitPatterns() { return song->format == ModuleKind::Mod && song->formatTag.view() == "FLT8"; }
 
 void LoadMod() {
-  song->isMod = true;
+  SetFormat(ModuleKind::Mod);
   song->globalVolume = 64;
   song->initialSpeed = 6;
   song->initialTempo = 125;

@@ -119,7 +119,7 @@ void ReadMtm(MtmReader& x) {
 }  // namespace
 
 void LoadMtm() {
-  song->isMtm = true;
+  SetFormat(ModuleKind::Mtm);
   song->globalVolume = 64;
   song->initialSpeed = 6;
   song->initialTempo = 125;

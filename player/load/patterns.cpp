@@ -32,8 +32,8 @@ struct PatternBuffers {
 // Room for the packed output of the largest pattern of the song's format.
 uint32_t PackBytes() {
   // The S3M, MOD, MTM and 669 converters size their buffers here as they arrive.
-  if (song->isMod) return CellPackedBytes(loadState->fileChannels);
-  if (song->is669) return k669PackedBytes;
+  if (song->format == ModuleKind::Mod) return CellPackedBytes(loadState->fileChannels);
+  if (song->format == ModuleKind::Six69) return k669PackedBytes;
   return XmPackedBytes(kMaxRows, loadState->fileChannels);
 }
 
@@ -46,7 +46,7 @@ int HighestOrderPattern() {
 // Rows of an empty pattern: 64, or as many as an order entry naming it plays.
 int EmptyPatternRows(int p) {
   int rows = kEmptyPatternRows;
-  if (song->isXm) {
+  if (song->format == ModuleKind::Xm) {
     song->patternLastRow[p] = kEmptyPatternRows - 1;
     for (int o = 0; o <= song->lastOrder; ++o) {
       if (song->orders[o] == p) rows = std::max(rows, song->orderLastRow[o] + 1);
@@ -58,12 +58,12 @@ int EmptyPatternRows(int p) {
 // Converts the pattern's file data in the read buffer; the result ends up in the read buffer.
 uint32_t ConvertPattern(int p, const PatternBuffers& b) {
   uint8_t* read = platform::RealPtr(b.read);
-  if (song->isS3m) return PackS3mPattern(p, read);  // in place: S3M rows already have the layout
+  if (song->format == ModuleKind::S3m) return PackS3mPattern(p, read);  // in place: S3M rows already have the layout
   uint8_t* pack = platform::RealPtr(b.pack);
   // The S3M, MOD and 669 converters join here, one case each.
   uint32_t packed =
-      song->isMod ? ConvertModPattern(read, pack, loadState->fileChannels)
-      : song->is669 ? Convert669Pattern(read, pack)
+      song->format == ModuleKind::Mod ? ConvertModPattern(read, pack, loadState->fileChannels)
+      : song->format == ModuleKind::Six69 ? Convert669Pattern(read, pack)
                  : ConvertXmPattern(read, PatternState(p), pack, song->patternLastRow[p] + 1, loadState->fileChannels);
   std::memcpy(read, pack, packed);
   return packed;
@@ -139,15 +139,17 @@ void LoadPatterns() {
   PlayerFile file;
   FileOpen(file, loadState->moduleFileName);
   if (PlayerError) return;
-  if (!song->linearFrequencies && !song->isS3m) SetUpAmigaNoteTable();
+  if (!song->linearFrequencies && song->format != ModuleKind::S3m) SetUpAmigaNoteTable();
   for (Instrument& ins : song->instruments) ins.used = 0;
-  if (song->isS3m) song->lastChannel = 0;  // the S3M converter raises it to the channels in use
-  if (song->isMtm) {
+  if (song->format == ModuleKind::S3m) song->lastChannel = 0;  // the S3M converter raises it to the channels in use
+  if (song->format == ModuleKind::Mtm) {
     LoadMtmPatterns(file);  // patterns assembled from shared tracks
   } else {
     LoadAllPatterns(file);
   }
-  if (song->isS3m && song->s3mChannelsEnabled < song->lastChannel) song->lastChannel = song->s3mChannelsEnabled;
+  if (song->format == ModuleKind::S3m && song->s3mChannelsEnabled < song->lastChannel) {
+    song->lastChannel = song->s3mChannelsEnabled;
+  }
   FileClose(file);
 }
 

@@ -218,7 +218,7 @@ void ReadS3m(S3mReader& r) {
 }  // namespace
 
 void LoadS3m() {
-  song->isS3m = true;
+  SetFormat(ModuleKind::S3m);
   song->deltaSamples = false;
   S3mReader r;
   ReadModuleFile(r, kWorkBytes, ReadS3m);

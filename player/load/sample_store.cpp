@@ -22,7 +22,7 @@ std::string Insufficient(const std::string& store, uint32_t by) {
   return store + ErrorMessage(kWordInsufficientBy) + std::to_string(by) + ErrorMessage(kWordKb);
 }
 
-bool LongSamplesAreCut() { return song->isXm || song->isXi || song->isS3m || song->isMtm || song->is669 || song->isWav; }
+bool LongSamplesAreCut() { return song->format != ModuleKind::Mod; }
 
 // Outside XMS a WAV keeps at most the first 64000 bytes of its sample, so EMS and conventional memory
 // are asked for only that much rather than for the whole file.
@@ -54,8 +54,9 @@ void ChooseStore() {
     }
   }
   const uint32_t need = SampleStoreNeedKb();
-  const uint32_t segmentedNeed = song->isWav ? song->sampleCount + (WavBytesOutsideXms() + 1023) / 1024 : need;
-  const uint32_t conventionalBytes = song->isWav ? WavBytesOutsideXms() + kSampleTailBytes : uint32_t(song->fileEnd);
+  const bool wav = song->format == ModuleKind::Wav;
+  const uint32_t segmentedNeed = wav ? song->sampleCount + (WavBytesOutsideXms() + 1023) / 1024 : need;
+  const uint32_t conventionalBytes = wav ? WavBytesOutsideXms() + kSampleTailBytes : uint32_t(song->fileEnd);
   const bool windows = EnvLookup("windir").has_value();
   const std::string xmsWord = "XMS ";
   const std::string emsWord = ErrorMessage(kWordEms);

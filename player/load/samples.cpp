@@ -35,7 +35,7 @@ struct SampleLoad {
 bool IsLoaded(int s) {
   if (song->hasInstruments) return true;
   if (!song->instruments[s].used) return false;
-  return song->isS3m || song->samples[s].storedLength > kSlotMinBytes;
+  return song->format == ModuleKind::S3m || song->samples[s].storedLength > kSlotMinBytes;
 }
 
 uint32_t StoredBytes(const SampleHeader& s) { return uint32_t(std::max(s.storedLength, 0)); }

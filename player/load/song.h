@@ -165,6 +165,22 @@ struct FormatTag {
   std::string_view view() const { return {chars, length}; }
 };
 
+// The kind of file a song came from, which the loader records.
+enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, Six69, Wav, Unknown };
+
+// The replayer's rules where the formats differ, which the loaders set.
+struct PlayRules {
+  bool noteGlobalVolume = false;  // a note is scaled by the global volume it started with (S3M)
+  bool c4SpeedPeriods = false;    // pitch from periods scaled by the sample's C4 speed (S3M)
+  // S3M's ways with effects: D, tremolo and sample offset take their own parameter memories, J
+  // arpeggiates from memory, a retrigger stops on a silent voice, a pattern loop starts at the
+  // pattern's top, tremolo is half as deep.
+  bool s3mEffects = false;
+  bool orderSpeeds = false;       // each order sets the speed at its first row and has a break row (669)
+  // Slides go on from row to row until a note ends them and turn round at their target (669).
+  bool continuousSlides = false;
+};
+
 struct Song {
   char name[kNameChars] = {};  // blank-padded
   FormatTag formatTag;
@@ -199,16 +215,10 @@ struct Song {
   bool deltaSamples = false;
   bool all16Bit = false;
 
-  // Format flags: exactly one of isXm .. is669 after a successful detection.
-  bool isXm = false;
-  bool isWav = false;
-  bool isXi = false;
-  bool isMod = false;
-  bool isS3m = false;
-  bool isMtm = false;
-  bool is669 = false;
+  ModuleKind format = ModuleKind::Unknown;
   bool isSampleFile = false;    // WAV, XI: no patterns, no order list
-  bool hasInstruments = false;  // XM, XI: envelopes and note-to-sample maps
+  bool hasInstruments = false;  // XM, XI: envelopes and note-to-sample maps, and XM's effect rules
+  PlayRules rules;
 
   uint8_t patternLastRow[kMaxPatterns] = {};  // rows - 1 (669: speed per order position)
   uint8_t orderLastRow[kMaxOrders] = {};      // rows - 1 per order position (669: break row)
@@ -230,6 +240,9 @@ struct Song {
 };
 
 extern constinit thread_local Song* song;
+
+// The song's format and the replayer's rules that come with it, as a loader sets them.
+void SetFormat(ModuleKind kind);
 
 // Channels 0..lastChannel panned −pan, +pan, +pan, −pan, −pan, ... as an Amiga's left and right.
 void SetAlternatingPans(int32_t pan);

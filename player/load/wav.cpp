@@ -93,7 +93,7 @@ WavFormat ParseWav(const uint8_t* probe, uint16_t count, uint32_t fileSize) {
 }
 
 void LoadWav() {
-  song->isWav = true;
+  SetFormat(ModuleKind::Wav);
   song->signedSamples = song->deltaSamples = false;
   SetUpSampleFileSong();
   PlayerFile file;

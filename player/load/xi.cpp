@@ -99,7 +99,7 @@ void ReadXi(XiReader& x) {
 }  // namespace
 
 void LoadXi() {
-  song->isXi = true;
+  SetFormat(ModuleKind::Xi);
   song->hasInstruments = true;
   song->deltaSamples = true;
   song->signedSamples = false;

@@ -236,7 +236,7 @@ void ReadXm(XmReader& x) {
 }  // namespace
 
 void LoadXm() {
-  song->isXm = true;
+  SetFormat(ModuleKind::Xm);
   song->hasInstruments = true;
   song->deltaSamples = true;
   song->signedSamples = false;

@@ -190,7 +190,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
   uint8_t s = SelectSample(channel, i, n);
   NoteAndSample ns{n, s};
 
-  if (song->is669 && n != kNoNote) {
+  if (song->rules.continuousSlides && n != kNoNote) {
     ch.vibratoEnding = 1;
     ch.portaOn = 0;
   }
@@ -281,7 +281,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   Voice& v = mix->voice[channel];
   ch.note = n;
   if (event->restartVoice) {
-    if (song->isS3m) ch.noteGlobalVolume = replay->globalVolume;
+    if (song->rules.noteGlobalVolume) ch.noteGlobalVolume = replay->globalVolume;
     ch.slidSinceNote = 0;
     uint16_t pitch = NotePitch(channel, n);
     if (replay->newNoteFineSlidePending) pitch = uint16_t(pitch + replay->newNoteFineSlide);
@@ -384,7 +384,7 @@ void ResetReplayState() {
   if (song->linearFrequencies) {
     replay->lowerPitchLimit = 0;
     replay->upperPitchLimit = kLinearUpperPitch;
-  } else if (song->isS3m && song->amigaLimits) {
+  } else if (song->rules.c4SpeedPeriods && song->amigaLimits) {
     replay->lowerPitchLimit = kAmigaPitchBase - 3424;  // period of note 36
     replay->upperPitchLimit = kAmigaPitchBase - 453;   // period of note 71
   } else {
@@ -421,7 +421,7 @@ void RowTick() {
     return;
   }
 
-  if (song->is669 && replay->row == 0) replay->speed = song->patternLastRow[replay->orderPosition];
+  if (song->rules.orderSpeeds && replay->row == 0) replay->speed = song->patternLastRow[replay->orderPosition];
   replay->lastRow = LastRowOf(replay->orderPosition);
   replay->breakDone = replay->jumpDone = replay->loopJumpDone = 0;
   replay->globalSlideActive = 0;
@@ -430,7 +430,7 @@ void RowTick() {
     ChannelState& ch = replay->channel[c];
     ch.tremorOn = ch.tremoloOn = ch.volumeSlideOn = ch.panSlideLeft = ch.panSlideRight = 0;
     ch.retrigOn = ch.retrigFromE9 = ch.noteDelayOn = ch.noteCutOn = 0;
-    if (!song->is669) {
+    if (!song->rules.continuousSlides) {
       ch.vibratoEnding = 1;
       ch.portaOn = 0;
     }
@@ -446,7 +446,7 @@ void RowTick() {
   VoiceUpdate();
 
   uint8_t breakRow = song->orderLastRow[replay->orderPosition];
-  if (song->is669 && breakRow == replay->row && breakRow != 63) BreakToNextOrder(0);
+  if (song->rules.orderSpeeds && breakRow == replay->row && breakRow != 63) BreakToNextOrder(0);
 
   if (replay->breakDone || replay->jumpDone || replay->loopJumpDone) {
     // A jump has already put the position inside the pattern it chose.

@@ -124,7 +124,7 @@ bool Portamento(int channel, ChannelState& ch) {
         return false;
       }
       pitch = ch.portaLowerLimit;
-      if (song->is669) {
+      if (song->rules.continuousSlides) {
         ch.portaDown = 0;  // 669 turns the slide round at its target and keeps going
       } else {
         ch.portaOn = ch.tonePortaOn = ch.slidSinceNote = 0;
@@ -157,7 +157,7 @@ void Vibrato(int channel, ChannelState& ch) {
 
 void Tremolo(ChannelState& ch) {
   ch.tremoloPosition = (ch.tremoloPosition + ch.tremoloSpeed) & 63;
-  int delta = (ch.tremoloDepth * vibratoTable[ch.tremoloPosition & 31]) >> (song->isS3m ? 7 : 6);
+  int delta = (ch.tremoloDepth * vibratoTable[ch.tremoloPosition & 31]) >> (song->rules.s3mEffects ? 7 : 6);
   ch.channelVolume = LimitVolume(ch.tremoloPosition < 32 ? ch.tremoloBaseVolume + delta : ch.tremoloBaseVolume - delta);
 }
 
@@ -172,7 +172,7 @@ void Arpeggio(int channel, ChannelState& ch) {
 }
 
 void RetriggerTick(int channel, ChannelState& ch) {
-  if (song->isS3m && !mix->voice[channel].active) {
+  if (song->rules.s3mEffects && !mix->voice[channel].active) {
     ch.retrigOn = 0;
     return;
   }

@@ -15,7 +15,7 @@ void SetTempo(uint8_t tempo) {
 
 // Volume slide set-up shared by A, 5 and 6; false when the parameter asks for nothing at all.
 bool SetUpVolumeSlide(ChannelState& ch, uint8_t p) {
-  if (p == 0) p = song->isS3m ? (ch.lastParameter & 0x0F) : ch.lastParameter;
+  if (p == 0) p = song->rules.s3mEffects ? (ch.lastParameter & 0x0F) : ch.lastParameter;
   uint8_t x = p >> 4, y = p & 0x0F;
   if (p > 15 && y != 0) return false;
   if (p > 15) {
@@ -149,7 +149,7 @@ void PatternLoop(uint8_t y) {
     return;
   }
   if (!replay->loopStartSet) {
-    if (!XmRules() && !song->isS3m) return;
+    if (!XmRules() && !song->rules.s3mEffects) return;
     replay->loopPointer = replay->patternStart;
     replay->loopRow = 0;
     replay->loopOrder = replay->orderPosition;
@@ -274,9 +274,9 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
 
   switch (effect) {
     case kFxArpeggio:
-      if (!song->isS3m) StartArpeggio(ch, p);
+      if (!song->rules.s3mEffects) StartArpeggio(ch, p);
       break;
-    case kFxArpeggioMemory: StartArpeggio(ch, p == 0 && song->isS3m ? ch.lastParameter : p); break;
+    case kFxArpeggioMemory: StartArpeggio(ch, p == 0 && song->rules.s3mEffects ? ch.lastParameter : p); break;
     case kFxPortaUp:
       if (p == 0) p = XmRules() ? ch.portaUpMemory : ch.lastParameter;
       ch.portaUpMemory = p;
@@ -306,7 +306,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       SetUpVolumeSlide(ch, p);
       break;
     case kFxTremolo:
-      if (song->isS3m) {
+      if (song->rules.s3mEffects) {
         if (p == 0) p = ch.lastParameter;
         ch.tremoloSpeed = p >> 4;
         ch.tremoloDepth = p & 0x0F;
@@ -321,7 +321,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
     case kFxSetPanning: SetPanning(channel, p); break;
     case kFxSampleOffset:
       // 900 keeps the last offset of any channel; S3M repeats the channel's last parameter.
-      if (p != 0 || song->isS3m) replay->sampleOffset = uint16_t(256 * (p != 0 ? p : ch.lastParameter));
+      if (p != 0 || song->rules.s3mEffects) replay->sampleOffset = uint16_t(256 * (p != 0 ? p : ch.lastParameter));
       break;
     case kFxVolumeSlide: SetUpVolumeSlide(ch, p); break;
     case kFxPositionJump: PositionJump(p); break;

@@ -94,7 +94,7 @@ void VoiceUpdate() {
       }
     }
     if (replay->masterVolume != 64) v = (v * replay->masterVolume) >> 6;
-    v = (v * (song->isS3m ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
+    v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
     if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
     SetVoiceMix(c, uint8_t(v), pan);
   }

@@ -25,7 +25,7 @@ uint32_t PeriodOf(uint16_t pitch) {
 
 uint16_t NotePitch(int channel, uint8_t note) {
   if (note >= kNoteCount) note = kNoteCount - 1;
-  if (!song->isS3m) return pitchTables->noteTable[note];
+  if (!song->rules.c4SpeedPeriods) return pitchTables->noteTable[note];
   const SampleHeader* s = ChannelSample(channel);
   uint32_t c4Speed = s ? s->c4Speed : 0;
   if (c4Speed == 0) return 0;
@@ -47,7 +47,7 @@ void ApplyPitch(int channel, uint16_t pitch) {
     if (p > int32_t(kLinearUpperPitch)) p = kLinearUpperPitch;
     uint32_t entry = platform::PeekD(platform::Offset(pitchTables->linearTable, uint16_t(4 * (p % kLinearTableEntries))));
     frequency = entry >> (p / kLinearTableEntries);
-  } else if (song->isS3m) {
+  } else if (song->rules.c4SpeedPeriods) {
     frequency = kS3mFrequencyBase / PeriodOf(pitch);
   } else {
     frequency = uint32_t(s->c4Speed) * kMiddlePeriod / PeriodOf(pitch);

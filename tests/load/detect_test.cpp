@@ -96,7 +96,7 @@ TEST_F(DetectLoad, A669SignatureFallsThroughToTheNameTest) {
   std::string text = LoadText(file, "fake.mod");
   EXPECT_NE(text, "Error 24 : Unknown file type");
   EXPECT_NE(text, "");
-  EXPECT_FALSE(song->is669);
+  EXPECT_FALSE(song->format == ModuleKind::Six69);
 }
 
 TEST_F(DetectLoad, AMissingFileIsTheFileSystemsError) {
@@ -109,7 +109,7 @@ TEST_F(DetectLoad, AMissingFileIsTheFileSystemsError) {
 
 TEST_F(DetectLoad, AnXmIsLoadedByTheXmLoader) {
   EXPECT_EQ(LoadText(xmfix::Build(xmfix::Module{}), "lower.xm"), "");
-  EXPECT_TRUE(song->isXm);
+  EXPECT_TRUE(song->format == ModuleKind::Xm);
   EXPECT_TRUE(song->hasInstruments);
 }
 

@@ -46,7 +46,7 @@ TEST_P(StoreSelection, ChoosesAndExplains) {
   platform::Boot(*platform::ParseProfile(c.machine, error), platform::TimeMode::Virtual);
   SongHeapBegin();
   *song = Song{};
-  song->isXm = true;
+  SetFormat(ModuleKind::Xm);
   song->sampleBytes = int32_t(c.needKb * 1024);
   song->fileEnd = c.fileEnd;
   SelectSampleStore();
@@ -102,7 +102,7 @@ TEST(StoreNeed, LongSamplesAreMarkedCutOutsideXms) {
     platform::Boot(*platform::ParseProfile(machine, error), platform::TimeMode::Virtual);
     SongHeapBegin();
     *song = Song{};
-    song->isXm = true;
+    SetFormat(ModuleKind::Xm);
     song->sampleCount = 1;
     song->samples[0].length = 64001;
     song->sampleBytes = 64001;

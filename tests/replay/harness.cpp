@@ -59,10 +59,8 @@ void BootSong(Format format, int channels, const platform::Profile& profile) {
   ReplayReset();
   CycleReset();
   pitchTables->linearTable = {};
-  song->isXm = format == Format::Xm || format == Format::XmAmiga;
-  song->hasInstruments = song->isXm;
-  song->isMod = format == Format::Mod;
-  song->isS3m = format == Format::S3m;
+  SetFormat(format == Format::Mod ? ModuleKind::Mod : format == Format::S3m ? ModuleKind::S3m : ModuleKind::Xm);
+  song->hasInstruments = song->format == ModuleKind::Xm;
   song->linearFrequencies = format == Format::Xm;
   song->lastChannel = uint16_t(channels < 2 ? 1 : channels - 1);
   song->globalVolume = 64;

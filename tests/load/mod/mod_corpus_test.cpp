@@ -103,7 +103,7 @@ TEST_P(CorpusMod, LoadsRendersToItsEndAndReadsItsRowsWhenOpenmptDoes) {
   const fs::path file = GetParam();
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
   ASSERT_EQ(LoadModule(file.parent_path().string(), file.filename().string()), 0);
-  ASSERT_TRUE(song->isMod);
+  ASSERT_TRUE(song->format == ModuleKind::Mod);
   StartLoadedSong(kRate, 1);
   std::vector<int16_t> audio;
   uint32_t frames = 0;

@@ -53,7 +53,7 @@ TEST_P(ModTags, GiveTheChannelsTheSampleCountAndTheHeaderSize) {
   m.samples = {modfix::Counting(32)};
   m.cells = {Cell{0, 1, uint8_t(c.channels - 1), 1, kPeriodC4}};
   ASSERT_EQ(c.inHeader ? modtest::Load(m, c.fileName) : Patched(m, c.tag, c.fileName), "") << c.tag;
-  EXPECT_TRUE(song->isMod);
+  EXPECT_TRUE(song->format == ModuleKind::Mod);
   EXPECT_EQ(song->lastChannel, std::max(c.channels - 1, 1));  // one channel is mixed as two
   EXPECT_EQ(song->instrumentCount, c.instruments);
   EXPECT_EQ(song->sampleCount, c.instruments);

@@ -73,7 +73,7 @@ Mtm SixChannels() {
 
 TEST(MtmLoader, SixChannelsAndTheirHeaderFields) {
   ASSERT_EQ(Load(SixChannels()), "");
-  EXPECT_TRUE(song->isMtm);
+  EXPECT_TRUE(song->format == ModuleKind::Mtm);
   EXPECT_EQ(song->formatTag.view(), "MTM");
   EXPECT_EQ(std::string(song->name, kNameChars), "mtm-module-sentinel!        ");
   EXPECT_EQ(song->lastChannel, 5);

@@ -23,8 +23,7 @@ Cell At(uint8_t row, uint8_t note, int effect = -1, uint8_t parameter = 0) {
 void Song669(bool is669, const std::vector<std::vector<Cell>>& patterns, const std::vector<int>& orders,
              const std::vector<uint8_t>& speeds, const std::vector<uint8_t>& breaks) {
   BootSong(Format::Mod, 8);
-  song->isMod = !is669;
-  song->is669 = is669;
+  SetFormat(is669 ? ModuleKind::Six69 : ModuleKind::Mod);
   AddSample(SampleShape{std::vector<int8_t>(256, 20), 0, 256});
   for (size_t p = 0; p < patterns.size(); ++p) SetPattern(uint8_t(p), 64, patterns[p]);
   SetOrders(orders);

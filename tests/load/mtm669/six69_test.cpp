@@ -64,8 +64,8 @@ S669 Small() {
 
 TEST(Six69Loader, HeaderFieldsAndThePerOrderTables) {
   ASSERT_EQ(Load(Build(Small())), "");
-  EXPECT_TRUE(song->is669);
-  EXPECT_FALSE(song->isMod);
+  EXPECT_TRUE(song->format == ModuleKind::Six69);
+  EXPECT_FALSE(song->format == ModuleKind::Mod);
   EXPECT_EQ(song->formatTag.view(), "fi");
   EXPECT_EQ(std::string(song->name, kNameChars), std::string(24, 'm') + "    ");
   EXPECT_EQ(song->instrumentCount, 2);
@@ -210,7 +210,7 @@ class Six69Errors : public ::testing::Test {
     EXPECT_EQ(platform::MemAvail(), heapBefore);
   }
   int Run(const Bytes& file) {
-    song->is669 = false;
+    SetFormat(ModuleKind::Unknown);
     loadState->moduleFileName = xmfix::WriteTemp(file, "direct.669");
     PlayerError = 0;
     Load669();
@@ -222,7 +222,7 @@ class Six69Errors : public ::testing::Test {
 TEST_F(Six69Errors, EmptyOrderListTruncatedPatternsAndTooManySampleHeaders) {
   S669 m = Small();
   EXPECT_EQ(Run(Build(m)), 0);
-  EXPECT_TRUE(song->is669);
+  EXPECT_TRUE(song->format == ModuleKind::Six69);
 
   m.orders = {0xFF, 0, 1};
   EXPECT_EQ(Run(Build(m)), 17);
@@ -245,7 +245,7 @@ TEST_F(Six69Errors, ARefusedFileLeavesTheSongUntouched) {
   cut.resize(1000);
   const Song before = *song;
   EXPECT_EQ(Run(cut), 19);
-  EXPECT_FALSE(song->is669);
+  EXPECT_FALSE(song->format == ModuleKind::Six69);
   EXPECT_EQ(song->initialTempo, before.initialTempo);
   EXPECT_EQ(song->instrumentCount, before.instrumentCount);
   EXPECT_EQ(std::memcmp(song->orders, before.orders, sizeof song->orders), 0);
@@ -276,8 +276,8 @@ TEST(Six69Detection, AnIfFileThatIsReallyAModLoadsAsMod) {
   mod[471] = 127;  // restart byte
   ASSERT_EQ(mod[110], 's');
   ASSERT_EQ(Load(mod, "IFMOD.MOD"), "");
-  EXPECT_TRUE(song->isMod);
-  EXPECT_FALSE(song->is669);
+  EXPECT_TRUE(song->format == ModuleKind::Mod);
+  EXPECT_FALSE(song->format == ModuleKind::Six69);
   EXPECT_EQ(song->initialTempo, 125);
   EXPECT_EQ(song->lastOrder, 0);
   EXPECT_EQ(song->instrumentCount, 15);

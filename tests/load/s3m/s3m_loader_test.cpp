@@ -118,7 +118,7 @@ TEST_F(S3mLoader, HeaderValuesAndFullWidthNames) {
   m.flags = 0x10;
   m.sampleFormat = 1;
   ASSERT_EQ(Load(m), "");
-  EXPECT_TRUE(song->isS3m);
+  EXPECT_TRUE(song->format == ModuleKind::S3m);
   EXPECT_FALSE(song->hasInstruments || song->deltaSamples || song->linearFrequencies);
   EXPECT_EQ(std::string(song->name, kNameChars), "song-name-of-28-characters-#");
   EXPECT_EQ(song->formatTag.view(), "SCRM");

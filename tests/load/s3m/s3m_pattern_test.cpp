@@ -22,7 +22,7 @@ class S3mConverter : public ::testing::Test {
   // Three sample slots, the middle one empty.
   void SetUp() override {
     *song = Song{};
-    song->isS3m = true;
+    SetFormat(ModuleKind::S3m);
     song->instrumentCount = 3;
     for (int i = 0; i < 3; ++i) song->samples[i].length = 100;
     song->samples[1].length = -1;

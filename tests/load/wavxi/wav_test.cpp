@@ -57,8 +57,8 @@ TEST(WavLoader, CorpusFilesLoadAsOneInstrumentSongs) {
       Boot(machine);
       const std::string path = std::string(QUORV_CORPUS_DIR) + "/" + c.file;
       ASSERT_EQ(LoadFile(path), "");
-      EXPECT_TRUE(song->isWav && song->isSampleFile);
-      EXPECT_FALSE(song->hasInstruments || song->isXm);
+      EXPECT_TRUE(song->format == ModuleKind::Wav && song->isSampleFile);
+      EXPECT_FALSE(song->hasInstruments || song->format == ModuleKind::Xm);
       EXPECT_EQ(song->formatTag.view(), "RIFF WAVE");
       EXPECT_EQ(song->name[0], 0);
       EXPECT_EQ(song->instrumentCount, 1);

@@ -67,7 +67,7 @@ TEST_F(XiLoader, AllSamplesUpToTheHighestMapEntryAreStored) {
   x.fadeout = 0x1234;
   ASSERT_EQ(Load(x), "");
 
-  EXPECT_TRUE(song->isXi && song->isSampleFile && song->hasInstruments && song->deltaSamples);
+  EXPECT_TRUE(song->format == ModuleKind::Xi && song->isSampleFile && song->hasInstruments && song->deltaSamples);
   EXPECT_EQ(song->formatTag.view(), "Extended Instrument");
   const char* names = reinterpret_cast<const char*>(platform::RealPtr(song->instrumentNames));
   EXPECT_EQ(std::string(names, kNameChars), "xi-instrument-name-21       ");
