@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dos.h"
@@ -20,10 +21,16 @@ namespace {
 
 constexpr size_t kMaxFileNameChars = 80;  // what the loader's name field holds
 constexpr const char* kMemoryModuleName = "MODULE";
-// A buffer has no name; this one lets an untagged 15-sample MOD be found, as its extension would.
-constexpr const char* kMemoryExtension = ".MOD";
 constexpr uint32_t kMinRenderFrames = 128;  // a step of the card's clock hands over at least this
 constexpr int kIdleSteps = 64;             // steps without a frame: the card plays no more
+
+// A buffer has no name; ".MOD" lets an untagged 15-sample MOD be found, as its extension would.
+// The detection tries that name before the RIFF header, so a WAV gets the name of its kind.
+std::string MemoryName(const void* data, size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  const bool wave = size >= 12 && std::string_view(bytes, 4) == "RIFF" && std::string_view(bytes + 8, 4) == "WAVE";
+  return std::string(kMemoryModuleName) + (wave ? ".WAV" : ".MOD");
+}
 
 // Runs a step of the player, turning the run time's fatal errors into the library's.
 template <typename Step>
@@ -89,7 +96,7 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
 }
 
 Player Player::FromMemory(const void* data, size_t size, const Settings& settings) {
-  return Player(LoadMemory(data, size, settings, std::string(kMemoryModuleName) + kMemoryExtension));
+  return Player(LoadMemory(data, size, settings, MemoryName(data, size)));
 }
 
 const Info& Player::Describe() const {

@@ -110,6 +110,20 @@ TEST(Player, PlayersOnTwoThreadsRenderWhatEachRendersAlone) {
   EXPECT_TRUE(turnsF == aloneB);
 }
 
+// A buffer has no name to tell a WAV by: it plays as its file does all the same.
+TEST(Player, AWavFromMemoryPlaysAsItsFile) {
+  for (const char* file : {"blip.wav", "blip8.wav"}) {
+    SCOPED_TRACE(file);
+    const std::vector<uint8_t> bytes = ReadFile(Corpus(file));
+    zrv::Player fromFile = zrv::Player::FromFile(Corpus(file));
+    zrv::Player fromMemory = zrv::Player::FromMemory(bytes.data(), bytes.size());
+    EXPECT_EQ(fromMemory.Describe().format, "WAV sample");
+    const std::vector<int16_t> frames = RenderAll(fromMemory);
+    EXPECT_FALSE(frames.empty());
+    EXPECT_TRUE(frames == RenderAll(fromFile));
+  }
+}
+
 // A tick lasts 2.5 s / tempo.
 double TickSeconds(const zrv::Player& p) { return 2.5 / std::max(p.Where().tempo, 1); }
 
