@@ -142,7 +142,10 @@ void Player::SeekOrder(int order) {
   const uint8_t target = uint8_t(std::clamp<int>(order, 0, song->lastOrder));
   Guarded([&] {
     Rewind(in);
-    if (!TickClockTo(target)) {  // the song never plays it: it starts there
+    // A sample file has no orders to run to. A song that never plays the order starts there;
+    // the tick clock's run mixed nothing that the card still has to play.
+    if (song->isSampleFile || !TickClockTo(target)) {
+      in.epochStart = timeline->framesMixed;
       Rewind(in);
       int playable = FindPlayableOrder(target);
       if (playable >= 0) EnterOrder(uint8_t(playable));
