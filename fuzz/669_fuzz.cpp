@@ -1,6 +1,4 @@
-// Fuzz target: files the detection takes for 669, loaded and played.
+// Fuzz target: files the library loads as 669, described, played and sought.
 #include "fuzz/driver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::RunModule(data, size, ".669", zrv::ModuleKind::Six69);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzz::RunModule(data, size, "669"); }

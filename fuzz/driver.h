@@ -1,16 +1,16 @@
-// The shared body of the per-format fuzz targets: the input becomes a file of the format's name,
-// is loaded on one of a few machines, played for a bounded stretch of virtual time and freed.
+// The shared body of the fuzz targets: the input is loaded from memory through the library on a
+// machine its last byte picks, described, rendered for a bounded stretch and sought once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-
-#include "player/load/detect.h"
+#include <string_view>
 
 namespace fuzz {
 
-// Runs one input as a file named with extension (".xm", ".mod", ...). Inputs that the detection
-// does not take for kind are skipped (returns -1, so libFuzzer keeps them out of the corpus).
-int RunModule(const uint8_t* data, size_t size, const char* extension, zrv::ModuleKind kind);
+// Runs one input. With a format word ("XM", "MOD", ...), a song whose format name lacks that word
+// is dropped once loaded (returns -1, so libFuzzer keeps it out of the corpus); an empty word takes
+// songs of every kind. A refused file is an answer like any other (returns 0).
+int RunModule(const uint8_t* data, size_t size, std::string_view formatWord);
 
 }  // namespace fuzz

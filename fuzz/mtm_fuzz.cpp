@@ -1,6 +1,4 @@
-// Fuzz target: files the detection takes for MTM, loaded and played.
+// Fuzz target: files the library loads as MTM, described, played and sought.
 #include "fuzz/driver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::RunModule(data, size, ".mtm", zrv::ModuleKind::Mtm);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzz::RunModule(data, size, "MTM"); }

@@ -1,6 +1,4 @@
-// Fuzz target: files the detection takes for S3M, loaded and played.
+// Fuzz target: files the library loads as S3M, described, played and sought.
 #include "fuzz/driver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::RunModule(data, size, ".s3m", zrv::ModuleKind::S3m);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzz::RunModule(data, size, "S3M"); }

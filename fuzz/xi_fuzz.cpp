@@ -1,6 +1,4 @@
-// Fuzz target: files the detection takes for XI, loaded and played.
+// Fuzz target: files the library loads as XI, described, played and sought.
 #include "fuzz/driver.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::RunModule(data, size, ".xi", zrv::ModuleKind::Xi);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzz::RunModule(data, size, "XI"); }

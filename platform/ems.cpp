@@ -119,7 +119,7 @@ void EmsReset(uint32_t emsBytes) {
   uint32_t pages = std::min<uint32_t>(emsBytes / kEmsPageBytes, 0xFFFF);
   *ems = EmsState{};
   if (pages == 0) return;
-  ems->storage.assign(size_t(pages) * kEmsPageBytes, 0);
+  ems->storage = ZeroedBytes(size_t(pages) * kEmsPageBytes);
   ems->pageUsed.assign(pages, false);
   ems->handles.resize(kEmsHandles);
   ems->handles[0].allocated = true;  // the system handle, with no pages

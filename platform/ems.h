@@ -40,7 +40,7 @@ struct EmsHandle {
 };
 
 struct EmsState {
-  std::vector<uint8_t> storage;     // the board's pages
+  ZeroedBytes storage;              // the board's pages
   std::vector<bool> pageUsed;
   std::vector<EmsHandle> handles;
   int32_t slotPage[kEmsFrameSlots] = {kUnmapped, kUnmapped, kUnmapped, kUnmapped};

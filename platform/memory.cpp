@@ -1,6 +1,8 @@
 #include "platform/memory.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace platform {
@@ -10,8 +12,25 @@ MemoryState programMemory;  // the program's own machine; a library player binds
 }  // namespace
 constinit thread_local MemoryState* memory = &programMemory;
 
+ZeroedBytes::ZeroedBytes(size_t size) : bytes_(static_cast<uint8_t*>(std::calloc(size, 1))), size_(size) {
+  if (!bytes_ && size) throw std::bad_alloc();
+}
+
+ZeroedBytes::ZeroedBytes(const ZeroedBytes& other)
+    : bytes_(static_cast<uint8_t*>(std::malloc(other.size_))), size_(other.size_) {
+  if (!bytes_ && size_) throw std::bad_alloc();
+  if (size_) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+}
+
+ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other) {
+  if (this != &other) *this = ZeroedBytes(other);
+  return *this;
+}
+
+void ZeroedBytes::Free::operator()(uint8_t* p) const { std::free(p); }
+
 void MemoryReset(uint32_t extendedBytes) {
-  memory->bytes.assign(kRealMemoryBytes + extendedBytes, 0);
+  memory->bytes = ZeroedBytes(kRealMemoryBytes + extendedBytes);
   memory->flatAccess = false;
 }
 

@@ -2,9 +2,11 @@
 // and the extended memory above it, reached by 32-bit linear addresses once flat access is enabled.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
-#include <vector>
+#include <utility>
 
 namespace platform {
 
@@ -34,9 +36,38 @@ struct MemoryFault : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Bytes that are zero when allocated: the system hands out fresh pages as zeros without their
+// being written, so that a power-on does not write a megabyte of zeros (and the extended memory's).
+class ZeroedBytes {
+ public:
+  ZeroedBytes() = default;
+  explicit ZeroedBytes(size_t size);
+  ZeroedBytes(const ZeroedBytes& other);
+  ZeroedBytes& operator=(const ZeroedBytes& other);
+  ZeroedBytes(ZeroedBytes&& other) noexcept : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
+  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
+
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  uint8_t& operator[](size_t i) { return bytes_[i]; }
+  uint8_t operator[](size_t i) const { return bytes_[i]; }
+
+ private:
+  struct Free {
+    void operator()(uint8_t* p) const;
+  };
+  std::unique_ptr<uint8_t[], Free> bytes_;
+  size_t size_ = 0;
+};
+
 struct MemoryState {
-  std::vector<uint8_t> bytes;  // real-mode memory followed by extended memory
-  bool flatAccess = false;     // segment limits of 4 GB are in force
+  ZeroedBytes bytes;         // real-mode memory followed by extended memory
+  bool flatAccess = false;  // segment limits of 4 GB are in force
 };
 extern constinit thread_local MemoryState* memory;
 

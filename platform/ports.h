@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -27,8 +28,13 @@ struct PortHandlers {
   PortWrite write = nullptr;
   PortTiming timing = PortTiming::Ordinary;
 };
+constexpr size_t kMaxPortClaims = 64;  // distinct sets of handlers; the devices have about twenty
 struct PortsState {
-  std::array<PortHandlers, 0x10000> handlers;
+  // Each port's handlers as an index into claims, where 0 is unclaimed: a table of 64 KiB that a
+  // power-on clears at little cost, where one of the handlers themselves would take 1.5 MiB.
+  std::array<uint8_t, 0x10000> claimOf{};
+  std::array<PortHandlers, kMaxPortClaims> claims{};
+  uint8_t claimCount = 1;
   // The last access, to tell a polling loop that finds nothing new.
   struct LastRead {
     bool valid = false;

@@ -11,8 +11,8 @@
 #include "platform/mpu401.h"
 #include "platform/runtime.h"
 #include "player/api/instance.h"
-#include "player/mem/errors.h"
 #include "player/control/cycle.h"
+#include "player/mem/errors.h"
 #include "player/replay/replay.h"
 
 namespace zrv {

@@ -218,6 +218,37 @@ TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
   EXPECT_EQ(p.Render(block.data(), 2048), 0u);
 }
 
+// A 4-channel MOD of three orders, without samples, whose first row jumps over order 1.
+std::vector<uint8_t> ModThatSkipsOrder1() {
+  constexpr size_t kHeaderBytes = 1084, kPatternBytes = 64 * 4 * 4;
+  std::vector<uint8_t> m(kHeaderBytes + 2 * kPatternBytes, 0);
+  m[950] = 3;                              // song length
+  m[952] = 0, m[953] = 1, m[954] = 1;      // orders: patterns 0, 1, 1
+  std::copy_n("M.K.", 4, m.begin() + 1080);
+  m[kHeaderBytes + 2] = 0x0B, m[kHeaderBytes + 3] = 2;  // row 0, channel 0: jump to order 2
+  return m;
+}
+
+// An order the song never reaches, and a sample file's only "order", are where the song starts:
+// it plays from there as from its start.
+TEST(Player, SeekingAnOrderTheSongNeverPlaysStartsItThere) {
+  const std::vector<uint8_t> mod = ModThatSkipsOrder1();
+  zrv::Player skips = zrv::Player::FromMemory(mod.data(), mod.size());
+  ASSERT_TRUE(std::isfinite(skips.Describe().seconds));
+  skips.SeekOrder(1);
+  EXPECT_EQ(skips.Where().order, 1);
+  std::vector<int16_t> block(2 * 2048);
+  EXPECT_EQ(skips.Render(block.data(), 2048), 2048u);
+  EXPECT_EQ(skips.Where().order, 1);
+
+  zrv::Player wav = zrv::Player::FromFile(Corpus("blip.wav"));
+  const std::vector<int16_t> whole = RenderAll(wav);
+  wav.SeekOrder(0);
+  EXPECT_FALSE(wav.Ended());
+  EXPECT_TRUE(RenderAll(wav) == whole);
+  EXPECT_TRUE(wav.Ended());
+}
+
 TEST(Player, BadInputIsAnErrorWithTheLoadersNumberAndText) {
   const std::vector<uint8_t> xm = ReadFile(Corpus("xyce-dans_la_rue.xm"));
   struct Case {

@@ -10,6 +10,9 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "player/control/player.h"
+#include "player/load/sample_store.h"
+#include "player/load/song.h"
+#include "player/mem/xms_store.h"
 
 namespace hostile {
 
@@ -47,6 +50,7 @@ Outcome LoadAndPlay(const std::string& path, Machine machine, double seconds, ui
   zrv::PlayerLoadModule(p.filename().string());
   out.error = zrv::PlayerError;
   out.errorText = zrv::PlayerErrorText(out.error);
+  out.insideXmsBlock = !zrv::sampleStore->xms || zrv::xms->cursor - zrv::xms->base <= zrv::SampleStoreNeedKb() * 1024;
   if (zrv::loadState->songLoaded) {
     uint16_t mode = 1, minRate = 0, maxRate = 0, limited = 0;
     zrv::PlayerSelectOutput(mode, minRate, maxRate);

@@ -20,6 +20,7 @@ struct Outcome {
   bool endedBeforeLimit = false;
   bool stoppedAtLimit = false;  // the render returned at its time limit with the song still playing
   bool heapRestored = false;    // every block of the load was given back
+  bool insideXmsBlock = false;  // the samples and patterns stayed inside the XMS block taken for them
 };
 
 // Plays at most seconds of virtual time; songEndMode as PlayerSetSongEndMode takes it.

@@ -3,6 +3,7 @@
 // past a pattern's end, extreme speeds, tempos and pitches, sample offsets past the end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -349,6 +350,23 @@ TEST_P(HostileFiles, LoadAndPlayEnds) {
       EXPECT_NE(out.errorText.find("Error " + std::to_string(out.error)), std::string::npos);
     }
     EXPECT_TRUE(out.heapRestored);
+    EXPECT_TRUE(out.insideXmsBlock);
+  }
+}
+
+// The modules of the corpus and the fuzz targets' own seeds: what the fuzz targets, which see
+// only the library's header, cannot check of their loads.
+TEST_P(HostileFiles, ModulesKeepInsideTheirMemoryAndGiveItBack) {
+  for (const char* dir : {QUORV_CORPUS_DIR, QUORV_FUZZ_SEEDS_DIR}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().extension() == ".md") continue;
+      SCOPED_TRACE(entry.path().filename().string());
+      hostile::Outcome out = LoadAndPlay(entry.path().string(), GetParam(), 1);
+      EXPECT_EQ(out.error, 0) << out.errorText;
+      EXPECT_TRUE(out.played);
+      EXPECT_TRUE(out.heapRestored);
+      EXPECT_TRUE(out.insideXmsBlock);
+    }
   }
 }
 
