@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
+#include "platform/soundblaster.h"
 #include "player/control/player.h"
 #include "player/load/sample_store.h"
 #include "player/load/song.h"
@@ -60,12 +61,17 @@ Outcome LoadAndPlay(const std::string& path, Machine machine, double seconds, ui
     zrv::PlayerStart();
     out.played = true;
     constexpr Nanos kStep = 50'000'000;
-    const Nanos end = platform::Now() + Nanos(seconds * platform::kNanosPerSecond);
+    const Nanos start = platform::Now();
+    const uint64_t framesBefore = platform::SoundBlasterState().framesPlayed;
+    const Nanos end = start + Nanos(seconds * platform::kNanosPerSecond);
     while (zrv::PlayerIsPlaying() && platform::Now() < end) {
       platform::RunUntil(std::min(end, platform::Now() + kStep));
     }
     out.endedBeforeLimit = !zrv::PlayerIsPlaying();
     out.stoppedAtLimit = zrv::PlayerIsPlaying() && platform::Now() == end;
+    out.secondsPlayed = double(platform::Now() - start) / platform::kNanosPerSecond;
+    out.framesPlayed = platform::SoundBlasterState().framesPlayed - framesBefore;
+    out.frameRate = platform::SoundBlasterState().frameRate;
   }
   zrv::PlayerStop();
   zrv::PlayerShutdown();

@@ -19,6 +19,9 @@ struct Outcome {
   bool played = false;      // the song was started
   bool endedBeforeLimit = false;
   bool stoppedAtLimit = false;  // the render returned at its time limit with the song still playing
+  double secondsPlayed = 0;     // virtual time from the start to the end of the render
+  uint64_t framesPlayed = 0;    // frames the card played meanwhile
+  uint32_t frameRate = 0;       // the card's frames per second
   bool heapRestored = false;    // every block of the load was given back
   bool insideXmsBlock = false;  // the samples and patterns stayed inside the XMS block taken for them
 };

@@ -344,7 +344,10 @@ TEST_P(HostileFiles, LoadAndPlayEnds) {
     EXPECT_EQ(out.error, hz.error) << out.errorText;
     if (hz.error == 0) {
       EXPECT_TRUE(out.played);
-      EXPECT_TRUE(out.endedBeforeLimit || out.stoppedAtLimit);
+      EXPECT_NE(out.endedBeforeLimit, out.stoppedAtLimit);
+      // The card played on through the whole render: no hazard stalls its output.
+      EXPECT_GT(out.framesPlayed, 0u);
+      EXPECT_GE(double(out.framesPlayed) + 1, out.secondsPlayed * out.frameRate * 0.99);
     }
     if (out.error) {
       EXPECT_NE(out.errorText.find("Error " + std::to_string(out.error)), std::string::npos);
