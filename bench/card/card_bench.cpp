@@ -1,0 +1,44 @@
+// The virtual card's own cost per output frame: auto-initialised output read through the DMA
+// controller, its interrupts acknowledged by the player's service (which mixes nothing, the replay
+// not being started), and every frame handed to a sink, as a render's are.
+#include <benchmark/benchmark.h>
+
+#include "platform/clock.h"
+#include "platform/machine.h"
+#include "platform/soundblaster.h"
+#include "player/card/card.h"
+#include "player/control/dma_buffer.h"
+#include "player/control/player.h"
+#include "player/mem/song_heap.h"
+#include "player/mix/mixer.h"
+
+namespace {
+
+uint64_t framesHeard = 0;
+void Discard(const int16_t*, uint32_t count, uint32_t) { framesHeard += count; }
+
+void BM_CardFrames(benchmark::State& state) {
+  const uint8_t mode = uint8_t(state.range(0));
+  platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+  zrv::PlayerStateReset();
+  zrv::dmaBufferSize = 16000;
+  zrv::PlayerInit();
+  zrv::SongHeapBegin();
+  zrv::AllocateDmaBuffer();
+  zrv::mix->outputMode = mode;
+  bool limited = false;
+  zrv::SetRate(44100, mode, limited);
+  zrv::StartOutput(mode);
+  platform::AddSoundSink(Discard);
+  framesHeard = 0;
+  for (auto _ : state) platform::RunUntil(platform::Now() + platform::kNanosPerSecond / 10);
+  state.counters["frames_per_s"] = benchmark::Counter(double(framesHeard), benchmark::Counter::kIsRate);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(double(framesHeard), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel(mode == 1 ? "16-bit stereo" : "16-bit mono");
+}
+BENCHMARK(BM_CardFrames)->Arg(1)->Arg(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
