@@ -136,7 +136,10 @@ TEST(Player, TheDurationIsTheLengthOfTheWholeRender) {
     SCOPED_TRACE(entry.path().filename().string());
     zrv::Player p = zrv::Player::FromFile(entry.path().string());
     const double seconds = p.Describe().seconds;
-    ASSERT_TRUE(std::isfinite(seconds));
+    if (!std::isfinite(seconds)) {  // such a song would render forever
+      ADD_FAILURE() << "duration " << seconds;
+      continue;
+    }
     const double rendered = double(RenderAll(p).size() / size_t(p.Channels())) / p.Rate();
     EXPECT_TRUE(p.Ended());
     EXPECT_NEAR(seconds, rendered, TickSeconds(p));

@@ -217,7 +217,10 @@ TEST(SetRate, RateActuallyPlayedPerFamily) {
     SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.rate) + " mode " + std::to_string(c.mode));
     BootCard(c.profile, {"BLASTER=A220 I5 D1"});
     DetectCard();
-    ASSERT_EQ(PlayerError, 0);
+    if (PlayerError != 0) {
+      ADD_FAILURE() << "PlayerError " << PlayerError;
+      continue;
+    }
     bool limited = !c.limited;
     EXPECT_EQ(SetRate(c.rate, c.mode, limited), c.played);
     EXPECT_EQ(limited, c.limited);

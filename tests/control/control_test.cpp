@@ -127,7 +127,10 @@ TEST(PlayerControl, OutputModeFollowsTheCard) {
     SCOPED_TRACE(std::string(c.profile) + " " + std::to_string(c.asked));
     BootPlayer(c.profile);
     PlayerInit();
-    ASSERT_EQ(PlayerError, 0);
+    if (PlayerError != 0) {
+      ADD_FAILURE() << "PlayerError " << PlayerError;
+      continue;
+    }
     uint16_t mode = c.asked;
     uint16_t minRate = 0, maxRate = 0;
     PlayerSelectOutput(mode, minRate, maxRate);
@@ -201,7 +204,10 @@ TEST(PlayerControl, PlaysOnEveryCardAndStatusFollowsTheSong) {
     BootPlayer(c.profile, c.blaster);
     AddSoundSink(soundtest::CaptureSink);
     StartSong(c.mode, c.rate);
-    ASSERT_EQ(player->replayStarted, 1);
+    if (player->replayStarted != 1) {
+      ADD_FAILURE() << "replayStarted " << int(player->replayStarted);
+      continue;
+    }
     RunUntil(Now() + 3 * kNanosPerSecond);
     PlayerStatus status{};
     PlayerGetStatus(status);

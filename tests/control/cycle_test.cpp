@@ -106,6 +106,13 @@ void FillRandom(std::mt19937& rng, uint16_t segment) {
   for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({segment, uint16_t(i)}, uint8_t(rng()));
 }
 
+// Stops at a case's first wrong word, and returns to the loop over the cases.
+void ExpectWords(uint16_t offset, const std::vector<int32_t>& expected) {
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), expected[i]) << i;
+  }
+}
+
 TEST(StoreBlock, ClipsEveryValueAndWrapsInsideTheSegment) {
   std::mt19937 rng(5);
   for (uint8_t mode : {1, 3}) {
@@ -118,9 +125,9 @@ TEST(StoreBlock, ClipsEveryValueAndWrapsInsideTheSegment) {
       int values = mode == 1 ? 32 : 16;
       platform::FarPtr next = StoreBlock({kOutSegment, offset}, 0);
       EXPECT_EQ(next.offset, uint16_t(offset + 2 * values));
-      for (int i = 0; i < values; ++i) {
-        ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), std::clamp(mix->mixBlock[i], -32768, 32767)) << i;
-      }
+      std::vector<int32_t> clipped;
+      for (int i = 0; i < values; ++i) clipped.push_back(std::clamp(mix->mixBlock[i], -32768, 32767));
+      ExpectWords(offset, clipped);
     }
   }
 }
@@ -160,7 +167,7 @@ TEST(NarrowHalf, MatchesTheRuleForAnyLengthOffsetAndOverlap) {
         }
       }
       NarrowHalf({kOutSegment, c.from}, {toSegment, c.to}, c.frames);
-      ASSERT_EQ(0, std::memcmp(to.data(), platform::RealPtr({toSegment, 0}), 0x10000));  // and nothing else changed
+      EXPECT_EQ(0, std::memcmp(to.data(), platform::RealPtr({toSegment, 0}), 0x10000));  // and nothing else changed
     }
   }
 }
@@ -188,9 +195,7 @@ TEST(SmoothHalf, MatchesTheRuleForEveryPassAndAHalfThatWraps) {
           }
         }
         SmoothHalf({kOutSegment, offset}, frames, before);
-        for (size_t i = 0; i < expected.size(); ++i) {
-          ASSERT_EQ(int16_t(Word(kOutSegment, uint16_t(offset + 2 * i))), expected[i]) << i;
-        }
+        ExpectWords(offset, expected);
       }
     }
   }

@@ -165,6 +165,7 @@ TEST(LoadDriver, NoRoomForTheVolumeTableKeepsTheSong) {
 
 TEST(LoadDriver, FinalSetUpAndFreeingGiveEverythingBack) {
   for (const char* machine : {"", "xms=0,ems=1M", "xms=0"}) {
+    SCOPED_TRACE(std::string("machine '") + machine + "'");
     Boot(machine);
     const HeapPicture before = Picture();
     mix->amplification = 99;
@@ -172,7 +173,10 @@ TEST(LoadDriver, FinalSetUpAndFreeingGiveEverythingBack) {
     mix->filterPasses = 5;
     xmfix::Module m;
     m.instruments = {Instrument({3000, 5000}), Instrument({40000})};
-    ASSERT_EQ(Load(m), "") << machine;
+    if (const std::string error = Load(m); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     EXPECT_TRUE(loadState->songLoaded);
     EXPECT_EQ(mix->amplification, 31);
     EXPECT_EQ(mix->interpolationEnabled, 0);

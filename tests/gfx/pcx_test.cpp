@@ -149,14 +149,21 @@ TEST_F(PcxTest, TheColoursAreTheLastBytesHoweverLongThePixelDataIs) {
 
   ASSERT_EQ(gfx::ReadPcx("long.pcx", dest, 64000, 320, 10, 10, 0, 0, pal), 0);
   for (int i = 0; i < 256; ++i) {
-    ASSERT_EQ(pal[i].r, uint8_t(colours[i * 3] >> 2)) << i;
-    ASSERT_EQ(pal[i].g, uint8_t(colours[i * 3 + 1] >> 2)) << i;
-    ASSERT_EQ(pal[i].b, uint8_t(colours[i * 3 + 2] >> 2)) << i;
+    EXPECT_EQ(pal[i].r, uint8_t(colours[i * 3] >> 2)) << i;
+    EXPECT_EQ(pal[i].g, uint8_t(colours[i * 3 + 1] >> 2)) << i;
+    EXPECT_EQ(pal[i].b, uint8_t(colours[i * 3 + 2] >> 2)) << i;
   }
   // An empty window reads no pixel but still takes the colours.
   Palette empty{};
   ASSERT_EQ(gfx::ReadPcx("long.pcx", dest, 64000, 320, 0, 10, 0, 0, empty), 0);
   EXPECT_EQ(empty[7].g, pal[7].g);
+}
+
+// Stops at the first pixel written right of a 10 by 10 window, and lets the test go on.
+void ExpectSentinelRightOfTheWindow(FarPtr dest) {
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 10; x < 320; ++x) ASSERT_EQ(gfx::Pixels(dest)[y * 320 + x], kSentinel) << x << "," << y;
+  }
 }
 
 struct FailureCase {
@@ -186,9 +193,7 @@ TEST_F(PcxTest, MissingAndShortPicturesFailWithoutHarm) {
     }
   }
   EXPECT_TRUE(GuardsIntact());
-  for (int y = 0; y < 10; ++y) {
-    for (int x = 10; x < 320; ++x) ASSERT_EQ(gfx::Pixels(dest)[y * 320 + x], kSentinel);
-  }
+  ExpectSentinelRightOfTheWindow(dest);
   dir.Write("good.pcx", fixture::PcxFile(fixture::EncodeRows(fixture::Pattern(100, 1), 10), fixture::Colours(0)));
   EXPECT_EQ(gfx::ReadPcx("good.pcx", dest, 64000, 320, 10, 10, 0, 0, pal), 0);
 }

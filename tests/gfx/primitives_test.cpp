@@ -214,10 +214,16 @@ void PlainTrailBlur8(uint8_t* b) {
 }
 
 TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnNoise) {
-  const std::pair<void (*)(uint8_t*), void (*)(uint8_t*)> filters[] = {
-      {gfx::BlurCross, PlainBlurCross}, {gfx::TrailBlur4, PlainTrailBlur4}, {gfx::TrailBlur8, PlainTrailBlur8}};
+  const struct {
+    const char* name;
+    void (*fast)(uint8_t*);
+    void (*plain)(uint8_t*);
+  } filters[] = {{"BlurCross", gfx::BlurCross, PlainBlurCross},
+                 {"TrailBlur4", gfx::TrailBlur4, PlainTrailBlur4},
+                 {"TrailBlur8", gfx::TrailBlur8, PlainTrailBlur8}};
   uint32_t seed = 12345;
-  for (auto [fast, plain] : filters) {
+  for (auto [name, fast, plain] : filters) {
+    SCOPED_TRACE(name);
     for (int round = 0; round < 3; ++round) {
       Buffer a(64000);
       for (uint8_t& v : a) {
@@ -227,24 +233,35 @@ TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnNoise) {
       Buffer b = a;
       fast(a.data());
       plain(b.data());
-      ASSERT_EQ(a, b) << round;
+      EXPECT_EQ(a, b) << round;
+    }
+  }
+}
+
+// Stops at the first byte changed outside the range, and returns to the loop over the blurs.
+void ExpectUnchangedOutside(const Buffer& buf, const Buffer& before, std::pair<int, int> range) {
+  for (int i = 0; i < 64000; ++i) {
+    if (i < range.first || i > range.second) {
+      ASSERT_EQ(buf[i], before[i]) << i;
     }
   }
 }
 
 TEST_F(PrimitivesTest, BlursWorkOnlyInsideTheirRangesFromTheTopEnd) {
-  const std::pair<void (*)(uint8_t*), std::pair<int, int>> cases[] = {
-      {gfx::BlurCross, {12500, 53000}}, {gfx::TrailBlur4, {641, 63040}}, {gfx::TrailBlur8, {641, 63040}}};
-  for (auto [blur, range] : cases) {
+  const struct {
+    const char* name;
+    void (*blur)(uint8_t*);
+    std::pair<int, int> range;
+  } cases[] = {{"BlurCross", gfx::BlurCross, {12500, 53000}},
+               {"TrailBlur4", gfx::TrailBlur4, {641, 63040}},
+               {"TrailBlur8", gfx::TrailBlur8, {641, 63040}}};
+  for (auto [name, blur, range] : cases) {
+    SCOPED_TRACE(name);
     Buffer buf(64000);
     for (int i = 0; i < 64000; ++i) buf[i] = uint8_t(i * 13 + i / 320);
     Buffer before = buf;
     blur(buf.data());
-    for (int i = 0; i < 64000; ++i) {
-      if (i < range.first || i > range.second) {
-        ASSERT_EQ(buf[i], before[i]) << i;
-      }
-    }
+    ExpectUnchangedOutside(buf, before, range);
     EXPECT_NE(buf[range.first], before[range.first]);
     EXPECT_NE(buf[range.second], before[range.second]);
   }

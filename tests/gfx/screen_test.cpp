@@ -65,8 +65,8 @@ TEST_F(ScreenTest, EveryFadeTakesSixtyFourRetracesAndEndsOnItsTarget) {
     Palette now = Current();
     for (int e = 0; e < 256; ++e) {
       uint8_t want = (e >= c.first && e <= c.last) ? c.to : c.from;
-      ASSERT_EQ(now[e].r, want) << c.name << " entry " << e;
-      ASSERT_EQ(now[e].b, want) << c.name << " entry " << e;
+      EXPECT_EQ(now[e].r, want) << c.name << " entry " << e;
+      EXPECT_EQ(now[e].b, want) << c.name << " entry " << e;
     }
   }
 }
@@ -80,8 +80,8 @@ TEST_F(ScreenTest, FadeToFromBlackRampsOneStepPerRetrace) {
   platform::RunUntil(platform::FrameStart(platform::VgaFrameNumber() + 1));
   ASSERT_EQ(dacAtRetrace.size(), 65u);
   for (size_t k = 0; k < dacAtRetrace.size(); ++k) {
-    ASSERT_EQ(dacAtRetrace[k][0], std::min<size_t>(k, 63)) << "retrace " << k;
-    ASSERT_EQ(dacAtRetrace[k][767], std::min<size_t>(k, 63)) << "retrace " << k;
+    EXPECT_EQ(dacAtRetrace[k][0], std::min<size_t>(k, 63)) << "retrace " << k;
+    EXPECT_EQ(dacAtRetrace[k][767], std::min<size_t>(k, 63)) << "retrace " << k;
   }
 }
 
@@ -94,6 +94,12 @@ TEST_F(ScreenTest, FadeToLeavesTheCallersTargetAlone) {
   EXPECT_EQ(Current()[7].g, 2);
 }
 
+// Stops at the first wrong byte, and returns to the loop over the counts.
+void ExpectCopied(FarPtr dst, uint16_t count) {
+  for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(Pixels(dst)[i], uint8_t(i * 7 + 1)) << count << " byte " << i;
+  for (uint32_t i = count; i < count + 8u; ++i) ASSERT_EQ(Pixels(dst)[i], 0xEE) << count << " byte " << i;
+}
+
 TEST_F(ScreenTest, BlockCopyCopiesExactlyCountBytes) {
   const FarPtr src{0x2000, 0};
   const FarPtr dst{0x3000, 0};
@@ -101,8 +107,7 @@ TEST_F(ScreenTest, BlockCopyCopiesExactlyCountBytes) {
     std::memset(Pixels(dst), 0xEE, 0x10000);
     for (uint32_t i = 0; i < 0x10000; ++i) Pixels(src)[i] = uint8_t(i * 7 + 1);
     BlockCopy(src, dst, count);
-    for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(Pixels(dst)[i], uint8_t(i * 7 + 1)) << count;
-    for (uint32_t i = count; i < count + 8u; ++i) ASSERT_EQ(Pixels(dst)[i], 0xEE) << count;
+    ExpectCopied(dst, count);
   }
 }
 

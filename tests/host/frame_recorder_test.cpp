@@ -106,9 +106,9 @@ void ExpectFadeFrame(const Png& png, int step) {
   ASSERT_EQ(png.palette.size(), 256u);
   for (int i = 0; i < 256; ++i) {
     gfx::Rgb c = FadeColour(i, step);
-    ASSERT_EQ(png.palette[i].red, host::kDacTo8Bit[c.r]) << "entry " << i << " step " << step;
-    ASSERT_EQ(png.palette[i].green, host::kDacTo8Bit[c.g]) << "entry " << i << " step " << step;
-    ASSERT_EQ(png.palette[i].blue, host::kDacTo8Bit[c.b]) << "entry " << i << " step " << step;
+    EXPECT_EQ(png.palette[i].red, host::kDacTo8Bit[c.r]) << "entry " << i << " step " << step;
+    EXPECT_EQ(png.palette[i].green, host::kDacTo8Bit[c.g]) << "entry " << i << " step " << step;
+    EXPECT_EQ(png.palette[i].blue, host::kDacTo8Bit[c.b]) << "entry " << i << " step " << step;
   }
   ASSERT_EQ(png.pixels.size(), 64000u);
   for (int y = 0; y < 200; ++y) {

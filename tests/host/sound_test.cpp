@@ -51,28 +51,39 @@ FileContents ReadSoundFile(const fs::path& path) {
   return c;
 }
 
+// Stops at the first wrong frame, and returns to the loop over the files.
+void ExpectTwoBlocksOfTheRamp(const FileContents& c) {
+  ASSERT_EQ(c.info.frames, 2000);  // the exit command ends the second block
+  for (uint32_t i = 0; i < 2000; ++i) {
+    int16_t v = int16_t((i % 1000) * 37 - 18000);
+    ASSERT_EQ(c.frames[2 * i], v) << i;
+    ASSERT_EQ(c.frames[2 * i + 1], v) << i;
+  }
+}
+
 TEST_F(HostSoundTest, RecordsExactlyWhatTheCardPlaysAsWavAndFlac) {
   for (const char* name : {"out.wav", "OUT.FLAC"}) {
     SCOPED_TRACE(name);
     BootProfile("card=sb16");
     std::string error;
-    ASSERT_TRUE(host::SoundRecorderStart((dir / name).string(), error)) << error;
+    if (!host::SoundRecorderStart((dir / name).string(), error)) {
+      ADD_FAILURE() << error;
+      continue;
+    }
     PlayMono16(22050, 1000, [](uint32_t i) { return int16_t(i * 37 - 18000); });
     RunUntil(Now() + MulDiv(1500, kNanosPerSecond, 22050) + 1);
     DspCommand(0x220, {0xD9});
     RunUntil(Now() + 100'000'000);
-    ASSERT_TRUE(host::SoundRecorderStop(error)) << error;
+    if (!host::SoundRecorderStop(error)) {
+      ADD_FAILURE() << error;
+      continue;
+    }
 
     FileContents c = ReadSoundFile(dir / name);
     EXPECT_EQ(c.info.samplerate, 22050);
     EXPECT_EQ(c.info.channels, 2);
     EXPECT_EQ(c.info.format & SF_FORMAT_TYPEMASK, std::string(name) == "out.wav" ? SF_FORMAT_WAV : SF_FORMAT_FLAC);
-    ASSERT_EQ(c.info.frames, 2000);  // the exit command ends the second block
-    for (uint32_t i = 0; i < 2000; ++i) {
-      int16_t v = int16_t((i % 1000) * 37 - 18000);
-      ASSERT_EQ(c.frames[2 * i], v) << i;
-      ASSERT_EQ(c.frames[2 * i + 1], v) << i;
-    }
+    ExpectTwoBlocksOfTheRamp(c);
   }
 }
 

@@ -256,9 +256,13 @@ TEST_F(WindowEventTest, PresentsEachRetraceOnceWhenOpenedAgainAndAfterABoot) {
 TEST(WindowStart, MadeAtTheFirstGraphicsRetraceInTheModeAsked) {
   UseVideoDriver("offscreen");
   for (bool fullScreen : {false, true}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "in a window");
     platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
     std::string error;
-    ASSERT_TRUE(host::WindowOpen(fullScreen, error)) << error;
+    if (!host::WindowOpen(fullScreen, error)) {
+      ADD_FAILURE() << error;
+      continue;
+    }
     for (int i = 0; i < 5; ++i) gfx::WaitRetrace();
     EXPECT_FALSE(host::WindowQuery().made) << "made in text mode";
 
@@ -274,7 +278,10 @@ TEST(WindowStart, MadeAtTheFirstGraphicsRetraceInTheModeAsked) {
       e.type = SDL_KEYDOWN;
       e.key.keysym.scancode = key;
       e.key.keysym.mod = key == SDL_SCANCODE_RETURN ? KMOD_RALT : KMOD_NONE;
-      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+      if (SDL_PushEvent(&e) != 1) {  // the switches that follow would be off by one
+        ADD_FAILURE() << SDL_GetError();
+        break;
+      }
       gfx::WaitRetrace();
       fullScreen = !fullScreen;
       EXPECT_EQ(host::WindowQuery().fullScreen, fullScreen) << "after SDL scan code " << key;

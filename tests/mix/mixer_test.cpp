@@ -14,19 +14,25 @@ namespace {
 using testing::BootSong;
 using testing::Format;
 
+// Stops at the mode's first wrong entry, and returns to the loop over the modes.
+void ExpectVolumeTable(uint8_t mode) {
+  BootSong(Format::Mod, 6);
+  mix->outputMode = mode;
+  mix->amplification = 47;
+  BuildVolumeTable();
+  int32_t k = mode == 1 ? 8 : 4;
+  for (int r = 0; r <= 64; ++r) {
+    for (int b = 0; b < 256; ++b) {
+      int32_t s = int8_t(b);
+      ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(s * r * 47 * k / (6 * 31))) << r << " " << b;
+    }
+  }
+}
+
 TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
   for (uint8_t mode : {1, 3}) {
-    BootSong(Format::Mod, 6);
-    mix->outputMode = mode;
-    mix->amplification = 47;
-    BuildVolumeTable();
-    int32_t k = mode == 1 ? 8 : 4;
-    for (int r = 0; r <= 64; ++r) {
-      for (int b = 0; b < 256; ++b) {
-        int32_t s = int8_t(b);
-        ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(s * r * 47 * k / (6 * 31))) << r << " " << b;
-      }
-    }
+    SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
+    ExpectVolumeTable(mode);
   }
 }
 
@@ -215,7 +221,7 @@ TEST(Mixer, ARunOfBlocksRendersAsItsBlocksOneByOne) {
       *mix = start;
       for (int b = 0; b < kRunBlocks; ++b) {
         RenderBlocks(1);
-        ASSERT_EQ(0, std::memcmp(mix->mixBlock, run.mixBlock + b * kBlockValues, sizeof(int32_t) * kBlockValues)) << b;
+        EXPECT_EQ(0, std::memcmp(mix->mixBlock, run.mixBlock + b * kBlockValues, sizeof(int32_t) * kBlockValues)) << b;
       }
       EXPECT_EQ(0, std::memcmp(mix->voice, run.voice, sizeof mix->voice));
       EXPECT_EQ(mix->voice[0].active, 0);  // both ended inside the run

@@ -197,8 +197,8 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
                           stereo && !wide && (mode & kModeSurround) != 0};
             ref.Render(expected, block, first);
           }
-          ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
-          ASSERT_TRUE(SameVoice(expected, mix->voice[3]));
+          EXPECT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
+          EXPECT_TRUE(SameVoice(expected, mix->voice[3]));
           ++checked;
         }
       }
@@ -292,8 +292,8 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
             ref.Render(expected, block, first);
           }
           int used = stereo ? 2 * kBlockFrames : kBlockFrames;
-          ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof(int32_t) * used));
-          ASSERT_TRUE(SameVoice(expected, mix->voice[5]));
+          EXPECT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof(int32_t) * used));
+          EXPECT_TRUE(SameVoice(expected, mix->voice[5]));
           ++rendered;
         }
       }
@@ -345,8 +345,8 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
           Voice expected = v;
           int32_t block[2 * kBlockFrames] = {};
           Reference{family == kModeStereo, false, width == 2, (mode & kModeInterpolate) != 0, false}.Render(expected, block, true);
-          ASSERT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
-          ASSERT_TRUE(SameVoice(expected, mix->voice[2]));
+          EXPECT_EQ(0, std::memcmp(block, mix->mixBlock, sizeof block));
+          EXPECT_TRUE(SameVoice(expected, mix->voice[2]));
           ++checked;
         }
       }

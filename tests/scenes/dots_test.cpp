@@ -69,7 +69,7 @@ TEST_F(DotsTest, TheMorphWalksBetweenTheShapesByTheCounter) {
   std::vector<Point3> now = Points(sphereState.current);
   for (int k = 0; k < scenes::kSpherePoints; ++k) {
     auto step = [](int from, int to) { return from + (to > from) - (to < from); };
-    ASSERT_EQ(Xyz(now[k]), (std::vector<int>{step(a[k].x, b[k].x), step(a[k].y, b[k].y), step(a[k].z, b[k].z)}));
+    EXPECT_EQ(Xyz(now[k]), (std::vector<int>{step(a[k].x, b[k].x), step(a[k].y, b[k].y), step(a[k].z, b[k].z)})) << k;
   }
   std::vector<std::pair<int, int>> counters;  // after frame n, the counter
   std::vector<Point3> before;
@@ -143,7 +143,7 @@ TEST_F(DotsTest, TheSecondBallCirclesOnTheEllipse) {
   for (auto [a, shift] : shifts) {
     scenes::DotsBDraw(a);
     for (int k = 0; k < scenes::kBallPoints; ++k) {
-      ASSERT_EQ(Xyz(placed[k]), (std::vector<int>{model[k].x + shift.first, model[k].y + shift.second, model[k].z}))
+      EXPECT_EQ(Xyz(placed[k]), (std::vector<int>{model[k].x + shift.first, model[k].y + shift.second, model[k].z}))
           << a << " " << k;
     }
   }

@@ -24,7 +24,8 @@ TEST_F(StarsTest, BeginPlacesTheStarsFromSeedZeroThenSeedsTheReplacements) {
   const Point3& first = starState.stars[0];
   EXPECT_EQ((std::vector<int>{first.x, first.y, first.z}), (std::vector<int>{-160, -94, 43}));
   for (const Point3& s : starState.stars) {
-    ASSERT_TRUE(s.x >= -160 && s.x < 160 && s.y >= -100 && s.y < 100 && s.z >= 0 && s.z < 50);
+    EXPECT_TRUE(s.x >= -160 && s.x < 160 && s.y >= -100 && s.y < 100 && s.z >= 0 && s.z < 50)
+        << s.x << "," << s.y << "," << s.z;
   }
   EXPECT_EQ(gfx::RandomSeed, scenes::kStarSeed);
   gfx::Palette dac = Dac();

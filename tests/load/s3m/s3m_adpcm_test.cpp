@@ -60,7 +60,10 @@ TEST(S3mAdpcm, FramesAreDecodedInEveryStoreAndStaySignedWhateverTheSampleFormat)
       s3mfix::Module m = AdpcmSample(7, kNibbles);
       m.sampleFormat = format;
       const Bytes file = s3mfix::Build(m);
-      ASSERT_EQ(Load(file), "");
+      if (const std::string error = Load(file); !error.empty()) {
+        ADD_FAILURE() << "load: " << error;
+        continue;
+      }
       const SampleHeader& h = song->samples[0];
       EXPECT_EQ(h.length, 7);
       EXPECT_EQ(h.storedLength, 7);
@@ -78,7 +81,10 @@ TEST(S3mAdpcm, ALongSampleDecodesAcrossPiecesAndIsCutOutsideXms) {
   for (const char* machine : kStores) {
     SCOPED_TRACE(machine);
     Boot(machine);
-    ASSERT_EQ(Load(s3mfix::Build(AdpcmSample(kFrames, Bytes(kFrames / 2, 0x11)))), "");
+    if (const std::string error = Load(s3mfix::Build(AdpcmSample(kFrames, Bytes(kFrames / 2, 0x11)))); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     const Bytes stored = Stored();
     ASSERT_EQ(stored.size(), sampleStore->xms ? kFrames : 64000u);
     size_t wrong = 0;
@@ -94,7 +100,10 @@ TEST(S3mAdpcm, ACutFileDecodesTheFramesItHolds) {
     Boot(machine);
     Bytes file = s3mfix::Build(AdpcmSample(7, kNibbles));
     file.resize(file.size() - 12 - 2);  // the padding and two bytes of nibbles go
-    ASSERT_EQ(Load(file), "");
+    if (const std::string error = Load(file); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     EXPECT_EQ(Stored(), (Bytes{0x40, 0x80, 0x00, 0xFE, 0, 0, 0}));
   }
 }

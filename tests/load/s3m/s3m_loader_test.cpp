@@ -160,7 +160,10 @@ TEST_F(S3mLoader, ChannelSettingsGivePansAndBoundTheChannels) {
     m.channels.fill(255);
     std::copy(c.settings.begin(), c.settings.end(), m.channels.begin());
     m.patterns = {s3mfix::PatternOf({Cell{0, 0, kC4, 1}, Cell{0, 6, kC4, 1}})};
-    ASSERT_EQ(Load(m), "");
+    if (const std::string error = Load(m); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     for (size_t i = 0; i < c.pans.size(); ++i) EXPECT_EQ(song->channelPan[i], c.pans[i]) << "channel " << i;
     EXPECT_EQ(song->channelPan[31], 32);
     EXPECT_EQ(song->s3mChannelsEnabled, c.enabled);
@@ -188,7 +191,10 @@ TEST_F(S3mLoader, OrderListsWithSkipEntriesAndLongLists) {
     m.patterns.push_back(m.patterns[0]);
     m.orders = c.orders;
     m.samples[0].c2Speed = 12345;  // the sample header stands after all order entries
-    ASSERT_EQ(Load(m), "");
+    if (const std::string error = Load(m); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     EXPECT_EQ(song->lastOrder, c.lastOrder);
     EXPECT_EQ(song->samples[0].c4Speed, 12345);
     for (int o = 0; o <= song->lastOrder; ++o) {
@@ -280,7 +286,10 @@ TEST_F(S3mLoader, PatternLengthWords) {
     SCOPED_TRACE(c.what);
     Module m = OneNote();
     c.change(m.patterns[0]);
-    ASSERT_EQ(Load(m), "");
+    if (const std::string error = Load(m); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     EXPECT_EQ(song->patternsDamaged, c.damaged);
     std::vector<uint8_t> rows = PackedRows(0);
     if (c.plays) {
@@ -327,8 +336,14 @@ TEST_F(S3mLoader, UnsignedSamplesAreMadeSignedAndSixteenBitSamplesKeepAllTheirFr
     Module m = OneNote();
     m.sampleFormat = format;
     m.samples[0].data = {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x81, 0x40, 0xC0};
-    ASSERT_EQ(Load(m), "");
-    ASSERT_TRUE(sampleStore->conventional);
+    if (const std::string error = Load(m); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
+    if (!sampleStore->conventional) {  // the bytes are read from conventional memory
+      ADD_FAILURE() << "the sample is not in conventional memory";
+      continue;
+    }
     const uint8_t* data = SampleBytes(0);
     for (size_t i = 0; i < 8; ++i) {
       uint8_t expected = uint8_t(m.samples[0].data[i] + (format == 2 ? 0x80 : 0));

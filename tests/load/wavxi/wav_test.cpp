@@ -56,7 +56,10 @@ TEST(WavLoader, CorpusFilesLoadAsOneInstrumentSongs) {
       SCOPED_TRACE(std::string(machine) + " " + c.file);
       Boot(machine);
       const std::string path = std::string(QUORV_CORPUS_DIR) + "/" + c.file;
-      ASSERT_EQ(LoadFile(path), "");
+      if (const std::string error = LoadFile(path); !error.empty()) {
+        ADD_FAILURE() << "load: " << error;
+        continue;
+      }
       EXPECT_TRUE(song->format == ModuleKind::Wav && song->isSampleFile);
       EXPECT_FALSE(song->hasInstruments || song->format == ModuleKind::Xm);
       EXPECT_EQ(song->formatTag.view(), "RIFF WAVE");
