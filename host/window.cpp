@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "host/colour.h"
-#include "host/keys.h"
+#include "host/scan_codes.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/vga.h"

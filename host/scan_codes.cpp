@@ -1,6 +1,6 @@
 // The SDL scan code (a USB HID usage, the key's position) to set-1 table of a 102-key PC keyboard
 // with the three Windows keys. Pause is left out: it has no release code in set 1.
-#include "host/keys.h"
+#include "host/scan_codes.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The SDL to set-1 scan code table and the bytes a key event puts at port 0x60.
-#include "host/keys.h"
+#include "host/scan_codes.h"
 
 #include <gtest/gtest.h>
 
