@@ -2,7 +2,7 @@
 #include "player/control/cycle.h"
 #include "player/replay/tick_clock.h"
 
-#include "player/control/timeline.h"
+#include "player/control/mix_timeline.h"
 #include "player/mix/mixer.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"

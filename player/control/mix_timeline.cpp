@@ -1,4 +1,4 @@
-#include "player/control/timeline.h"
+#include "player/control/mix_timeline.h"
 
 #include "player/load/song.h"
 #include "player/replay/replay.h"
