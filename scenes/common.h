@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "gfx/screen.h"
 #include "platform/heap.h"
@@ -22,6 +23,15 @@ inline void Release(FarPtr& p, uint32_t bytes) {
   if (!Allocated(p)) return;
   platform::FreeMem(p, bytes);
   p = {};
+}
+
+// Buffers of one size, taken from the heap and given back in the order listed (the heap's layout
+// follows that order).
+inline void AllocateEach(std::initializer_list<FarPtr*> buffers, uint32_t bytes) {
+  for (FarPtr* b : buffers) *b = Allocate(bytes);
+}
+inline void ReleaseEach(std::initializer_list<FarPtr*> buffers, uint32_t bytes) {
+  for (FarPtr* b : buffers) Release(*b, bytes);
 }
 
 template <typename T>

@@ -77,11 +77,7 @@ void Morph() {
 void DotsABegin() {
   SphereState& s = sphereState;
   s.frame = Allocate(gfx::kPixelBufferBytes);
-  s.shapeA = Allocate(kSphereArrayBytes);
-  s.shapeB = Allocate(kSphereArrayBytes);
-  s.current = Allocate(kSphereArrayBytes);
-  s.work = Allocate(kSphereArrayBytes);
-  s.copy = Allocate(kSphereArrayBytes);
+  AllocateEach({&s.shapeA, &s.shapeB, &s.current, &s.work, &s.copy}, kSphereArrayBytes);
   FillBuffer(s.frame, 0);
   BuildShapes();
   SetDotsPalette();
@@ -116,11 +112,7 @@ void DotsAMorphFrame(uint16_t a) {
 void DotsAEnd() {
   SphereState& s = sphereState;
   Release(s.frame, gfx::kPixelBufferBytes);
-  Release(s.shapeA, kSphereArrayBytes);
-  Release(s.shapeB, kSphereArrayBytes);
-  Release(s.current, kSphereArrayBytes);
-  Release(s.work, kSphereArrayBytes);
-  Release(s.copy, kSphereArrayBytes);
+  ReleaseEach({&s.shapeA, &s.shapeB, &s.current, &s.work, &s.copy}, kSphereArrayBytes);
 }
 
 }  // namespace scenes

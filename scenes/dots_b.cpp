@@ -55,11 +55,7 @@ void DotsBBegin() {
   gfx::FadeOut(0, 255);
   FillBuffer(gfx::Screen, 0);
   s.frame = Allocate(gfx::kPixelBufferBytes);
-  s.model1 = Allocate(kBallArrayBytes);
-  s.model2 = Allocate(kBallArrayBytes);
-  s.work = Allocate(kBallArrayBytes);
-  s.copy = Allocate(kBallArrayBytes);
-  s.placed = Allocate(kBallArrayBytes);
+  AllocateEach({&s.model1, &s.model2, &s.work, &s.copy, &s.placed}, kBallArrayBytes);
   FillBuffer(s.frame, 0);
   BuildModels();
   SetDotsPalette();
@@ -94,11 +90,7 @@ void DotsBFrame(uint16_t a) {
 void DotsBEnd() {
   BallState& s = ballState;
   Release(s.frame, gfx::kPixelBufferBytes);
-  Release(s.model1, kBallArrayBytes);
-  Release(s.model2, kBallArrayBytes);
-  Release(s.work, kBallArrayBytes);
-  Release(s.copy, kBallArrayBytes);
-  Release(s.placed, kBallArrayBytes);
+  ReleaseEach({&s.model1, &s.model2, &s.work, &s.copy, &s.placed}, kBallArrayBytes);
 }
 
 }  // namespace scenes

@@ -33,9 +33,7 @@ constexpr std::array<std::array<uint8_t, 2>, 12> kEdges = {{
 void WireBegin() {
   WireState& s = wireState;
   FillBuffer(gfx::Screen, 0);
-  s.model = Allocate(kArrayBytes);
-  s.work = Allocate(kArrayBytes);
-  s.copy = Allocate(kArrayBytes);
+  AllocateEach({&s.model, &s.work, &s.copy}, kArrayBytes);
   s.frame = Allocate(gfx::kPixelBufferBytes);
   ProjPoint* model = As<ProjPoint>(s.model);
   for (uint16_t k = 0; k < kWireVertices; ++k) model[k] = kModel[k];
@@ -72,9 +70,7 @@ void WireFrame(uint16_t a) {
 
 void WireEnd() {
   WireState& s = wireState;
-  Release(s.model, kArrayBytes);
-  Release(s.work, kArrayBytes);
-  Release(s.copy, kArrayBytes);
+  ReleaseEach({&s.model, &s.work, &s.copy}, kArrayBytes);
   Release(s.frame, gfx::kPixelBufferBytes);
 }
 
