@@ -96,11 +96,18 @@ double SongSeconds(Instance& in) {
   // Repeats for ever, or a replayer that restarts: only a song with nothing to play ends.
   const bool endless = (s.songEnd == 0 && s.repeat == -1) || s.songEnd == 2;
   if (endless && !sampleFile && !in.atStart.replay.nothingToPlay) return std::numeric_limits<double>::infinity();
+  // A sample file's key is never let go: a sample that loops sounds for ever.
+  const Voice& struck = in.atStart.mix.voice[0];
+  const bool loops = struck.sampleIndex < kMaxSamples && struck.loopMode == 1 &&
+                     in.atStart.song.samples[struck.sampleIndex].loopLength != 0;
+  if (sampleFile && struck.active && loops) return std::numeric_limits<double>::infinity();
   auto player = std::make_unique<PlayerContext>(in.atStart);
-  // A sample file ends with its voice, so its voices are mixed, on a machine of their own.
+  // A sample file ends with its voice, so its voices are mixed; samples in EMS are mixed through
+  // the page frame, whose mapping the player's own mixing relies on: on a machine of their own.
+  const bool ownMachine = sampleFile && in.atStart.sampleStore.ems;
   std::unique_ptr<platform::Machine> machine;
-  if (sampleFile) machine = std::make_unique<platform::Machine>(in.machine);
-  platform::MachineBinding machineBinding(sampleFile ? *machine : in.machine);
+  if (ownMachine) machine = std::make_unique<platform::Machine>(in.machine);
+  platform::MachineBinding machineBinding(ownMachine ? *machine : in.machine);
   PlayerBinding playerBinding(*player);
   RunTickClock(uint64_t(kLongestSongSeconds) * mix->rate, sampleFile);
   if (timeline->songEnd == kNoSongEnd) return std::numeric_limits<double>::infinity();

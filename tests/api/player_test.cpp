@@ -147,6 +147,15 @@ TEST(Player, TheDurationIsTheLengthOfTheWholeRender) {
   }
 }
 
+TEST(Player, ASampleFileWhoseSampleLoopsSoundsForEver) {
+  zrv::Player looped = zrv::Player::FromFile(std::string(QUORV_FUZZ_SEEDS_DIR) + "/looped.xi");
+  EXPECT_TRUE(std::isinf(looped.Describe().seconds));
+  EXPECT_EQ(RenderAll(looped, 200000).size(), 200000u * size_t(looped.Channels()));
+  EXPECT_FALSE(looped.Ended());
+  zrv::Player once = zrv::Player::FromFile(std::string(QUORV_FUZZ_SEEDS_DIR) + "/plain.xi");
+  EXPECT_TRUE(std::isfinite(once.Describe().seconds));
+}
+
 TEST(Player, ASongThatJumpsBackEndsThereAndRepeatPlaysTheLoopAgain) {
   for (const char* file : {"ponylips.mod", "zob-the-zob.mod", "mm2flash.s3m"}) {
     SCOPED_TRACE(file);
