@@ -64,11 +64,17 @@ class SampleLoading : public ::testing::Test {
     s.type = loopLength ? 1 : 0;
     return xmfix::WithSample(s);
   }
+  // Stops at the first wrong value of one store, and returns to the loop over the stores.
+  template <typename T>
+  static void ExpectValues(const std::vector<T>& got, const std::vector<T>& want) {
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+  }
   static std::vector<int8_t> Ramp(size_t n) {
     std::vector<int8_t> v(n);
     for (size_t i = 0; i < n; ++i) v[i] = int8_t(i * 7 + i / 256);
     return v;
   }
+  void ExpectSameSamplesInEveryStore(const std::string& file);
 };
 
 TEST_F(SampleLoading, LongSampleIsCutOutsideXms) {
@@ -147,15 +153,17 @@ TEST_F(SampleLoading, SixteenBitDeltaIsHalvedOutsideXms) {
       EXPECT_EQ(h.bits, 16);
       EXPECT_EQ(h.storedLength, 20000);
       EXPECT_TRUE(song->all16Bit);
-      for (size_t i = 0; i < values.size(); ++i) {
-        ASSERT_EQ(int16_t(got[2 * i] | got[2 * i + 1] << 8), values[i]) << i;
-      }
+      std::vector<int16_t> wide(values.size());
+      for (size_t i = 0; i < values.size(); ++i) wide[i] = int16_t(got[2 * i] | got[2 * i + 1] << 8);
+      ExpectValues(wide, values);
     } else {
       EXPECT_EQ(h.bits, 8);
       EXPECT_EQ(h.storedLength, 10000);
       EXPECT_EQ(h.length, 20000);
       EXPECT_FALSE(song->all16Bit);
-      for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(got[i], uint8_t(uint16_t(values[i]) >> 8)) << i;
+      Bytes high(values.size());
+      for (size_t i = 0; i < values.size(); ++i) high[i] = uint8_t(uint16_t(values[i]) >> 8);
+      ExpectValues(got, high);
     }
   }
 }
@@ -176,7 +184,10 @@ TEST_F(SampleLoading, TruncatedFileReadsAsSilence) {
   for (const char* machine : {kConventional, kEmsOnly, kXms}) {
     Boot(machine);
     PlayerLoadModule(xmfix::WriteTemp(file));
-    ASSERT_EQ(PlayerError, 0) << machine;
+    if (PlayerError != 0) {
+      ADD_FAILURE() << "PlayerError " << PlayerError << " on " << machine;
+      continue;
+    }
     EXPECT_EQ(Stored(2, 0), Bytes(1000, 12)) << machine;
     Bytes third = Stored(3, 0);
     EXPECT_EQ(Bytes(third.begin(), third.begin() + 500), Bytes(500, 13)) << machine;
@@ -197,29 +208,33 @@ std::vector<std::string> SongFiles() {
 }
 
 // Every XM loads on the XMS, the EMS-only and the conventional machine, with the same 8-bit data.
+// A load that fails ends the comparison of its own file (the stores are compared with the first),
+// not of the other files.
+void SampleLoading::ExpectSameSamplesInEveryStore(const std::string& file) {
+  std::vector<Bytes> reference;
+  for (const char* machine : {kXms, kEmsOnly, kConventional}) {
+    Boot(machine);
+    PlayerLoadModule(file);
+    ASSERT_EQ(PlayerErrorText(PlayerError), "") << file << " on " << machine;
+    for (int s = 0; s < song->sampleCount; ++s) {
+      Bytes got = Stored(s);
+      if (sampleStore->xms && song->samples[s].bits == 16) {
+        Bytes high;  // what the 8-bit stores keep of a 16-bit sample
+        for (size_t i = 1; i < size_t(song->samples[s].storedLength); i += 2) high.push_back(got[i]);
+        got = high;
+      } else {
+        got.resize(size_t(song->samples[s].storedLength));
+      }
+      if (machine == kXms) reference.push_back(got);
+      else EXPECT_EQ(got, reference[size_t(s)]) << file << " sample " << s << " on " << machine;
+    }
+  }
+}
+
 TEST_F(SampleLoading, EveryStoreHoldsTheSameSamples) {
   auto files = SongFiles();
   ASSERT_FALSE(files.empty());
-  for (const std::string& file : files) {
-    std::vector<Bytes> reference;
-    for (const char* machine : {kXms, kEmsOnly, kConventional}) {
-      Boot(machine);
-      PlayerLoadModule(file);
-      ASSERT_EQ(PlayerErrorText(PlayerError), "") << file << " on " << machine;
-      for (int s = 0; s < song->sampleCount; ++s) {
-        Bytes got = Stored(s);
-        if (sampleStore->xms && song->samples[s].bits == 16) {
-          Bytes high;  // what the 8-bit stores keep of a 16-bit sample
-          for (size_t i = 1; i < size_t(song->samples[s].storedLength); i += 2) high.push_back(got[i]);
-          got = high;
-        } else {
-          got.resize(size_t(song->samples[s].storedLength));
-        }
-        if (machine == kXms) reference.push_back(got);
-        else EXPECT_EQ(got, reference[size_t(s)]) << file << " sample " << s << " on " << machine;
-      }
-    }
-  }
+  for (const std::string& file : files) ExpectSameSamplesInEveryStore(file);
 }
 
 }  // namespace

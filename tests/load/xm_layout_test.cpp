@@ -110,8 +110,14 @@ TEST_F(XmLayout, PatternHeadersStartAfterTheHeaderSizeAndFollowTheirOwnLengths) 
     m.songLength = uint16_t(c.orders.size());
     m.orders = c.orders;
     for (size_t p = 0; p < 3; ++p) m.patterns[p].headerLength = c.patternHeaderLengths[p];
-    ASSERT_EQ(Load(m), "");
-    ASSERT_EQ(song->lastOrder, c.orders.size() - 1);
+    if (const std::string error = Load(m); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
+    if (song->lastOrder != c.orders.size() - 1) {  // the orders below are read up to the table's end
+      ADD_FAILURE() << "lastOrder " << song->lastOrder << ", not " << c.orders.size() - 1;
+      continue;
+    }
     for (size_t o = 0; o < c.played.size(); ++o) {
       SCOPED_TRACE(o);
       const uint8_t p = c.played[o];
@@ -125,7 +131,10 @@ TEST_F(XmLayout, PatternHeadersStartAfterTheHeaderSizeAndFollowTheirOwnLengths) 
         EXPECT_EQ(PackedRow(int(o), row), row == p ? (Bytes{0x21, 96, 0}) : Bytes{}) << "row " << row;
       }
     }
-    ASSERT_EQ(song->sampleCount, 1);
+    if (song->sampleCount != 1) {
+      ADD_FAILURE() << "sampleCount " << song->sampleCount;
+      continue;
+    }
     EXPECT_EQ(SampleValues(0), kSampleValues);
   }
 }

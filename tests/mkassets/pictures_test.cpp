@@ -169,7 +169,10 @@ TEST(Assets, AreTheSameOnEveryRunAndInTheDataDirectory) {
     EXPECT_EQ(first[i].bytes, second[i].bytes) << first[i].name;
     // The build ran the generator into the data directory; its files must be the current ones.
     std::ifstream in(std::filesystem::path(QUORV_DATA_DIR) / first[i].name, std::ios::binary);
-    ASSERT_TRUE(in) << first[i].name << " is missing from " << QUORV_DATA_DIR;
+    if (!in) {
+      ADD_FAILURE() << first[i].name << " is missing from " << QUORV_DATA_DIR;
+      continue;
+    }
     const std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(onDisk, first[i].bytes) << first[i].name;
   }

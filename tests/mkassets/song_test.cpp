@@ -152,10 +152,16 @@ TEST(Song, TonalInstrumentsPlayInTune) {
     const readers::XmInstrumentInfo* ins = nullptr;
     for (const readers::XmInstrumentInfo& i : Song().instruments)
       if (i.name == e.name) ins = &i;
-    ASSERT_NE(ins, nullptr) << e.name;
+    if (ins == nullptr) {
+      ADD_FAILURE() << "no instrument " << e.name;
+      continue;
+    }
     const readers::XmSampleInfo& s = ins->samples.at(0);
     const uint32_t frameBytes = (s.type & 0x10) ? 2 : 1;
-    ASSERT_GT(s.loopLength, 0u) << e.name;
+    if (s.loopLength == 0) {  // the pitch is measured over the loop
+      ADD_FAILURE() << e.name << " does not loop";
+      continue;
+    }
     const double period = LoopPeriod(s.frames, s.loopStart / frameBytes, s.loopLength / frameBytes);
     // Linear frequency table: 64 units a semitone, the finetune counted in half units.
     const double units = 64.0 * (e.note + s.relativeNote) + (s.finetune >> 1);

@@ -82,7 +82,7 @@ TEST(ParameterMemory, XmPortamentosUpAndDownKeepMemoriesOfTheirOwn) {
     }
     // Ticks: 1 effect (row 0), 2 row 1, 3 effect, 4 row 2, 5 effect, 6 row 3, 7 effect.
     const int down = pitches[3] - pitches[2];
-    ASSERT_NE(down, 0) << "format " << int(c.format);
+    EXPECT_NE(down, 0) << "format " << int(c.format);
     EXPECT_EQ(pitches[5] - pitches[4], c.upAgain * down) << "format " << int(c.format);
     EXPECT_EQ(pitches[7] - pitches[6], c.downAgain * down) << "format " << int(c.format);
   }

@@ -81,7 +81,7 @@ TEST_F(MidiParser, NoteOnStartsAVoiceAndBothNoteOffsStopIt) {
     SetUp();
     StartWav();
     Play({0x90, 60, 101});
-    ASSERT_TRUE(Sounding(0));
+    EXPECT_TRUE(Sounding(0));
     EXPECT_EQ(VoiceOf(60), 0);
     EXPECT_EQ(replay->channel[0].note, 48);
     EXPECT_EQ(replay->channel[0].channelVolume, 51);  // (101 + 1) >> 1

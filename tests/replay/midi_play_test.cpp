@@ -42,54 +42,59 @@ double Correlation(const std::vector<double>& a, size_t from, const std::vector<
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
+struct WavCase {
+  const char* file;
+  int bits;
+  const char* machine;
+};
+
 // Middle C plays a WAV at its own rate: at a mixing rate equal to it, without interpolation, the
 // card plays the file's samples scaled by one volume. The note gets its volume at the next tick, so
-// the sound sets in a little way into the sample.
-TEST(MidiPlay, CorpusWavsSoundAsTheirOwnSamples) {
-  struct Case {
-    const char* file;
-    int bits;
-    const char* machine;
-  };
-  for (Case c : {Case{"blip.wav", 16, "xms=16M"}, Case{"blip8.wav", 8, "xms=16M"}, Case{"blip.wav", 16, "xms=0"},
-                 Case{"blip8.wav", 8, "xms=0,ems=1M"}}) {
-    SCOPED_TRACE(std::string(c.file) + " " + c.machine);
-    std::string error;
-    auto profile = platform::ParseProfile(c.machine, error);
-    ASSERT_TRUE(profile) << error;
-    platform::Boot(*profile, platform::TimeMode::Virtual);
-    PlayerStateReset();
-    played.clear();
-    platform::AddSoundSink(Keep);
-    PlayerInit();
-    const std::string path = std::string(QUORV_CORPUS_DIR) + "/" + c.file;
-    PlayerLoadModule(path);
-    ASSERT_EQ(PlayerError, 0) << PlayerErrorText(PlayerError);
-    uint16_t mode = 3, minRate, maxRate, limited;
-    PlayerSelectOutput(mode, minRate, maxRate);
-    PlayerSetMixRate(16000, limited);
-    PlayerSetInterpolation(0);
-    PlayerSetAmplification(64);
-    PlayerSetMasterVolume(64);
-    PlayerSetMidiInput(1);
-    PlayerStart();
-    for (uint8_t b : {0x90, 60, 127}) platform::MpuSchedule(platform::Now(), b);
-    platform::RunUntil(platform::Now() + 2 * platform::kNanosPerSecond);
-    platform::SoundBlasterFlush();
-    PlayerStop();
-    PlayerShutdown();
+// the sound sets in a little way into the sample. A step that fails ends only its own case.
+void ExpectHeardAsItsOwnSample(const WavCase& c) {
+  std::string error;
+  auto profile = platform::ParseProfile(c.machine, error);
+  ASSERT_TRUE(profile) << error;
+  platform::Boot(*profile, platform::TimeMode::Virtual);
+  PlayerStateReset();
+  played.clear();
+  platform::AddSoundSink(Keep);
+  PlayerInit();
+  const std::string path = std::string(QUORV_CORPUS_DIR) + "/" + c.file;
+  PlayerLoadModule(path);
+  ASSERT_EQ(PlayerError, 0) << PlayerErrorText(PlayerError);
+  uint16_t mode = 3, minRate, maxRate, limited;
+  PlayerSelectOutput(mode, minRate, maxRate);
+  PlayerSetMixRate(16000, limited);
+  PlayerSetInterpolation(0);
+  PlayerSetAmplification(64);
+  PlayerSetMasterVolume(64);
+  PlayerSetMidiInput(1);
+  PlayerStart();
+  for (uint8_t b : {0x90, 60, 127}) platform::MpuSchedule(platform::Now(), b);
+  platform::RunUntil(platform::Now() + 2 * platform::kNanosPerSecond);
+  platform::SoundBlasterFlush();
+  PlayerStop();
+  PlayerShutdown();
 
-    size_t first = 0;
-    while (first < played.size() && played[first] == 0) first += 2;
-    ASSERT_LT(first, played.size()) << "nothing was heard";
-    const std::vector<double> source = WavValues(path, c.bits);
-    const size_t n = 2000;
-    std::vector<double> heard;
-    for (size_t i = 0; i < n && first + 2 * i < played.size(); ++i) heard.push_back(played[first + 2 * i]);
-    ASSERT_EQ(heard.size(), n);
-    double best = 0;
-    for (size_t k = 0; k < 400; ++k) best = std::max(best, Correlation(source, k, heard, n));
-    EXPECT_GT(best, 0.999);
+  size_t first = 0;
+  while (first < played.size() && played[first] == 0) first += 2;
+  ASSERT_LT(first, played.size()) << "nothing was heard";
+  const std::vector<double> source = WavValues(path, c.bits);
+  const size_t n = 2000;
+  std::vector<double> heard;
+  for (size_t i = 0; i < n && first + 2 * i < played.size(); ++i) heard.push_back(played[first + 2 * i]);
+  ASSERT_EQ(heard.size(), n);
+  double best = 0;
+  for (size_t k = 0; k < 400; ++k) best = std::max(best, Correlation(source, k, heard, n));
+  EXPECT_GT(best, 0.999);
+}
+
+TEST(MidiPlay, CorpusWavsSoundAsTheirOwnSamples) {
+  for (WavCase c : {WavCase{"blip.wav", 16, "xms=16M"}, WavCase{"blip8.wav", 8, "xms=16M"},
+                    WavCase{"blip.wav", 16, "xms=0"}, WavCase{"blip8.wav", 8, "xms=0,ems=1M"}}) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.machine);
+    ExpectHeardAsItsOwnSample(c);
   }
 }
 

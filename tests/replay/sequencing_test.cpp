@@ -25,7 +25,10 @@ TEST(PatternDelay, EE0AndEE1KeepTheRowEE2DoublesIt) {
     SetOrders({0});
     StartSong();
     std::vector<RowRead> rows = RunRows(c.secondRowTick);
-    ASSERT_EQ(rows.size(), 2u) << std::hex << int(c.parameter);
+    if (rows.size() != 2) {
+      ADD_FAILURE() << rows.size() << " rows read for E" << std::hex << std::uppercase << int(c.parameter);
+      continue;
+    }
     EXPECT_EQ(rows[1].tick, c.secondRowTick) << std::hex << int(c.parameter);
   }
 }

@@ -52,7 +52,10 @@ TEST(DefaultAmplification, CorpusRendersClipUnderOneSampleInAThousand) {
       clipped += uint64_t(std::count_if(frames.begin(), frames.begin() + 2 * long(got),
                                         [](int16_t v) { return v >= 32767 || v <= -32767; }));
     }
-    ASSERT_GT(samples, 0u);
+    if (samples == 0) {
+      ADD_FAILURE() << "nothing was rendered";
+      continue;
+    }
     EXPECT_LT(double(clipped) / double(samples), kMostClipped) << clipped << " of " << samples;
     ++songs;
   }

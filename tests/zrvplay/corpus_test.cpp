@@ -52,12 +52,18 @@ TEST_F(ZrvplayCorpus, EveryRenderEndsWhereTheSongDoesAndAsInfoSays) {
     SCOPED_TRACE(song.filename().string());
     fs::path out = dir / "song.wav";
     Result render = Run(options + "-o " + out.string() + " " + song.string());
-    ASSERT_EQ(render.code, 0) << render.err;
+    if (render.code != 0) {
+      ADD_FAILURE() << "exit " << render.code << ": " << render.err;
+      continue;
+    }
     EXPECT_EQ(render.err.find("cut at"), std::string::npos) << render.err;
     Sound s = ReadSound(out);
     EXPECT_LT(s.frames, 1200LL * 8000);
     Result info = Run(options + "--info " + song.string());
-    ASSERT_EQ(info.code, 0) << info.err;
+    if (info.code != 0) {
+      ADD_FAILURE() << "exit " << info.code << ": " << info.err;
+      continue;
+    }
     EXPECT_NEAR(double(s.frames) / s.rate, InfoSeconds(info.out), kShortestTickSeconds);
   }
 }
@@ -71,7 +77,10 @@ TEST_F(ZrvplayCorpus, LengthsAgreeWithOpenmpt) {
     double theirs = OpenmptSeconds(song, dir);
     if (theirs < 0) continue;  // not a module to openmpt123 (a lone sample)
     Result info = Run("--info " + song.string());
-    ASSERT_EQ(info.code, 0) << info.err;
+    if (info.code != 0) {
+      ADD_FAILURE() << "exit " << info.code << ": " << info.err;
+      continue;
+    }
     double ours = InfoSeconds(info.out);
     bool close = std::abs(ours - theirs) <= 0.01 * theirs + 0.25;
     auto known = kKnownLengthDifferences.find(name);

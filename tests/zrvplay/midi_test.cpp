@@ -100,7 +100,10 @@ TEST_F(ZrvplayMidi, ASampleFilePlaysItsKeyOnceOnAnyCard) {
     fs::path out = dir / "blip.wav";
     Result r = Run("--machine " + std::string(c.machine) + " --mode 3 --rate 22050 -o " + out.string() + " " +
                    kCorpus + "/" + c.file);
-    ASSERT_EQ(r.code, 0) << r.err;
+    if (r.code != 0) {
+      ADD_FAILURE() << "exit " << r.code << ": " << r.err;
+      continue;
+    }
     const std::string wav = Slurp(out);
     const bool wide = std::string(c.machine) == "card=sb16";
     const size_t frames = (wav.size() - 44) / (wide ? 2 : 1);

@@ -111,14 +111,20 @@ TEST_F(ZrvplayOutput, AStopSignalEndsTheRenderWithAValidShorterFile) {
     const std::string args = " --mode 3 --rate 8000 " + kCorpus + "/ponylips.mod";
     pid_t pid = Spawn("env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) +
                       " --repeat -1 --max-seconds 86400 -q -o " + out.string() + args + " 2>/dev/null");
-    ASSERT_TRUE(WaitForFrames(dir, 1 << 20));
+    EXPECT_TRUE(WaitForFrames(dir, 1 << 20));  // the signal is sent anyway, so that no render is left running
     kill(pid, c.signal);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
+    if (!WIFEXITED(status)) {
+      ADD_FAILURE() << "the render did not exit by itself: status " << status;
+      continue;
+    }
     EXPECT_EQ(WEXITSTATUS(status), c.code);
     Sound cut = ReadSound(out);
-    ASSERT_TRUE(cut.read);
+    if (!cut.read) {
+      ADD_FAILURE() << "the cut file does not read";
+      continue;
+    }
     EXPECT_EQ(cut.channels, 1);
     EXPECT_GT(cut.frames, (1 << 20) / 2);
     EXPECT_LT(cut.frames, 86400LL * 8000);
@@ -127,7 +133,10 @@ TEST_F(ZrvplayOutput, AStopSignalEndsTheRenderWithAValidShorterFile) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.6f", double(cut.frames) / 8000);
     Result whole = Run("--repeat -1 --max-seconds " + std::string(seconds) + " -o " + (dir / "ref.wav").string() + args);
-    ASSERT_EQ(whole.code, 0) << whole.err;
+    if (whole.code != 0) {
+      ADD_FAILURE() << "exit " << whole.code << ": " << whole.err;
+      continue;
+    }
     EXPECT_EQ(ReadSound(dir / "ref.wav").samples, cut.samples);
     fs::remove(out);
   }
@@ -168,7 +177,10 @@ TEST_F(ZrvplayOutput, TheFileHasTheCardsBitsChannelsAndRate) {
     fs::path out = dir / (std::string("x") + c.extension);
     Result r = Run("--machine " + std::string(c.machine) + " --mode " + std::to_string(c.mode) + " -o " +
                    out.string() + " " + kTdz3);
-    ASSERT_EQ(r.code, 0) << r.err;
+    if (r.code != 0) {
+      ADD_FAILURE() << "exit " << r.code << ": " << r.err;
+      continue;
+    }
     Sound s = ReadSound(out);
     EXPECT_EQ(s.channels, c.channels);
     EXPECT_EQ(s.format & SF_FORMAT_SUBMASK, c.subtype);
@@ -188,7 +200,10 @@ TEST_F(ZrvplayOutput, DashWritesAWavOnStdout) {
   for (const fs::path& p : {dir / "piped.wav", dir / "out"}) {
     SCOPED_TRACE(p.string());
     Sound s = ReadSound(p);
-    ASSERT_TRUE(s.read);
+    if (!s.read) {
+      ADD_FAILURE() << "it does not read";
+      continue;
+    }
     EXPECT_EQ(s.rate, file.rate);
     EXPECT_EQ(s.channels, 1);
     EXPECT_EQ(s.samples, file.samples);

@@ -26,7 +26,10 @@ TEST_F(ZrvplayTest, RendersOnEveryCardAndSampleStore) {
     fs::path out = dir / "out.wav";
     Result r = Run("--machine " + std::string(c.machine) + " --mode " + std::to_string(c.mode) +
                    " --max-seconds 4 -o " + out.string() + " " + kJuho);
-    ASSERT_EQ(r.code, 0) << r.err;
+    if (r.code != 0) {
+      ADD_FAILURE() << "exit " << r.code << ": " << r.err;
+      continue;
+    }
     Sound s = ReadSound(out);
     EXPECT_EQ(s.rate, c.rate);
     EXPECT_GE(s.frames, 4 * c.rate);
@@ -136,7 +139,10 @@ TEST_F(ZrvplayTest, EveryLoadedCorpusFileRendersToItsEnd) {
     SCOPED_TRACE(entry.path().filename().string());
     fs::path out = dir / "song.wav";
     Result r = Run("--song-end 1 --mode 3 --rate 8000 -o " + out.string() + " " + entry.path().string());
-    ASSERT_EQ(r.code, 0) << r.err;
+    if (r.code != 0) {
+      ADD_FAILURE() << "exit " << r.code << ": " << r.err;
+      continue;
+    }
     Sound s = ReadSound(out);
     EXPECT_EQ(s.rate, 8000);
     EXPECT_GT(s.frames, 8000 / 5);  // the shortest, blip.wav, lasts 0.24 s

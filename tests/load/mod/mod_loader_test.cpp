@@ -147,8 +147,9 @@ TEST(ModUntagged, PatternsThatEndWhereTheSamplesStartLoadAndOnlyACutPatternIsRef
     m.samples = {modfix::Counting(8)};
     m.cells = {Cell{1, 2, 3, 1, kPeriodC4}};
     m.cutTo = c.cutTo;
-    ASSERT_EQ(modtest::Load(m, "a.mod"), c.text);
-    if (*c.text != 0) continue;
+    const std::string error = modtest::Load(m, "a.mod");
+    EXPECT_EQ(error, c.text);
+    if (!error.empty() || *c.text != 0) continue;  // only a song that loaded as it should is read
     EXPECT_EQ(song->instrumentCount, 15);
     EXPECT_EQ(song->fileEnd, int32_t(kPatternsEnd + 16));
     EXPECT_EQ(PackedRow(1, 2), (std::vector<Entry>{{3, 96, 0, -1, -1}}));

@@ -115,7 +115,10 @@ TEST(ModShortSamples, AFourByteSampleIsNeverReadAndSilencesItsChannel) {
     SCOPED_TRACE(machine);
     modtest::Boot(machine);
     const std::string path = modfix::WriteTemp(modfix::Build(ShortSampleSong()), "short.mod");
-    ASSERT_EQ(LoadModule(path.substr(0, path.rfind('/')), "short.mod"), 0);
+    if (const auto error = LoadModule(path.substr(0, path.rfind('/')), "short.mod"); error != 0) {
+      ADD_FAILURE() << "load: error " << error;
+      continue;
+    }
     EXPECT_EQ(song->instruments[0].used, 1);
     EXPECT_EQ(song->samples[0].address, 0u);  // used, but too short to load
     EXPECT_EQ(song->sampleSlotCount, 1);

@@ -124,7 +124,7 @@ TEST(Replay669, ATonePortamentoTurnsUpwardAtItsTarget) {
     }
     // The two notes lie 92 pitch units apart: the second effect tick reaches the target.
     const uint16_t from = uint16_t(kAmigaPitchBase - periodTable[50]);
-    ASSERT_EQ(from - target, 92);
+    EXPECT_EQ(from - target, 92);
     EXPECT_EQ(pitches[0], from - 60) << is669;
     EXPECT_EQ(pitches[1], target) << is669;
     if (is669) {

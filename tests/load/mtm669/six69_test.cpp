@@ -126,13 +126,17 @@ TEST(Six69Loader, LoopsAndSamplesThatPlayOnce) {
   };
   const Case cases[] = {{0, 0xFFFFF, 0}, {0, 0xFFFF, 0}, {100, 100, 0}, {150, 100, 0}, {100, 0x100C8, 100}};
   for (const Case& c : cases) {
+    SCOPED_TRACE("loop " + std::to_string(c.start) + " to " + std::to_string(c.end));
     S669 m = Small();
     m.orders = {0};
     m.samples[0].loopStart = c.start;
     m.samples[0].loopEnd = c.end;
     Boot();
     const std::filesystem::path file = xmfix::WriteTemp(Build(m), "loops.669");
-    ASSERT_EQ(zrv::testing::LoadModule(file.parent_path().string(), file.filename().string()), 0);
+    if (const auto error = zrv::testing::LoadModule(file.parent_path().string(), file.filename().string()); error != 0) {
+      ADD_FAILURE() << "load: error " << error;
+      continue;
+    }
     const SampleHeader& s = song->samples[0];
     EXPECT_EQ(s.loopStart, int32_t(c.start)) << c.end;
     EXPECT_EQ(s.loopLength, c.loopLength) << c.end;
@@ -140,8 +144,8 @@ TEST(Six69Loader, LoopsAndSamplesThatPlayOnce) {
     // Row 0 starts sample 0 on channel 0: the voice runs out unless the sample loops.
     zrv::testing::StartLoadedSong(44100, 1);
     for (int t = 0; t < song->initialSpeed; ++t) ReplayTick();
-    ASSERT_EQ(mix->voice[0].sampleIndex, 0) << c.end;
-    ASSERT_EQ(mix->voice[0].active, 1) << c.end;
+    EXPECT_EQ(mix->voice[0].sampleIndex, 0) << c.end;
+    EXPECT_EQ(mix->voice[0].active, 1) << c.end;
     zrv::testing::Render(44100);
     EXPECT_EQ(mix->voice[0].active, c.loopLength ? 1 : 0) << c.end;
   }
@@ -187,7 +191,7 @@ TEST(Six69Converter, NotesInstrumentsVolumesAndCommands) {
     uint32_t size = Convert669Pattern(pattern.data(), out);
     Bytes expected = c.entry;
     expected.insert(expected.end(), {0x47, 64, 0});  // channel 7, then the row's end
-    ASSERT_EQ(size, expected.size() + 63) << int(c.cell[0]) << " " << int(c.cell[1]) << " " << int(c.cell[2]);
+    EXPECT_EQ(size, expected.size() + 63) << int(c.cell[0]) << " " << int(c.cell[1]) << " " << int(c.cell[2]);
     EXPECT_EQ(Bytes(out, out + expected.size()), expected)
         << int(c.cell[0]) << " " << int(c.cell[1]) << " " << int(c.cell[2]);
   }

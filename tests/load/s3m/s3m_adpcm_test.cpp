@@ -86,7 +86,7 @@ TEST(S3mAdpcm, ALongSampleDecodesAcrossPiecesAndIsCutOutsideXms) {
       continue;
     }
     const Bytes stored = Stored();
-    ASSERT_EQ(stored.size(), sampleStore->xms ? kFrames : 64000u);
+    EXPECT_EQ(stored.size(), sampleStore->xms ? kFrames : 64000u);
     size_t wrong = 0;
     for (size_t i = 0; i < stored.size(); ++i) wrong += stored[i] != uint8_t(i + 1);
     EXPECT_EQ(wrong, 0u);

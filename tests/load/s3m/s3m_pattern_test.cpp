@@ -75,8 +75,9 @@ TEST_F(S3mConverter, CommandsBecomeInternalEffects) {
       {'Y', 0x12, "00 00"}, {'Z', 0x12, "00 00"}, {'@', 0x12, "FF 12"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + Hex(c.info, 0).substr(0, 2));
     std::vector<uint8_t> rows = Convert({Cell{0, 0, 255, 0, 255, c.command, c.info}});
-    ASSERT_EQ(rows[0], 0x80);
+    EXPECT_EQ(rows[0], 0x80);
     EXPECT_EQ(Hex(rows[1], rows[2]), c.effect) << c.command << Hex(c.info, 0).substr(0, 2);
     EXPECT_EQ(packed, rows.size());
   }
@@ -104,7 +105,7 @@ TEST_F(S3mConverter, ParameterMemoryOfAChannelFillsD00E00AndF00) {
     cells.push_back(Cell{5, 0, 255, 0, 255, c.command, 0});
     std::vector<uint8_t> rows = Convert(cells);
     size_t at = rows.size() - 59 - 3;  // the entry of row 5 is followed by 59 empty rows
-    ASSERT_EQ(rows[at], 0x80);
+    EXPECT_EQ(rows[at], 0x80);
     EXPECT_EQ(Hex(rows[at + 1], rows[at + 2]), c.effect);
   }
   // The memory starts empty in every pattern.

@@ -158,7 +158,9 @@ TEST(WavLoader, FilesAreRefusedOrReadByTheirChunks) {
     Boot("xms=16M");
     samplefix::Wav w;
     c.change(w);
-    ASSERT_EQ(Load(w), c.error);
+    const std::string error = Load(w);
+    EXPECT_EQ(error, c.error);
+    if (error != c.error) continue;  // only a file read as it should be is looked into
     if (*c.error) {
       EXPECT_FALSE(loadState->songLoaded);
       continue;
@@ -211,7 +213,10 @@ TEST(WavLoader, ALongSampleGoesWhereItsKeptPartFits) {
     samplefix::Wav w;
     w.bits = c.bits;
     w.data.assign(c.bytes, 0x40);
-    ASSERT_EQ(Load(w), "");
+    if (const std::string error = Load(w); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     const char* store = sampleStore->xms                ? "XMS"
                         : sampleStore->ems              ? "EMS"
                         : sampleStore->conventional     ? "conventional"

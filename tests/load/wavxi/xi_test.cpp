@@ -141,7 +141,10 @@ TEST_F(XiLoader, NoteMapAndEmptySamples) {
     for (auto [from, sample] : c.map) {
       for (int n = from; n < 96; ++n) x.noteMap[size_t(n)] = sample;
     }
-    ASSERT_EQ(Load(x), "");
+    if (const std::string error = Load(x); !error.empty()) {
+      ADD_FAILURE() << "load: " << error;
+      continue;
+    }
     EXPECT_EQ(song->sampleCount, c.sampleCount);
     EXPECT_EQ(song->instruments[0].firstSample, c.firstSample);
     EXPECT_EQ(!(song->instruments[0].sampleMap == kNoSampleMap), c.ownMap);
