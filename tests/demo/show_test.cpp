@@ -16,6 +16,7 @@
 #include "platform/pit.h"
 #include "platform/runtime.h"
 #include "player/control/player.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -156,10 +157,8 @@ TEST(Show, AnAnswerThatIsNoNumberEndsWith106AndTheClockStopped) {
 }
 
 TEST(Show, AMissingSongPrintsOneEmptyLineAndTheMessageThenTheCredits) {
-  std::filesystem::path empty = std::filesystem::temp_directory_path() / ("quorv-nosong-" + std::to_string(getpid()));
-  std::filesystem::create_directories(empty);
-  ShowRun run = RunShow("1", "", -1, empty.string());
-  std::filesystem::remove_all(empty);
+  const testfiles::ScratchDir empty("quorv-nosong");
+  ShowRun run = RunShow("1", "", -1, empty.Path().string());
   EXPECT_EQ(run.code, 0);
   EXPECT_TRUE(run.rows.empty());
   EXPECT_EQ(console, std::string(kMenu) + "\r\nError 2 : File not found\r\n" + kCredits);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "tests/temp_file.h"
 
 namespace fixture {
 
@@ -64,16 +65,8 @@ inline Bytes Pattern(size_t count, uint8_t seed) {
 
 // A scratch directory, removed with everything in it at the end of the test.
 struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorv-gfx-XXXXXX").string();
-    path = mkdtemp(pattern.data()) ? pattern : "";
-    EXPECT_FALSE(path.empty());
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
+  testfiles::ScratchDir dir{"quorv-gfx"};
+  std::string path = dir.Path().string();
   void Write(const std::string& name, const Bytes& bytes) const {
     std::FILE* f = std::fopen((path + "/" + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);

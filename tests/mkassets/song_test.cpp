@@ -15,6 +15,7 @@
 #include "readers.h"
 #include "song.h"
 #include "tests/command_output.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -185,15 +186,11 @@ class PeerPlayer : public testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v openmpt123 >/dev/null 2>&1") != 0) GTEST_SKIP() << "openmpt123 is not installed";
-    dir = std::filesystem::temp_directory_path() / ("mkassets-peer-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     std::ofstream(dir / "demomus.xm", std::ios::binary)
         .write(reinterpret_cast<const char*>(SongFile().data()), static_cast<std::streamsize>(SongFile().size()));
   }
-  void TearDown() override {
-    if (!dir.empty()) std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
+  testfiles::ScratchDir scratch_{"mkassets-peer"};
+  std::filesystem::path dir = scratch_.Path();
 };
 
 TEST_F(PeerPlayer, ReadsEightChannelsThirtyFourOrdersAndTheIntendedLength) {
