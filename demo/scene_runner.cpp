@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 #include "demo/timeline.h"
 #include "gfx/primitives.h"
 #include "gfx/screen.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 #include "demo/menu.h"
 #include "demo/timeline.h"
 #include "gfx/primitives.h"

@@ -1,6 +1,6 @@
 #include "demo/timeline.h"
 
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 #include "demo/show.h"
 #include "player/control/player.h"
 #include "scenes/scenes.h"

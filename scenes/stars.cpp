@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 #include "gfx/screen.h"
 #include "scenes/common.h"
 

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "readers.h"
-#include "song.h"
+#include "show_song.h"
 #include "tests/command_output.h"
 #include "tests/temp_file.h"
 

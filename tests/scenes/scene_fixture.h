@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
 #include "platform/dos.h"

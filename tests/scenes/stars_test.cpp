@@ -1,6 +1,6 @@
 #include "scenes/stars.h"
 
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 #include "platform/cpu.h"
 #include "tests/scenes/scene_fixture.h"
 

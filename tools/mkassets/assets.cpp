@@ -2,8 +2,8 @@
 #include "assets.h"
 
 #include "pcx_writer.h"
-#include "pictures.h"
-#include "song.h"
+#include "picture_makers.h"
+#include "show_song.h"
 #include "xm_writer.h"
 
 namespace mkassets {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "canvas.h"
-#include "pictures.h"
+#include "picture_makers.h"
 
 namespace mkassets {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "assets.h"
 #include "canvas.h"
-#include "pictures.h"
+#include "picture_makers.h"
 #include "readers.h"
 
 namespace {

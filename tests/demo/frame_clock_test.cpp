@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"

@@ -1,4 +1,4 @@
-#include "demo/clock.h"
+#include "demo/frame_clock.h"
 
 #include "platform/bios.h"
 #include "platform/cpu.h"

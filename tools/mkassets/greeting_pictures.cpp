@@ -8,7 +8,7 @@
 
 #include "canvas.h"
 #include "font.h"
-#include "pictures.h"
+#include "picture_makers.h"
 
 namespace mkassets {
 namespace {

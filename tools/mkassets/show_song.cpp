@@ -1,7 +1,7 @@
 // The arrangement. Each order entry is a Section: a bar-by-bar chord progression, and a style for
 // the drums, bass, pads, arpeggio and lead, plus the fill that leads into the next scene. The
 // writers below turn a Section into one pattern; identical patterns are stored once.
-#include "song.h"
+#include "show_song.h"
 
 #include <sstream>
 #include <stdexcept>
