@@ -13,7 +13,7 @@ using ZrvplayCorpus = ZrvplayRun;
 
 constexpr double kShortestTickSeconds = 2.5 / 255;  // a tick at the fastest tempo
 
-// Where the two players disagree on a song's length, and why; the specification's timing holds.
+// Where the two players disagree on a song's length, and why; our loaders' timing rules hold.
 const std::map<std::string, std::string> kKnownLengthDifferences = {
     {"tempo.mtm", "its tempo commands (tempos 62 to 255 at speeds 1 to 6) are timed otherwise by openmpt123: "
                   "8.70 s here, 10.89 s there"},
