@@ -28,7 +28,7 @@ Position StartPosition(uint64_t frame) {
           double(frame) / currentInstance->rate};
 }
 
-// The rows begun by the frame before `frame` give the position.
+// The rows begun before the next frame to hand out give the position.
 void FollowRows(Instance& in) {
   std::deque<RowStart>& rows = timeline->rows;
   while (!rows.empty() && rows.front().frame < in.framesOut) {
@@ -73,20 +73,21 @@ void Rewind(Instance& in) {
   timeline->songEnd = kNoSongEnd;
   in.heard.clear();
   in.heardTaken = 0;
-  in.heardFrom = in.heardSince = in.epochStart = in.framesOut = 0;
+  in.heardSince = in.epochStart = in.framesOut = 0;
   in.position = StartPosition(0);
   StrikeSampleKey();
 }
 
 void ContinueFromTickClock(Instance& in) {
-  in.epochStart = in.heardFrom = in.framesOut = timeline->framesMixed;
+  in.epochStart = in.framesOut = timeline->framesMixed;
   in.position = StartPosition(in.framesOut);
   FollowRows(in);
 }
 
 size_t TakeHeard(Instance& in, int16_t* out, size_t frames) {
-  uint64_t available = in.heardFrom + in.heard.size() / 2 - in.framesOut;
-  uint64_t untilEnd = timeline->songEnd == kNoSongEnd ? UINT64_MAX : timeline->songEnd - std::min(in.framesOut, timeline->songEnd);
+  const uint64_t available = in.heard.size() / 2 - in.heardTaken;
+  const uint64_t end = timeline->songEnd;
+  const uint64_t untilEnd = end == kNoSongEnd ? UINT64_MAX : end - std::min(in.framesOut, end);
   size_t n = size_t(std::min<uint64_t>({frames, available, untilEnd}));
   const int16_t* from = in.heard.data() + 2 * in.heardTaken;
   if (StereoOutput()) {
@@ -97,7 +98,6 @@ size_t TakeHeard(Instance& in, int16_t* out, size_t frames) {
   in.heardTaken += n;
   in.framesOut += n;
   if (in.heardTaken == in.heard.size() / 2) {
-    in.heardFrom += in.heardTaken;
     in.heard.clear();
     in.heardTaken = 0;
   }

@@ -24,9 +24,8 @@ struct Instance {
   // The card plays what was mixed one buffer earlier: its first frames are the silence the buffer
   // started with, and after a rewind those mixed before it. They are dropped, the rest heard.
   uint64_t stale = 0;
-  std::vector<int16_t> heard;  // stereo song frames the card has played, from frame heardFrom on
+  std::vector<int16_t> heard;  // stereo song frames the card has played, not yet all handed out
   size_t heardTaken = 0;       // of them, the ones handed out
-  uint64_t heardFrom = 0;      // the song frame (timeline count) of heard[0]
   uint64_t heardSince = 0;     // song frames the card has played since the last rewind
   uint64_t epochStart = 0;     // the song frame at which mixing went on after the last rewind
   uint64_t framesOut = 0;      // the song frame to be handed out next
