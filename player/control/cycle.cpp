@@ -1,11 +1,13 @@
 // The refill cycle that the sound interrupt runs for every half the card has played.
 #include "player/control/cycle.h"
-#include "player/replay/tick_clock.h"
+
+#include <algorithm>
 
 #include "player/control/mix_timeline.h"
 #include "player/mix/mixer.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
+#include "player/replay/tick_clock.h"
 
 namespace zrv {
 
@@ -46,12 +48,20 @@ int RunLength(int room) {
   return blocks;
 }
 
+// The blocks into which no tick falls, up to most, counted at once, as that many PassesWithoutTick
+// would count them: the tick clock alone need not walk a slow tempo's long ticks block by block.
+uint64_t BlocksWithoutTick(uint64_t most) {
+  const uint32_t counter = tickClock->tickCounter, threshold = tickClock->tickThreshold;
+  if (most == 0 || counter + kPassesPerBlock > threshold) return 0;
+  const uint64_t blocks = std::min<uint64_t>(most, (threshold - counter) / kPassesPerBlock);
+  tickClock->tickCounter = uint16_t(counter + blocks * kPassesPerBlock);
+  tickClock->blockPass = kPassesPerBlock + 1;
+  return blocks;
+}
+
 }  // namespace
 
-
 void CycleReset() { *cycle = CycleState{}; }
-
-
 
 void SetHalfPointers() {
   cycle->dmaHalf ^= 1;
@@ -103,9 +113,15 @@ uint64_t RunTickClock(uint64_t frames, bool withVoices) {
   const uint64_t start = timeline->framesMixed;
   while (timeline->songEnd == kNoSongEnd && timeline->framesMixed - start < frames) {
     PassesBeforeBlock();
-    int blocks = RunLength(kRunBlocks);
-    if (withVoices) RenderBlocks(blocks);
-    timeline->framesMixed += uint64_t(blocks) * kBlockFrames;
+    uint64_t blocks = 1;
+    if (withVoices) {
+      blocks = uint64_t(RunLength(kRunBlocks));
+      RenderBlocks(int(blocks));
+    } else {
+      const uint64_t left = (frames - (timeline->framesMixed - start) + kBlockFrames - 1) / kBlockFrames;
+      blocks += BlocksWithoutTick(left - 1);
+    }
+    timeline->framesMixed += blocks * kBlockFrames;
   }
   return timeline->framesMixed - start;
 }
