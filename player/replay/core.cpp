@@ -7,12 +7,12 @@
 namespace zrv {
 
 namespace {
-ReplayState programReplay;  // the program's own player; a library player binds its own
+// The program's own player; a library player binds its own.
+ReplayState programReplay;
+EventFlags programEvent;
 }  // namespace
+
 constinit thread_local ReplayState* replay = &programReplay;
-namespace {
-EventFlags programEvent;  // the program's own player; a library player binds its own
-}  // namespace
 constinit thread_local EventFlags* event = &programEvent;
 
 namespace {
