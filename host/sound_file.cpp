@@ -27,10 +27,11 @@ bool EndsWith(const std::string& path, const char* ext) {
 
 uint64_t DataBytes(const SoundFormat& f) { return f.mostFrames * uint64_t(f.channels) * uint64_t(f.bits / 8); }
 
+bool IsLargeWav(const SoundFormat& f) { return DataBytes(f) + kWavHeaderBytes > kRiffLimitBytes; }
+
 int SndfileFormat(SoundFileKind kind, const SoundFormat& f) {
   if (kind == SoundFileKind::Flac) return SF_FORMAT_FLAC | (f.bits == 8 ? SF_FORMAT_PCM_S8 : SF_FORMAT_PCM_16);
-  const bool large = DataBytes(f) + kWavHeaderBytes > kRiffLimitBytes;
-  return (large ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+  return (IsLargeWav(f) ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
 }
 
 void PutLe(uint8_t* at, uint32_t value, int bytes) {
@@ -42,7 +43,7 @@ void PutLe(uint8_t* at, uint32_t value, int bytes) {
 bool WriteStreamHeader(const SoundFormat& f) {
   std::array<uint8_t, kWavHeaderBytes> h{};
   const uint64_t data = DataBytes(f);
-  const bool known = data + kWavHeaderBytes <= kRiffLimitBytes;
+  const bool known = !IsLargeWav(f);
   const uint32_t frameBytes = uint32_t(f.channels * f.bits / 8);
   std::memcpy(&h[0], "RIFF", 4);
   PutLe(&h[4], known ? uint32_t(data + kWavHeaderBytes - 8) : kUnknownLength, 4);
@@ -115,6 +116,11 @@ SoundFileKind SoundFileKindOf(const std::string& path) {
   if (path == "-" || EndsWith(path, ".wav")) return SoundFileKind::Wav;
   if (EndsWith(path, ".flac")) return SoundFileKind::Flac;
   return SoundFileKind::None;
+}
+
+bool SoundFileWriter::LengthShapesFile(const std::string& path, const SoundFormat& format) {
+  if (path == "-") return true;
+  return SoundFileKindOf(path) == SoundFileKind::Wav && IsLargeWav(format);
 }
 
 SoundFileWriter::~SoundFileWriter() { Abandon(); }

@@ -25,6 +25,11 @@ struct SoundFormat {
 
 class SoundFileWriter {
  public:
+  // Whether the file's bytes depend on format.mostFrames: its length goes into a header written
+  // before the frames when it streams to stdout, and decides between WAV and RF64. Elsewhere the
+  // header is completed from what was written, and any bound above the real length will do.
+  static bool LengthShapesFile(const std::string& path, const SoundFormat& format);
+
   SoundFileWriter() = default;
   SoundFileWriter(const SoundFileWriter&) = delete;
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;

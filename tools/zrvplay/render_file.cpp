@@ -83,20 +83,24 @@ int RunRender(const Options& options) {
   const uint32_t rate = player.Rate();
   const int channels = player.Channels();
   const uint64_t maxFrames = uint64_t(std::llround(options.maxSeconds * rate));
-  const double songSeconds = feed.active ? INFINITY : player.Describe().seconds;
-  const uint64_t mostFrames =
-      std::isfinite(songSeconds) ? std::min(maxFrames, uint64_t(std::ceil(songSeconds * rate))) : maxFrames;
+  const bool toFile = !options.output.empty();
+  Progress progress;
+  progress.shown = toFile && !options.quiet && isatty(STDERR_FILENO);
+  host::SoundFormat format{rate, channels, player.Bits(), maxFrames};
+  // The song's length costs a run of the tick clock: it is worked out only where it is seen, on
+  // the progress line or in the file's own shape.
+  if (!feed.active && (progress.shown || (toFile && host::SoundFileWriter::LengthShapesFile(options.output, format)))) {
+    const double songSeconds = player.Describe().seconds;
+    if (std::isfinite(songSeconds)) format.mostFrames = std::min(maxFrames, uint64_t(std::ceil(songSeconds * rate)));
+  }
+  progress.totalSeconds = double(format.mostFrames) / rate;
   std::string error;
   host::SoundFileWriter writer;
-  const bool toFile = !options.output.empty();
-  if (toFile && !writer.Open(options.output, {rate, channels, player.Bits(), mostFrames}, error)) {
+  if (toFile && !writer.Open(options.output, format, error)) {
     std::cerr << "zrvplay: " << error << "\n";
     return kExitOutput;
   }
   CatchStopSignals();
-  Progress progress;
-  progress.shown = toFile && !options.quiet && isatty(STDERR_FILENO);
-  progress.totalSeconds = double(mostFrames) / rate;
 
   std::vector<int16_t> buffer(kRenderFrames * size_t(channels));
   const size_t step = options.trace ? kTraceFrames : kRenderFrames;
