@@ -15,8 +15,8 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kMinRate = 5000;             // the lowest rate command 0x41 produces
-constexpr uint32_t kSinkBatchFrames = 128;      // about 3 ms at 44.1 kHz: small enough for live output
-constexpr uint32_t kRunSamples = 2 * kSinkBatchFrames;  // the most samples played in one step
+constexpr uint32_t kSinkBatchFrames = 128;  // about 3 ms at 44.1 kHz: small enough for live output
+constexpr uint32_t kRunSamples = 4096;      // the most samples played in one step
 
 enum Command : uint8_t {
   kTimeConstant = 0x40, kOutputRate = 0x41, kInputRate = 0x42, kBlockSize = 0x48,
@@ -159,12 +159,14 @@ uint32_t FetchSamples(int16_t* samples, uint32_t count) {
   return got;
 }
 
-// The frames up to the card's next event, the end of its block or, while something listens, of
-// its sink batch; at least one.
+// The frames up to the card's next event, the end of its block or, while something listens live,
+// of its sink batch; at least one.
 uint32_t FramesToNextEvent() {
   uint32_t toBlockEnd = (sb->play.samplesLeft + Channels() - 1) / Channels();
-  if (sb->sinks.empty()) return toBlockEnd;
-  return std::min(toBlockEnd, kSinkBatchFrames - uint32_t(sb->pending.size() / 2));
+  if (sb->liveSinks.empty()) return toBlockEnd;
+  // Frames kept for the sinks that listen at block ends may fill more than a batch.
+  const uint32_t batched = uint32_t(std::min<size_t>(sb->pending.size() / 2, kSinkBatchFrames - 1));
+  return std::min(toBlockEnd, kSinkBatchFrames - batched);
 }
 
 void BlockEnd() {
@@ -178,10 +180,11 @@ void BlockEnd() {
 // Plays frames that end neither a block nor a sink batch before their last one. A sample the DMA
 // channel does not give is silence and does not count towards the block: the DSP waits for data.
 void PlayRun(uint32_t frames) {
-  int16_t samples[kRunSamples] = {};
+  int16_t samples[kRunSamples];
   const uint32_t wanted = frames * Channels();
   const uint32_t got = FetchSamples(samples, wanted);
   if (got < wanted) ClockScheduleChanged();  // the block end has moved
+  std::fill(samples + got, samples + wanted, 0);
   bool blockEnded = got >= sb->play.samplesLeft;
   if (blockEnded) {
     uint32_t beyond = got - sb->play.samplesLeft;  // samples of the frame after the block's last
@@ -192,15 +195,15 @@ void PlayRun(uint32_t frames) {
   sb->play.frames += frames;
   sb->framesPlayed += frames;
   if (!sb->sinks.empty()) {
-    size_t at = sb->pending.size();
-    sb->pending.resize(at + 2 * frames);  // silence unless the card is heard
-    int16_t* out = sb->pending.data() + at;
+    std::vector<int16_t>& pending = sb->pending;
+    const size_t at = pending.size();
     bool muted = !sb->play.sixteenBit && !sb->speakerOn && !IsSb16();  // before DSP 4 the speaker gates 8-bit output
-    if (!muted && sb->play.stereo) std::copy(samples, samples + 2 * frames, out);
+    if (muted || !sb->play.stereo) pending.resize(at + 2 * frames);  // silence unless the card is heard
+    if (!muted && sb->play.stereo) pending.insert(pending.end(), samples, samples + 2 * frames);
     if (!muted && !sb->play.stereo) {
-      for (uint32_t f = 0; f < frames; ++f) out[2 * f] = out[2 * f + 1] = samples[f];
+      for (uint32_t f = 0; f < frames; ++f) pending[at + 2 * f] = pending[at + 2 * f + 1] = samples[f];
     }
-    if (sb->pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
+    if (!sb->liveSinks.empty() && pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
   }
   if (blockEnded) BlockEnd();
 }
@@ -215,7 +218,7 @@ uint64_t LastFrameDue(Nanos now) {
   return uint64_t((Wide(uint64_t(now - sb->play.anchor) + 1) * den - 1) / num);
 }
 
-// The card's events are its block ends and, while something listens, the ends of its sink batches;
+// The card's events are its block ends and, while something listens live, the ends of its sink batches;
 // the frames between them are played whenever time passes.
 Nanos Next() { return sb->play.running ? FrameTime(sb->play.frames + FramesToNextEvent()) : kNever; }
 
@@ -398,13 +401,18 @@ void SoundBlasterReset(const Profile& profile) {
   AddEventSource({Next, Fire, true});
 }
 
-void AddSoundSink(SoundSink sink) {
-  if (std::find(sb->sinks.begin(), sb->sinks.end(), sink) == sb->sinks.end()) sb->sinks.push_back(sink);
+void AddSoundSink(SoundSink sink, SinkPace pace) {
+  if (std::find(sb->sinks.begin(), sb->sinks.end(), sink) != sb->sinks.end()) return;
+  sb->sinks.push_back(sink);
+  if (pace == SinkPace::Live) sb->liveSinks.push_back(sink);
+  ClockScheduleChanged();
 }
 
 void RemoveSoundSink(SoundSink sink) {
   FlushSinks();
   std::erase(sb->sinks, sink);
+  std::erase(sb->liveSinks, sink);
+  ClockScheduleChanged();
 }
 void SoundBlasterFlush() { FlushSinks(); }
 void SoundBlasterIrqUpdate(bool retrigger) {

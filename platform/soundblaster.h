@@ -34,11 +34,15 @@ constexpr uint8_t kSbStatusMpu = 0x04;
 // Every frame the card plays, as 16-bit signed stereo (left, right) at the rate it plays them.
 using SoundSink = void (*)(const int16_t* frames, uint32_t count, uint32_t rate);
 
+// How soon a sink wants the frames played: a live listener in small batches, one that reads them
+// only when it asks (by flushing) at the ends of the card's blocks, so that no batch costs an event.
+enum class SinkPace : uint8_t { Live, Blocks };
+
 void SoundBlasterReset(const Profile& profile);
 // A boot forgets every sink; adding one twice keeps one.
-void AddSoundSink(SoundSink sink);
+void AddSoundSink(SoundSink sink, SinkPace pace = SinkPace::Live);
 void RemoveSoundSink(SoundSink sink);
-// Hands the frames played so far to the sinks at once (they are otherwise passed on in small batches).
+// Hands the frames played so far to the sinks at once.
 void SoundBlasterFlush();
 // The line the card drives may have changed (its MPU-401 shares it). retrigger: the MPU-401 has
 // given a byte and asks again for the next one, a new edge even though the line stays up.
@@ -104,6 +108,7 @@ struct CardState {
   uint64_t framesPlayed = 0;
   std::vector<int16_t> pending;  // frames not yet handed to the sinks
   std::vector<SoundSink> sinks;
+  std::vector<SoundSink> liveSinks;  // those of sinks that listen live
 };
 extern constinit thread_local CardState* sb;
 

@@ -1,7 +1,10 @@
 // The virtual card's own cost per output frame: auto-initialised output read through the DMA
 // controller, its interrupts acknowledged by the player's service (which mixes nothing, the replay
-// not being started), and every frame handed to a sink, as a render's are.
+// not being started), and every frame handed to a sink: one listening live (as the sound device and
+// the recorders do), or one taking them at block ends and on a flush (as a library player does).
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/machine.h"
@@ -19,6 +22,7 @@ void Discard(const int16_t*, uint32_t count, uint32_t) { framesHeard += count; }
 
 void BM_CardFrames(benchmark::State& state) {
   const uint8_t mode = uint8_t(state.range(0));
+  const auto pace = platform::SinkPace(state.range(1));
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
   zrv::PlayerStateReset();
   zrv::dmaBufferSize = 16000;
@@ -29,15 +33,19 @@ void BM_CardFrames(benchmark::State& state) {
   bool limited = false;
   zrv::SetRate(44100, mode, limited);
   zrv::StartOutput(mode);
-  platform::AddSoundSink(Discard);
+  platform::AddSoundSink(Discard, pace);
   framesHeard = 0;
-  for (auto _ : state) platform::RunUntil(platform::Now() + platform::kNanosPerSecond / 10);
+  for (auto _ : state) {
+    platform::RunUntil(platform::Now() + platform::kNanosPerSecond / 10);
+    platform::SoundBlasterFlush();
+  }
   state.counters["frames_per_s"] = benchmark::Counter(double(framesHeard), benchmark::Counter::kIsRate);
   state.counters["ns_per_frame"] =
       benchmark::Counter(double(framesHeard), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel(mode == 1 ? "16-bit stereo" : "16-bit mono");
+  state.SetLabel(std::string(mode == 1 ? "16-bit stereo" : "16-bit mono") +
+                 (pace == platform::SinkPace::Live ? ", live sink" : ", sink at block ends"));
 }
-BENCHMARK(BM_CardFrames)->Arg(1)->Arg(3);
+BENCHMARK(BM_CardFrames)->ArgsProduct({{1, 3}, {int(platform::SinkPace::Live), int(platform::SinkPace::Blocks)}});
 
 }  // namespace
 

@@ -54,7 +54,7 @@ void StrikeSampleKey() {
 
 void Rewind(Instance& in) {
   if (!in.started) {
-    platform::AddSoundSink(Capture);
+    platform::AddSoundSink(Capture, platform::SinkPace::Blocks);
     PlayerStart();
     in.stale = cycle->dmaBytes / OutputFrameBytes();  // the silent buffer the card starts with
     in.rate = platform::SoundBlasterState().frameRate;

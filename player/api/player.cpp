@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/mpu401.h"
 #include "platform/runtime.h"
+#include "platform/soundblaster.h"
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
 #include "player/mem/errors.h"
@@ -122,6 +123,7 @@ size_t Player::Render(int16_t* out, size_t frames) {
     for (int idle = 0; done < frames && !SongOver(in) && idle < kIdleSteps;) {
       uint64_t wanted = std::max<uint64_t>(frames - done, kMinRenderFrames);
       platform::RunUntil(platform::Now() + platform::Nanos(wanted * platform::kNanosPerSecond / in.rate));
+      platform::SoundBlasterFlush();
       size_t got = TakeHeard(in, out + done * size_t(channels), frames - done);
       done += got;
       idle = got ? 0 : idle + 1;

@@ -144,6 +144,41 @@ TEST_F(SoundBlasterTest, ExitCommandEndsAfterTheCurrentBlock) {
   EXPECT_EQ(PicInService(), 0);  // the slave's and the cascade's end of interrupt both arrived
 }
 
+// The batches a sink was handed, in frames.
+std::vector<uint32_t> batches;
+void BatchSink(const int16_t* frames, uint32_t count, uint32_t rate) {
+  batches.push_back(count);
+  CaptureSink(frames, count, rate);
+}
+
+TEST_F(SoundBlasterTest, ALiveSinkHearsSmallBatchesAndABlockSinkBlockEndsAndFlushesOfTheSameFrames) {
+  constexpr int kFrames = 1000;
+  auto play = [&](SinkPace pace) {
+    BootProfile("card=sb16,irq=5,hdma=5");
+    captured = Captured{};
+    batches.clear();
+    AddSoundSink(BatchSink, pace);
+    HookIrq(5, 0x22F);
+    FillStereo16(kBuffer, kFrames);
+    ProgramDma(5, kBuffer, 2 * kFrames);
+    DspResetPort(0x220);
+    DspCommand(0x220, {0x41, 44100 >> 8, 44100 & 0xFF});
+    DspCommand(0x220, {0xB6, 0x30, (kFrames - 1) & 0xFF, (kFrames - 1) >> 8});  // blocks of 500 frames
+    RunUntil(Now() + MulDiv(1200, kNanosPerSecond, 44100) + 1);
+  };
+  play(SinkPace::Live);
+  for (uint32_t n : batches) EXPECT_LE(n, 128u);
+  SoundBlasterFlush();
+  const std::vector<int16_t> live = captured.frames;
+  ASSERT_EQ(live.size(), 2u * 1200);
+
+  play(SinkPace::Blocks);
+  EXPECT_EQ(batches, (std::vector<uint32_t>{500, 500}));  // the third block is not over
+  SoundBlasterFlush();
+  EXPECT_EQ(batches.back(), 200u);
+  EXPECT_EQ(captured.frames, live);
+}
+
 TEST_F(SoundBlasterTest, SixteenBitOutputWithoutAWordChannelUsesTheByteChannel) {
   BootProfile("card=sb16,dma=1,hdma=0");
   AddSoundSink(CaptureSink);
