@@ -1,8 +1,7 @@
 #include "host/audio_output.h"
 
-#include <SDL.h>
-
 #include "host/quiet_stderr.h"
+#include "host/sdl_library.h"
 
 namespace host {
 namespace {
@@ -23,9 +22,10 @@ size_t FrameBytes() { return size_t(output.channels) * sizeof(int16_t); }
 
 bool AudioOutputOpen(uint32_t rate, int channels, std::string& error) {
   AudioOutputClose();
+  if (!SdlOpen(error)) return false;
   QuietStderr quiet;  // ALSA lists every card it could not find
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = SDL_GetError();
+  if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = Sdl().GetError();
     return false;
   }
   output.audioStarted = true;
@@ -34,21 +34,21 @@ bool AudioOutputOpen(uint32_t rate, int channels, std::string& error) {
   want.format = AUDIO_S16SYS;
   want.channels = uint8_t(channels);
   want.samples = kDeviceFrames;
-  output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  output.device = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!output.device) {
-    error = SDL_GetError();
+    error = Sdl().GetError();
     AudioOutputClose();
     return false;
   }
   output.rate = rate;
   output.channels = channels;
-  SDL_PauseAudioDevice(output.device, 0);
+  Sdl().PauseAudioDevice(output.device, 0);
   return true;
 }
 
 void AudioOutputClose() {
-  if (output.device) SDL_CloseAudioDevice(output.device);
-  if (output.audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (output.device) Sdl().CloseAudioDevice(output.device);
+  if (output.audioStarted) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   output = OutputState{};
 }
 
@@ -56,18 +56,18 @@ bool AudioOutputIsOpen(uint32_t rate, int channels) {
   return output.device && output.rate == rate && output.channels == channels;
 }
 
-size_t AudioOutputQueued() { return output.device ? SDL_GetQueuedAudioSize(output.device) / FrameBytes() : 0; }
+size_t AudioOutputQueued() { return output.device ? Sdl().GetQueuedAudioSize(output.device) / FrameBytes() : 0; }
 
 void AudioOutputQueue(const int16_t* frames, size_t count) {
-  if (output.device && count) SDL_QueueAudio(output.device, frames, Uint32(count * FrameBytes()));
+  if (output.device && count) Sdl().QueueAudio(output.device, frames, Uint32(count * FrameBytes()));
 }
 
 void AudioOutputClear() {
-  if (output.device) SDL_ClearQueuedAudio(output.device);
+  if (output.device) Sdl().ClearQueuedAudio(output.device);
 }
 
 void AudioOutputPause(bool paused) {
-  if (output.device) SDL_PauseAudioDevice(output.device, paused ? 1 : 0);
+  if (output.device) Sdl().PauseAudioDevice(output.device, paused ? 1 : 0);
 }
 
 }  // namespace host

@@ -1,11 +1,10 @@
 #include "host/sound_device.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
+#include "host/sdl_library.h"
 #include "platform/soundblaster.h"
 
 namespace host {
@@ -81,16 +80,16 @@ void Callback(void*, Uint8* stream, int bytes) {
 }
 
 bool OpenDevice(uint32_t rate, std::string& error) {
-  if (state.device) SDL_CloseAudioDevice(state.device);
+  if (state.device) Sdl().CloseAudioDevice(state.device);
   SDL_AudioSpec want{}, have{};
   want.freq = int(rate);
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = kDeviceFrames;
   want.callback = Callback;
-  state.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts what differs
+  state.device = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts what differs
   if (!state.device) {
-    error = std::string("cannot open the sound device: ") + SDL_GetError();
+    error = std::string("cannot open the sound device: ") + Sdl().GetError();
     return false;
   }
   state.rate = rate;
@@ -100,7 +99,7 @@ bool OpenDevice(uint32_t rate, std::string& error) {
     state.shared.started = false;
     state.shared.fill = kTargetFrames;
   }
-  SDL_PauseAudioDevice(state.device, 0);
+  Sdl().PauseAudioDevice(state.device, 0);
   return true;
 }
 
@@ -133,8 +132,9 @@ void Sink(const int16_t* frames, uint32_t count, uint32_t rate) {
 
 bool SoundDeviceOpen(std::string& error) {
   if (!state.audioStarted) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error = std::string("cannot start SDL audio: ") + SDL_GetError();
+    if (!SdlOpen(error)) return false;
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = std::string("cannot start SDL audio: ") + Sdl().GetError();
       return false;
     }
     state.audioStarted = true;
@@ -146,10 +146,10 @@ bool SoundDeviceOpen(std::string& error) {
 
 void SoundDeviceClose() {
   platform::RemoveSoundSink(Sink);
-  if (state.device) SDL_CloseAudioDevice(state.device);
+  if (state.device) Sdl().CloseAudioDevice(state.device);
   state.device = 0;
   state.rate = 0;
-  if (state.audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (state.audioStarted) Sdl().QuitSubSystem(SDL_INIT_AUDIO);
   state.audioStarted = false;
 }
 

@@ -11,6 +11,7 @@
 
 #include "host/colour.h"
 #include "host/scan_codes.h"
+#include "host/sdl_library.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/vga.h"
@@ -38,10 +39,10 @@ WindowState state;
 
 bool IsOpen() { return state.window != nullptr; }
 
-bool FullScreen() { return SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+bool FullScreen() { return Sdl().GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
 
 void ToggleFullScreen() {
-  SDL_SetWindowFullscreen(state.window, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Sdl().SetWindowFullscreen(state.window, FullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void OnKey(const SDL_KeyboardEvent& key, bool pressed) {
@@ -62,7 +63,7 @@ void OnKey(const SDL_KeyboardEvent& key, bool pressed) {
 
 void PumpEvents() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (Sdl().PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: platform::KeyboardDeliver(platform::kScanEsc); break;
       case SDL_WINDOWEVENT:
@@ -84,22 +85,22 @@ void Present() {
   }
   const uint8_t* pixels = platform::RealPtr(platform::kVideoMemory);
   for (uint32_t i = 0; i < platform::kScreenBytes; ++i) state.picture[i] = colours[pixels[i]];
-  SDL_UpdateTexture(state.texture, nullptr, state.picture.data(), platform::kScreenWidth * 4);
+  Sdl().UpdateTexture(state.texture, nullptr, state.picture.data(), platform::kScreenWidth * 4);
 
   int width = 0, height = 0;
-  SDL_GetRendererOutputSize(state.renderer, &width, &height);
+  Sdl().GetRendererOutputSize(state.renderer, &width, &height);
   SDL_Rect target = PictureRect(width, height);
-  SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(state.renderer);
-  SDL_RenderCopy(state.renderer, state.texture, nullptr, &target);
-  SDL_RenderPresent(state.renderer);
+  Sdl().SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+  Sdl().RenderClear(state.renderer);
+  Sdl().RenderCopy(state.renderer, state.texture, nullptr, &target);
+  Sdl().RenderPresent(state.renderer);
   ++state.presentedFrames;
 }
 
 void DestroyWindow() {
-  if (state.texture) SDL_DestroyTexture(state.texture);
-  if (state.renderer) SDL_DestroyRenderer(state.renderer);
-  if (state.window) SDL_DestroyWindow(state.window);
+  if (state.texture) Sdl().DestroyTexture(state.texture);
+  if (state.renderer) Sdl().DestroyRenderer(state.renderer);
+  if (state.window) Sdl().DestroyWindow(state.window);
   state.texture = nullptr;
   state.renderer = nullptr;
   state.window = nullptr;
@@ -110,24 +111,24 @@ void DestroyWindow() {
 void MakeWindow() {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (state.fullScreenAtStart) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  state.window = SDL_CreateWindow("quorv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
+  state.window = Sdl().CreateWindow("quorv", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowWidth,
                                   kWindowHeight, flags);
   if (state.window) {
-    state.renderer = SDL_CreateRenderer(state.window, -1, 0);
-    if (!state.renderer) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+    state.renderer = Sdl().CreateRenderer(state.window, -1, 0);
+    if (!state.renderer) state.renderer = Sdl().CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (state.renderer) {
-    state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    state.texture = Sdl().CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       platform::kScreenWidth, platform::kScreenHeight);
   }
   if (!state.texture) {
-    std::fprintf(stderr, "quorv: cannot open a window: %s; going on without pictures\n", SDL_GetError());
+    std::fprintf(stderr, "quorv: cannot open a window: %s; going on without pictures\n", Sdl().GetError());
     DestroyWindow();
     state.creationFailed = true;
     return;
   }
-  SDL_SetTextureScaleMode(state.texture, SDL_ScaleModeNearest);
-  SDL_SetWindowMinimumSize(state.window, platform::kScreenWidth, platform::kScreenWidth * 3 / 4);
+  Sdl().SetTextureScaleMode(state.texture, SDL_ScaleModeNearest);
+  Sdl().SetWindowMinimumSize(state.window, platform::kScreenWidth, platform::kScreenWidth * 3 / 4);
 }
 
 void OnRetrace(platform::Nanos) {
@@ -138,19 +139,19 @@ void OnRetrace(platform::Nanos) {
   bool graphics = platform::VgaMode() == platform::kGraphicsMode;
   if (graphics && !IsOpen() && !state.creationFailed) MakeWindow();
   if (!IsOpen()) return;
-  bool shown = SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN;
+  bool shown = Sdl().GetWindowFlags(state.window) & SDL_WINDOW_SHOWN;
   if (!graphics) {
-    if (shown) SDL_HideWindow(state.window);
+    if (shown) Sdl().HideWindow(state.window);
     return;
   }
-  if (!shown) SDL_ShowWindow(state.window);
+  if (!shown) Sdl().ShowWindow(state.window);
   Present();
 }
 
 // SDL falls back to its windowless drivers when no display answers; they count as a display only
 // when asked for by name (as the tests and the real-time path without a screen do).
 bool DriverNamed() {
-  const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const char* named = Sdl().GetHint(SDL_HINT_VIDEODRIVER);
   return named && *named;
 }
 
@@ -167,7 +168,7 @@ bool DisplayWanted(std::string& error) {
 
 bool FellBackToNoDisplay(std::string& error) {
   if (DriverNamed()) return false;
-  std::string_view driver = SDL_GetCurrentVideoDriver();
+  std::string_view driver = Sdl().GetCurrentVideoDriver();
   if (driver != "offscreen" && driver != "dummy" && driver != "evdev") return false;
   error = "no display could be opened";
   return true;
@@ -191,15 +192,15 @@ SDL_Rect PictureRect(int width, int height) {
 
 bool WindowOpen(bool fullScreen, std::string& error) {
   if (!state.videoStarted) {
-    if (!DisplayWanted(error)) return false;
+    if (!SdlOpen(error) || !DisplayWanted(error)) return false;
     // SDL would otherwise turn Ctrl+C into a quit event, which nobody reads while the menu waits.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot open a window: ") + Sdl().GetError();
       return false;
     }
     if (FellBackToNoDisplay(error)) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      Sdl().QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
     state.videoStarted = true;
@@ -215,13 +216,13 @@ bool WindowOpen(bool fullScreen, std::string& error) {
 
 void WindowClose() {
   DestroyWindow();
-  if (state.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (state.videoStarted) Sdl().QuitSubSystem(SDL_INIT_VIDEO);
   state.videoStarted = false;
 }
 
 WindowStatus WindowQuery() {
   if (!IsOpen()) return {};
-  return {true, state.presentedFrames, bool(SDL_GetWindowFlags(state.window) & SDL_WINDOW_SHOWN), FullScreen(),
+  return {true, state.presentedFrames, bool(Sdl().GetWindowFlags(state.window) & SDL_WINDOW_SHOWN), FullScreen(),
           state.picture.data()};
 }
 
