@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -55,6 +56,11 @@ TEST_F(PrimitivesTest, RoundGoesToTheEvenNeighbourOnTiesAndKeepsLowSixteenBits) 
   EXPECT_EQ(gfx::Round(3e9L), INT32_MIN);  // outside the 32-bit range
   EXPECT_EQ(gfx::Round(-2147483648.4L), INT32_MIN);
   EXPECT_EQ(gfx::Round(2147483647.4L), INT32_MAX);
+  EXPECT_EQ(gfx::Round(2147483647.5L), INT32_MIN);   // the tie rounds up, out of range
+  EXPECT_EQ(gfx::Round(-2147483648.5L), INT32_MIN);  // the tie rounds to the even -2^31 itself
+  for (long double v : {1e30L, -1e30L, HUGE_VALL, -HUGE_VALL, (long double)NAN}) {
+    EXPECT_EQ(gfx::Round(v), INT32_MIN) << double(v);
+  }
 }
 
 TEST_F(PrimitivesTest, RandomBelowFollowsTheSeedFromZero) {
