@@ -3,8 +3,14 @@
 // pictures depend on that order.
 #include "gfx/primitives.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace gfx {
 
@@ -67,37 +73,95 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, ui
   }
 }
 
+namespace {
+
+constexpr int kRun = 16;  // pixels tested at once for a stretch the chain leaves as it is
+
+// The neighbours of a pixel that are off the pixel-to-pixel chain, as offsets from it.
+template <size_t N>
+using Neighbours = std::array<int, N>;
+
+template <size_t N>
+unsigned SumAt(const uint8_t* p, const Neighbours<N>& neighbours) {
+  unsigned sum = 0;
+  for (int d : neighbours) sum += p[d];
+  return sum;
+}
+
+#if defined(__SSE2__)
+// The 16-bit neighbour sums of the kRun pixels from p up, in two halves of eight lanes.
+template <size_t N>
+void SumRun(const uint8_t* p, const Neighbours<N>& neighbours, __m128i& low, __m128i& high) {
+  const __m128i zero = _mm_setzero_si128();
+  low = high = zero;
+  for (int d : neighbours) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + d));
+    low = _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero));
+    high = _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero));
+  }
+}
+#endif
+
+// The in-place pass every blur makes, from index last down to first: step(acc, sum) gives the next
+// running value from the sum of the pixel's neighbours, and its low byte is stored. Where all the
+// sums of a stretch are one value under which the step gives back the running value, it keeps
+// through the stretch, which is filled at once. A stretch's sums are taken before any of it is
+// stored, as its pixels see them one by one: the neighbours above a pixel lie at least a row less
+// one pixel away, beyond the stretch and already filtered, and those below are not filtered yet.
+template <size_t N, typename Step>
+void ChainBlur(uint8_t* buf, int first, int last, unsigned acc, const Neighbours<N>& neighbours, Step step) {
+  int i = last;
+#if defined(__SSE2__)
+  for (; i - kRun + 1 >= first; i -= kRun) {
+    uint8_t* run = buf + i - kRun + 1;
+    __m128i low, high;
+    SumRun(run, neighbours, low, high);
+    const unsigned sum = unsigned(_mm_extract_epi16(low, 0));
+    const __m128i each = _mm_set1_epi16(int16_t(sum));
+    __m128i same = _mm_and_si128(_mm_cmpeq_epi16(low, each), _mm_cmpeq_epi16(high, each));
+    if (_mm_movemask_epi8(same) == 0xFFFF && step(acc, sum) == acc) {
+      std::memset(run, uint8_t(acc), kRun);
+      continue;
+    }
+    uint16_t sums[kRun];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 8), high);
+    for (int k = kRun - 1; k >= 0; --k) {
+      acc = step(acc, sums[k]);
+      run[k] = uint8_t(acc);
+    }
+  }
+#endif
+  for (; i >= first; --i) {
+    acc = step(acc, SumAt(buf + i, neighbours));
+    buf[i] = uint8_t(acc);
+  }
+}
+
+}  // namespace
+
 // Left and upper neighbours are still unfiltered; right and lower ones already hold new values.
 void BlurCross(uint8_t* buf) {
-  unsigned right = buf[kCrossLast + 1];
-  for (int i = kCrossLast; i >= kCrossFirst; --i) {
-    unsigned others = buf[i - 1] + buf[i + kW] + buf[i - kW];  // summed off the pixel-to-pixel chain
-    right = (others + right) >> 2;
-    buf[i] = uint8_t(right);
-  }
+  ChainBlur(buf, kCrossFirst, kCrossLast, buf[kCrossLast + 1], Neighbours<3>{-1, kW, -kW},
+            [](unsigned right, unsigned others) { return (others + right) >> 2; });
 }
 
 // The running value is carried from pixel to pixel, which smears a trail toward lower addresses.
+// It stays below 341, so its 16-bit wrap is never reached; it can pass 255, and only its low byte
+// is stored.
 void TrailBlur4(uint8_t* buf) {
-  unsigned acc = 0;  // stays below 341, so its 16-bit wrap is never reached
-  for (int i = kTrailLast; i >= kTrailFirst; --i) {
-    unsigned sum = buf[i - kW - 1] + buf[i + kW] + buf[i - kW] + buf[i + kW - 1];
-    acc = (acc + sum) >> 2;
-    buf[i] = uint8_t(acc);  // the running value can pass 255; only its low byte is stored
-  }
+  ChainBlur(buf, kTrailFirst, kTrailLast, 0, Neighbours<4>{-kW - 1, kW, -kW, kW - 1},
+            [](unsigned acc, unsigned sum) { return (acc + sum) >> 2; });
 }
 
+// The right neighbour is the low byte just stored, the other seven are off that chain; the full
+// running value (below 292) is carried on. The first pixel takes its right neighbour as it is.
 void TrailBlur8(uint8_t* buf) {
-  unsigned acc = 0;  // stays below 292
-  unsigned right = buf[kTrailLast + 1];
-  for (int i = kTrailLast; i >= kTrailFirst; --i) {
-    // The right neighbour is the byte just stored; the other seven are off that chain.
-    unsigned sum = buf[i - kW - 1] + buf[i + kW] + buf[i - kW] + buf[i + kW - 1] + buf[i + kW + 1] +
-                   buf[i - kW + 1] + buf[i - 1];
-    acc = (acc + right + sum) >> 3;
-    right = acc & 0xFF;
-    buf[i] = uint8_t(acc);  // only the low byte is stored; the full value is carried on
-  }
+  constexpr Neighbours<7> kOthers = {-kW - 1, kW, -kW, kW - 1, kW + 1, -kW + 1, -1};
+  unsigned acc = (buf[kTrailLast + 1] + SumAt(buf + kTrailLast, kOthers)) >> 3;
+  buf[kTrailLast] = uint8_t(acc);
+  ChainBlur(buf, kTrailFirst, kTrailLast - 1, acc, kOthers,
+            [](unsigned acc, unsigned sum) { return (acc + (acc & 0xFF) + sum) >> 3; });
 }
 
 }  // namespace gfx
