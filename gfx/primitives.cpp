@@ -89,24 +89,37 @@ unsigned SumAt(const uint8_t* p, const Neighbours<N>& neighbours) {
 }
 
 #if defined(__SSE2__)
-// The 16-bit neighbour sums of the kRun pixels from p up, in two halves of eight lanes.
+__m128i LoadRun(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Whether every neighbour of the kRun pixels from p up is the byte b.
 template <size_t N>
-void SumRun(const uint8_t* p, const Neighbours<N>& neighbours, __m128i& low, __m128i& high) {
+bool NeighboursAllAre(const uint8_t* p, const Neighbours<N>& neighbours, uint8_t b) {
+  const __m128i each = _mm_set1_epi8(int8_t(b));
+  __m128i same = _mm_set1_epi8(-1);
+  for (int d : neighbours) same = _mm_and_si128(same, _mm_cmpeq_epi8(LoadRun(p + d), each));
+  return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// The neighbour sums of the kRun pixels from p up.
+template <size_t N>
+void SumRun(const uint8_t* p, const Neighbours<N>& neighbours, uint16_t* sums) {
   const __m128i zero = _mm_setzero_si128();
-  low = high = zero;
+  __m128i low = zero, high = zero;
   for (int d : neighbours) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + d));
+    __m128i bytes = LoadRun(p + d);
     low = _mm_add_epi16(low, _mm_unpacklo_epi8(bytes, zero));
     high = _mm_add_epi16(high, _mm_unpackhi_epi8(bytes, zero));
   }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 8), high);
 }
 #endif
 
 // The in-place pass every blur makes, from index last down to first: step(acc, sum) gives the next
 // running value from the sum of the pixel's neighbours, and its low byte is stored. Where all the
-// sums of a stretch are one value under which the step gives back the running value, it keeps
-// through the stretch, which is filled at once. A stretch's sums are taken before any of it is
-// stored, as its pixels see them one by one: the neighbours above a pixel lie at least a row less
+// neighbours of a stretch are the running value and the step gives it back from their sum, it
+// keeps through the stretch, which is filled at once. A stretch's neighbours are read before any
+// of it is stored, as its pixels see them one by one: those above a pixel lie at least a row less
 // one pixel away, beyond the stretch and already filtered, and those below are not filtered yet.
 template <size_t N, typename Step>
 void ChainBlur(uint8_t* buf, int first, int last, unsigned acc, const Neighbours<N>& neighbours, Step step) {
@@ -114,18 +127,12 @@ void ChainBlur(uint8_t* buf, int first, int last, unsigned acc, const Neighbours
 #if defined(__SSE2__)
   for (; i - kRun + 1 >= first; i -= kRun) {
     uint8_t* run = buf + i - kRun + 1;
-    __m128i low, high;
-    SumRun(run, neighbours, low, high);
-    const unsigned sum = unsigned(_mm_extract_epi16(low, 0));
-    const __m128i each = _mm_set1_epi16(int16_t(sum));
-    __m128i same = _mm_and_si128(_mm_cmpeq_epi16(low, each), _mm_cmpeq_epi16(high, each));
-    if (_mm_movemask_epi8(same) == 0xFFFF && step(acc, sum) == acc) {
-      std::memset(run, uint8_t(acc), kRun);
+    if (acc <= 0xFF && step(acc, N * acc) == acc && NeighboursAllAre(run, neighbours, uint8_t(acc))) {
+      std::memset(run, int(acc), kRun);
       continue;
     }
     uint16_t sums[kRun];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + 8), high);
+    SumRun(run, neighbours, sums);
     for (int k = kRun - 1; k >= 0; --k) {
       acc = step(acc, sums[k]);
       run[k] = uint8_t(acc);
