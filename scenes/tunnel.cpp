@@ -77,15 +77,16 @@ void TunnelRender(uint8_t p) {
   const uint8_t* distances = gfx::Pixels(s.DistanceTable);
   const uint8_t* texture = gfx::Pixels(s.TunnelTexture);
   uint8_t* frame = gfx::Pixels(s.frame);
-  // Column by column, the order the tables are stored in.
+  // Column by column, the order the tables are stored in; the texel offsets of a column are
+  // worked out together first, which vectorises.
+  constexpr int kRows = kLastRow - kFirstRow + 1;
   for (int column = kFirstColumn; column <= kLastColumn; ++column) {
-    const uint8_t* angle = angles + column * kTunnelRows;
-    const uint8_t* distance = distances + column * kTunnelRows;
-    uint8_t* pixel = frame + column;
-    for (int row = kFirstRow; row <= kLastRow; ++row) {
-      unsigned u = uint8_t(angle[row] + p), v = uint8_t(distance[row] + p);
-      pixel[row * gfx::kBufferWidth] = texture[v << 8 | u];
-    }
+    const uint8_t* angle = angles + column * kTunnelRows + kFirstRow;
+    const uint8_t* distance = distances + column * kTunnelRows + kFirstRow;
+    uint16_t texel[kRows];
+    for (int k = 0; k < kRows; ++k) texel[k] = uint16_t(uint8_t(distance[k] + p) << 8 | uint8_t(angle[k] + p));
+    uint8_t* pixel = frame + kFirstRow * gfx::kBufferWidth + column;
+    for (int k = 0; k < kRows; ++k) pixel[k * gfx::kBufferWidth] = texture[texel[k]];
   }
   MirrorUpperHalf(frame);
 }
