@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "gfx/screen.h"
 
@@ -48,6 +49,7 @@ void BuildDegreeTables();
 // A value outside the 32-bit range (none of the scenes makes one) gives -2^31, the integer
 // indefinite of the FPU's own conversion.
 inline int32_t Round(long double v) {
+  static_assert(std::numeric_limits<long double>::digits == 64, "the x87 extended format");
   constexpr long double kIntegerShift = 0x1.8p63L;
   long double shifted = v + kIntegerShift;
   long double r = shifted - kIntegerShift;
