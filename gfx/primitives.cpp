@@ -76,6 +76,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, ui
 namespace {
 
 constexpr int kRun = 16;  // pixels tested at once for a stretch the chain leaves as it is
+static_assert(kRun < kW, "a stretch never reaches the neighbours a row above its pixels");
 
 // The neighbours of a pixel that are off the pixel-to-pixel chain, as offsets from it.
 template <size_t N>
@@ -127,7 +128,7 @@ void ChainBlur(uint8_t* buf, int first, int last, unsigned acc, const Neighbours
 #if defined(__SSE2__)
   for (; i - kRun + 1 >= first; i -= kRun) {
     uint8_t* run = buf + i - kRun + 1;
-    if (acc <= 0xFF && step(acc, N * acc) == acc && NeighboursAllAre(run, neighbours, uint8_t(acc))) {
+    if (acc <= 0xFF && step(acc, unsigned(N) * acc) == acc && NeighboursAllAre(run, neighbours, uint8_t(acc))) {
       std::memset(run, int(acc), kRun);
       continue;
     }
