@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace gfx {
 
@@ -92,13 +91,24 @@ unsigned SumAt(const uint8_t* p, const Neighbours<N>& neighbours) {
 #if defined(__SSE2__)
 __m128i LoadRun(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Whether every neighbour of the kRun pixels from p up is the byte b.
+// Whether every neighbour of the kRun pixels from p up is the byte that fills each.
 template <size_t N>
-bool NeighboursAllAre(const uint8_t* p, const Neighbours<N>& neighbours, uint8_t b) {
-  const __m128i each = _mm_set1_epi8(int8_t(b));
+bool NeighboursAllAre(const uint8_t* p, const Neighbours<N>& neighbours, __m128i each) {
   __m128i same = _mm_set1_epi8(-1);
   for (int d : neighbours) same = _mm_and_si128(same, _mm_cmpeq_epi8(LoadRun(p + d), each));
   return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
+// Fills stretch after stretch with the byte in each, from the one that ends at pixel i down, while
+// all their neighbours hold it too; returns the pixel where that stops.
+template <size_t N>
+int FillWhileSteady(uint8_t* buf, int first, int i, const Neighbours<N>& neighbours, __m128i each) {
+  for (; i - kRun + 1 >= first; i -= kRun) {
+    uint8_t* run = buf + i - kRun + 1;
+    if (!NeighboursAllAre(run, neighbours, each)) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run), each);
+  }
+  return i;
 }
 
 // The neighbour sums of the kRun pixels from p up.
@@ -126,18 +136,19 @@ template <size_t N, typename Step>
 void ChainBlur(uint8_t* buf, int first, int last, unsigned acc, const Neighbours<N>& neighbours, Step step) {
   int i = last;
 #if defined(__SSE2__)
-  for (; i - kRun + 1 >= first; i -= kRun) {
-    uint8_t* run = buf + i - kRun + 1;
-    if (acc <= 0xFF && step(acc, unsigned(N) * acc) == acc && NeighboursAllAre(run, neighbours, uint8_t(acc))) {
-      std::memset(run, int(acc), kRun);
-      continue;
+  while (true) {
+    if (acc <= 0xFF && step(acc, unsigned(N) * acc) == acc) {
+      i = FillWhileSteady(buf, first, i, neighbours, _mm_set1_epi8(int8_t(acc)));
     }
+    if (i - kRun + 1 < first) break;
+    uint8_t* run = buf + i - kRun + 1;
     uint16_t sums[kRun];
     SumRun(run, neighbours, sums);
     for (int k = kRun - 1; k >= 0; --k) {
       acc = step(acc, sums[k]);
       run[k] = uint8_t(acc);
     }
+    i -= kRun;
   }
 #endif
   for (; i >= first; --i) {
