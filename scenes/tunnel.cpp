@@ -83,10 +83,10 @@ void TunnelRender(uint8_t p) {
   for (int column = kFirstColumn; column <= kLastColumn; ++column) {
     const uint8_t* angle = angles + column * kTunnelRows + kFirstRow;
     const uint8_t* distance = distances + column * kTunnelRows + kFirstRow;
-    uint16_t texel[kRows];
-    for (int k = 0; k < kRows; ++k) texel[k] = uint16_t(uint8_t(distance[k] + p) << 8 | uint8_t(angle[k] + p));
+    uint16_t offset[kRows];
+    for (int k = 0; k < kRows; ++k) offset[k] = uint16_t(uint8_t(distance[k] + p) << 8 | uint8_t(angle[k] + p));
     uint8_t* pixel = frame + kFirstRow * gfx::kBufferWidth + column;
-    for (int k = 0; k < kRows; ++k) pixel[k * gfx::kBufferWidth] = texture[texel[k]];
+    for (int k = 0; k < kRows; ++k) pixel[k * gfx::kBufferWidth] = texture[offset[k]];
   }
   MirrorUpperHalf(frame);
 }
