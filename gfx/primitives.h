@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "gfx/screen.h"
 
@@ -42,12 +43,15 @@ void BuildDegreeTables();
 
 // To the nearest integer, ties to even, as a 32-bit value. Adding 1.5 x 2^63 leaves the sum no
 // fraction bits, so the FPU rounds it (ties to even); subtracting gives the integer back exactly.
+// That whole number converts to a double exactly and from there with an SSE truncation: the x87
+// truncating conversion would switch the FPU's control word twice per call.
 // A value outside the 32-bit range (none of the scenes makes one) gives -2^31, the integer
 // indefinite of the FPU's own conversion.
 inline int32_t Round(long double v) {
+  static_assert(std::numeric_limits<long double>::digits == 64, "the x87 extended format");
   constexpr long double kIntegerShift = 0x1.8p63L;
   long double r = (v + kIntegerShift) - kIntegerShift;
-  return r >= -0x1p31L && r < 0x1p31L ? int32_t(int64_t(r)) : INT32_MIN;
+  return r >= -0x1p31L && r < 0x1p31L ? int32_t(double(r)) : INT32_MIN;
 }
 // The same, where the result lands in a 16-bit field: only its low 16 bits remain.
 inline int16_t Round16(long double v) { return int16_t(uint16_t(uint32_t(Round(v)))); }

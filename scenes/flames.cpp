@@ -46,11 +46,15 @@ void FlameBStep(uint16_t& angleB) {
   Stamp(flameState.FlameB, angleB, angleB, 20, 60, kFlameBColour);
 }
 
-void FlamesOverlay() {
+// Flame A with flame B laid over it where B is opaque, in one pass rather than a copy of A and an
+// overlay of B.
+void FlamesCompose() {
+  const uint8_t* a = gfx::Pixels(flameState.FlameA);
   const uint8_t* b = gfx::Pixels(flameState.FlameB);
   uint8_t* out = gfx::Pixels(flameState.composite);
   for (uint32_t i = 0; i < gfx::kPixelBufferBytes; ++i) {
-    out[i] = b[i] >= kFlameBOpaque ? b[i] : out[i];  // a select rather than a jump, so it vectorises
+    uint8_t fromA = a[i], fromB = b[i];  // both read, so the choice is a select, which vectorises
+    out[i] = fromB >= kFlameBOpaque ? fromB : fromA;
   }
 }
 
@@ -77,8 +81,7 @@ void FlamesBegin() {
 void FlamesDraw(uint16_t& angleA, uint16_t& angleB) {
   FlameAStep(angleA);
   FlameBStep(angleB);
-  gfx::BlockCopy(flameState.FlameA, flameState.composite, gfx::kPixelBufferBytes);
-  FlamesOverlay();
+  FlamesCompose();
 }
 
 void FlamesFrame(uint16_t& angleA, uint16_t& angleB) {

@@ -17,6 +17,10 @@ void LoadFullPicture(const char* name, platform::FarPtr dest) {
                gfx::kBufferHeight, 0, 0, greetState.palette);
 }
 
+void Overlay(uint8_t& work, uint8_t text) {
+  work = text != 0 ? text : work;  // colour 0 is transparent; a select rather than a jump, so it vectorises
+}
+
 }  // namespace
 
 void GreetBegin() {
@@ -43,11 +47,9 @@ void GreetCompose(uint16_t r) {
   const uint8_t* text = gfx::Pixels(greetState.text);
   uint8_t* work = gfx::Pixels(greetState.work);
   uint32_t lift = uint32_t(r) * gfx::kBufferWidth;
-  for (uint32_t i = 0; i < gfx::kPixelBufferBytes; ++i) {
-    uint32_t j = i + lift;
-    if (j >= gfx::kPixelBufferBytes) j = 0;
-    if (text[j] != 0) work[i] = text[j];  // colour 0 is transparent
-  }
+  uint32_t lifted = lift < gfx::kPixelBufferBytes ? gfx::kPixelBufferBytes - lift : 0;
+  for (uint32_t i = 0; i < lifted; ++i) Overlay(work[i], text[i + lift]);
+  for (uint32_t i = lifted; i < gfx::kPixelBufferBytes; ++i) Overlay(work[i], text[0]);
 }
 
 void GreetDraw() { GreetCompose(gfx::RandomBelow(kGreetMaxLift)); }

@@ -4,6 +4,7 @@
 #include "scenes/tunnel.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "gfx/pcx.h"
 #include "gfx/primitives.h"
@@ -20,6 +21,18 @@ constexpr uint16_t kFirstRow = 40, kLastRow = 100;
 constexpr uint16_t kFirstColumn = 5, kLastColumn = 315;
 constexpr uint16_t kMirrorBytes = 31680;  // 99 rows: bytes 1..31680 reappear turned at 63999..32320
 constexpr long double kDepthScale = 10000;
+
+// frame[64000 - k] = frame[k] for k = 1 .. 31680, eight bytes at a time: a byte-swapped word holds
+// its eight bytes in reverse order.
+void MirrorUpperHalf(uint8_t* frame) {
+  static_assert(kMirrorBytes % 8 == 0);
+  for (int k = 1; k <= kMirrorBytes; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, frame + k, sizeof word);
+    word = __builtin_bswap64(word);
+    std::memcpy(frame + gfx::kPixelBufferBytes - k - 7, &word, sizeof word);
+  }
+}
 
 }  // namespace
 
@@ -64,14 +77,18 @@ void TunnelRender(uint8_t p) {
   const uint8_t* distances = gfx::Pixels(s.DistanceTable);
   const uint8_t* texture = gfx::Pixels(s.TunnelTexture);
   uint8_t* frame = gfx::Pixels(s.frame);
-  for (int row = kFirstRow; row <= kLastRow; ++row) {
-    for (int column = kFirstColumn; column <= kLastColumn; ++column) {
-      uint8_t u = uint8_t(angles[column * kTunnelRows + row] + p);
-      uint8_t v = uint8_t(distances[column * kTunnelRows + row] + p);
-      frame[row * gfx::kBufferWidth + column] = texture[v * 256 + u];
-    }
+  // Column by column, the order the tables are stored in; the texel offsets of a column are
+  // worked out together first, which vectorises.
+  constexpr int kRows = kLastRow - kFirstRow + 1;
+  for (int column = kFirstColumn; column <= kLastColumn; ++column) {
+    const uint8_t* angle = angles + column * kTunnelRows + kFirstRow;
+    const uint8_t* distance = distances + column * kTunnelRows + kFirstRow;
+    uint16_t offset[kRows];
+    for (int k = 0; k < kRows; ++k) offset[k] = uint16_t(uint8_t(distance[k] + p) << 8 | uint8_t(angle[k] + p));
+    uint8_t* pixel = frame + kFirstRow * gfx::kBufferWidth + column;
+    for (int k = 0; k < kRows; ++k) pixel[k * gfx::kBufferWidth] = texture[offset[k]];
   }
-  for (int k = 1; k <= kMirrorBytes; ++k) frame[gfx::kPixelBufferBytes - k] = frame[k];
+  MirrorUpperHalf(frame);
 }
 
 void TunnelDraw(uint16_t t) {

@@ -145,19 +145,23 @@ void BM_Greet(benchmark::State& state) {
 }
 BENCHMARK(BM_Greet);
 
-// The primitives behind those frames.
-template <void (*Blur)(uint8_t*)>
+// The primitives behind those frames: the blurs on a busy pattern, where every pixel takes its
+// step, and on black, where whole stretches keep the running value.
+template <void (*Blur)(uint8_t*), bool kBlack>
 void BM_Blur(benchmark::State& state) {
   std::vector<uint8_t> buf(gfx::kPixelBufferBytes);
-  for (size_t i = 0; i < buf.size(); ++i) buf[i] = uint8_t(i * 7);
+  for (size_t i = 0; i < buf.size(); ++i) buf[i] = kBlack ? 0 : uint8_t(i * 7);
   for (auto _ : state) {
     Blur(buf.data());
     benchmark::DoNotOptimize(buf[32160]);
   }
 }
-BENCHMARK(BM_Blur<gfx::BlurCross>)->Name("BM_BlurCross");
-BENCHMARK(BM_Blur<gfx::TrailBlur4>)->Name("BM_TrailBlur4");
-BENCHMARK(BM_Blur<gfx::TrailBlur8>)->Name("BM_TrailBlur8");
+BENCHMARK(BM_Blur<gfx::BlurCross, false>)->Name("BM_BlurCross");
+BENCHMARK(BM_Blur<gfx::TrailBlur4, false>)->Name("BM_TrailBlur4");
+BENCHMARK(BM_Blur<gfx::TrailBlur8, false>)->Name("BM_TrailBlur8");
+BENCHMARK(BM_Blur<gfx::BlurCross, true>)->Name("BM_BlurCross/black");
+BENCHMARK(BM_Blur<gfx::TrailBlur4, true>)->Name("BM_TrailBlur4/black");
+BENCHMARK(BM_Blur<gfx::TrailBlur8, true>)->Name("BM_TrailBlur8/black");
 
 void BM_RotateChain561(benchmark::State& state) {
   gfx::BuildDegreeTables();

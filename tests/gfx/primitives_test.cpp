@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,6 +58,11 @@ TEST_F(PrimitivesTest, RoundGoesToTheEvenNeighbourOnTiesAndKeepsLowSixteenBits) 
   EXPECT_EQ(gfx::Round(3e9L), INT32_MIN);  // outside the 32-bit range
   EXPECT_EQ(gfx::Round(-2147483648.4L), INT32_MIN);
   EXPECT_EQ(gfx::Round(2147483647.4L), INT32_MAX);
+  EXPECT_EQ(gfx::Round(2147483647.5L), INT32_MIN);   // the tie rounds up, out of range
+  EXPECT_EQ(gfx::Round(-2147483648.5L), INT32_MIN);  // the tie rounds to the even -2^31 itself
+  for (long double v : {1e30L, -1e30L, HUGE_VALL, -HUGE_VALL, (long double)NAN}) {
+    EXPECT_EQ(gfx::Round(v), INT32_MIN) << double(v);
+  }
 }
 
 TEST_F(PrimitivesTest, RandomBelowFollowsTheSeedFromZero) {
@@ -213,16 +221,17 @@ void PlainTrailBlur8(uint8_t* b) {
   }
 }
 
+const struct {
+  const char* name;
+  void (*fast)(uint8_t*);
+  void (*plain)(uint8_t*);
+} kFilters[] = {{"BlurCross", gfx::BlurCross, PlainBlurCross},
+                {"TrailBlur4", gfx::TrailBlur4, PlainTrailBlur4},
+                {"TrailBlur8", gfx::TrailBlur8, PlainTrailBlur8}};
+
 TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnNoise) {
-  const struct {
-    const char* name;
-    void (*fast)(uint8_t*);
-    void (*plain)(uint8_t*);
-  } filters[] = {{"BlurCross", gfx::BlurCross, PlainBlurCross},
-                 {"TrailBlur4", gfx::TrailBlur4, PlainTrailBlur4},
-                 {"TrailBlur8", gfx::TrailBlur8, PlainTrailBlur8}};
   uint32_t seed = 12345;
-  for (auto [name, fast, plain] : filters) {
+  for (auto [name, fast, plain] : kFilters) {
     SCOPED_TRACE(name);
     for (int round = 0; round < 3; ++round) {
       Buffer a(64000);
@@ -234,6 +243,47 @@ TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnNoise) {
       fast(a.data());
       plain(b.data());
       EXPECT_EQ(a, b) << round;
+    }
+  }
+}
+
+// Pictures whose stretches the chain leaves as they are: black or one grey with a few lit pixels,
+// and stretches of every length of 0, 255 or one colour between noise. Each is blurred several
+// times over, as the scenes whose buffers are never cleared do.
+TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnSteadyStretches) {
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  auto sparse = [&](uint8_t background) {
+    Buffer buf(64000, background);
+    for (int k = 0; k < 300; ++k) buf[next(64000)] = uint8_t(next(256));
+    return buf;
+  };
+  auto stretches = [&] {
+    Buffer buf(64000);
+    for (uint32_t i = 0; i < buf.size();) {
+      uint32_t length = 1 + next(70), kind = next(4);
+      uint8_t colour = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(next(256));
+      for (uint32_t end = std::min<uint32_t>(i + length, 64000); i < end; ++i) {
+        buf[i] = kind == 3 ? uint8_t(next(256)) : colour;
+      }
+    }
+    return buf;
+  };
+  const std::pair<const char*, Buffer> pictures[] = {
+      {"black with dots", sparse(0)}, {"grey with dots", sparse(37)}, {"white with dots", sparse(255)},
+      {"stretches", stretches()}};
+  for (auto [name, fast, plain] : kFilters) {
+    for (const auto& [picture, start] : pictures) {
+      SCOPED_TRACE(std::string(name) + " on " + picture);
+      Buffer a = start, b = start;
+      for (int pass = 0; pass < 6; ++pass) {
+        fast(a.data());
+        plain(b.data());
+        ASSERT_EQ(a, b) << "pass " << pass;
+      }
     }
   }
 }
