@@ -130,8 +130,9 @@ void SumRun(const uint8_t* p, const Neighbours<N>& neighbours, uint16_t* sums) {
 // running value from the sum of the pixel's neighbours, and its low byte is stored. Where all the
 // neighbours of a stretch are the running value and the step gives it back from their sum, it
 // keeps through the stretch, which is filled at once. A stretch's neighbours are read before any
-// of it is stored, as its pixels see them one by one: those above a pixel lie at least a row less
-// one pixel away, beyond the stretch and already filtered, and those below are not filtered yet.
+// of it is stored, as its pixels see them one by one: those of the row below lie past the stretch
+// and are filtered already, those of the row above (at least a row less one pixel away) lie before
+// it, and the left one is in the stretch but not yet filtered when its pixel reads it.
 template <size_t N, typename Step>
 void ChainBlur(uint8_t* buf, int first, int last, unsigned acc, const Neighbours<N>& neighbours, Step step) {
   int i = last;
