@@ -88,7 +88,8 @@ BENCHMARK(BM_MixerSegmented)->Arg(0)->Arg(1);
 // One routine alone over the sixteen voices, kRunBlocks blocks each: the time per voice-frame.
 // The steps spread from 0.14 to 0.48 samples per frame (interpolated) or 1.1 to 2.8 (plain), so
 // that the fraction carries at irregular frames, as in real songs.
-void BM_Routine(benchmark::State& state, VoiceSet set, bool first) {
+void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) {
+  AllowVectorRamps(vector);
   set.frequency = set.interpolate ? 6000 : 50000;
   set.spacing = set.interpolate ? 1000 : 5000;
   SetUpVoices(set);
@@ -99,6 +100,7 @@ void BM_Routine(benchmark::State& state, VoiceSet set, bool first) {
   }
   state.counters["per_voice_frame"] = benchmark::Counter(double(state.iterations()) * kVoices * kRunBlocks * kBlockFrames,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  AllowVectorRamps(true);
 }
 
 void RegisterRoutines() {
@@ -108,11 +110,15 @@ void RegisterRoutines() {
         if (kind == kModeSurround && !stereo) continue;  // mono has no surround routine
         for (bool interpolate : {true, false}) {
           for (bool first : {false, true}) {
+            // Interpolating routines run frame by frame (scalar) or a block at a time (vector).
+            for (bool vector : {false, true}) {
+              if (vector && !interpolate) continue;
             std::string name = std::string("BM_Routine/") + (kind & kMode16Bit ? "16-bit" : "8-bit") +
                                (interpolate ? "_interpolated" : "_plain") + (stereo ? "_stereo" : "_mono") +
                                (kind == kModeSurround ? "_surround" : "") + (flat ? "_flat" : "_segmented") +
-                               (first ? "_storing" : "_adding");
-            benchmark::RegisterBenchmark(name.c_str(), BM_Routine, VoiceSet{kind, interpolate, stereo, flat}, first);
+                               (first ? "_storing" : "_adding") + (interpolate ? (vector ? "_vector" : "_scalar") : "");
+            benchmark::RegisterBenchmark(name.c_str(), BM_Routine, VoiceSet{kind, interpolate, stereo, flat}, first, vector);
+            }
           }
         }
       }
