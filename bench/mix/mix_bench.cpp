@@ -89,7 +89,7 @@ BENCHMARK(BM_MixerSegmented)->Arg(0)->Arg(1);
 // The steps spread from 0.14 to 0.48 samples per frame (interpolated) or 1.1 to 2.8 (plain), so
 // that the fraction carries at irregular frames, as in real songs.
 void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) {
-  AllowVectorRamps(vector);
+  AllowVectorBlocks(vector);
   set.frequency = set.interpolate ? 6000 : 50000;
   set.spacing = set.interpolate ? 1000 : 5000;
   SetUpVoices(set);
@@ -100,7 +100,14 @@ void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) 
   }
   state.counters["per_voice_frame"] = benchmark::Counter(double(state.iterations()) * kVoices * kRunBlocks * kBlockFrames,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  AllowVectorRamps(true);
+  AllowVectorBlocks(true);
+}
+
+std::string RoutineName(const VoiceSet& set, bool first, bool vector) {
+  return std::string("BM_Routine/") + (set.kind & kMode16Bit ? "16-bit" : "8-bit") +
+         (set.interpolate ? "_interpolated" : "_plain") + (set.stereo ? "_stereo" : "_mono") +
+         (set.kind == kModeSurround ? "_surround" : "") + (set.flat ? "_flat" : "_segmented") +
+         (first ? "_storing" : "_adding") + (vector ? "_vector" : "_scalar");
 }
 
 void RegisterRoutines() {
@@ -109,16 +116,11 @@ void RegisterRoutines() {
       for (uint16_t kind : {uint16_t(0), kMode16Bit, kModeSurround}) {
         if (kind == kModeSurround && !stereo) continue;  // mono has no surround routine
         for (bool interpolate : {true, false}) {
-          for (bool first : {false, true}) {
-            // Interpolating routines run frame by frame (scalar) or a block at a time (vector).
-            for (bool vector : {false, true}) {
-              if (vector && !interpolate) continue;
-            std::string name = std::string("BM_Routine/") + (kind & kMode16Bit ? "16-bit" : "8-bit") +
-                               (interpolate ? "_interpolated" : "_plain") + (stereo ? "_stereo" : "_mono") +
-                               (kind == kModeSurround ? "_surround" : "") + (flat ? "_flat" : "_segmented") +
-                               (first ? "_storing" : "_adding") + (interpolate ? (vector ? "_vector" : "_scalar") : "");
-            benchmark::RegisterBenchmark(name.c_str(), BM_Routine, VoiceSet{kind, interpolate, stereo, flat}, first, vector);
-            }
+          // Adding or storing; frame by frame (scalar) or a block at a time (vector).
+          for (int variant = 0; variant < 4; ++variant) {
+            bool first = variant & 1, vector = variant & 2;
+            VoiceSet set{kind, interpolate, stereo, flat};
+            benchmark::RegisterBenchmark(RoutineName(set, first, vector).c_str(), BM_Routine, set, first, vector);
           }
         }
       }

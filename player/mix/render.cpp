@@ -1,8 +1,8 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
 // mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
 // picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses
-// SSE2 registers where there are any, and interpolated voices whose fetches are consecutive samples
-// a block at a time in AVX-512 registers where the processor has them.
+// SSE2 registers where there are any; where the processor has AVX-512, interpolated voices whose
+// fetches are consecutive samples and plain voices of small steps render a block at a time in it.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,14 +15,14 @@
 
 #include "platform/cpu.h"
 #include "player/mix/mixer.h"
-#include "player/mix/ramp_avx512.h"
+#include "player/mix/blocks_avx512.h"
 
 namespace zrv {
 namespace {
 
 using platform::memory;
 
-#if defined(ZRV_VECTOR_RAMPS)
+#if defined(ZRV_VECTOR_BLOCKS)
 bool ProcessorHasAvx512() {
   __builtin_cpu_init();  // may run before the run time's own initialisation of the processor facts
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw");
@@ -31,7 +31,7 @@ const bool hasAvx512 = ProcessorHasAvx512();
 #else
 constexpr bool hasAvx512 = false;
 #endif
-std::atomic<bool> vectorRamps{hasAvx512};
+std::atomic<bool> vectorBlocks{hasAvx512};
 
 // Signed 32-bit products and sums wrap as on the processor instead of overflowing.
 inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -214,12 +214,10 @@ bool Silent(const Voice& v) {
   return quiet;
 }
 
-#if defined(__SSE2__)
 template <class Cursor>
 constexpr bool kDirect = false;
 template <bool kFlat, bool kWide, bool kStill>
 constexpr bool kDirect<DirectCursor<kFlat, kWide, kStill>> = true;
-#endif
 
 // Cursors whose fetches are the consecutive samples after the position.
 template <class Cursor>
@@ -356,10 +354,13 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const Scaler<kWide> first(kSingle ? v.volumeMono : v.volumeLeft);
   const Scaler<kWide> second(v.volumeRight);
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
-#if defined(ZRV_VECTOR_RAMPS)
-  if constexpr (kInterpolate && kConsecutive<Cursor>) {
-    if (!silent && vectorRamps.load(std::memory_order_relaxed)) {
-      int done = avx512::RampBlocks<kStereo, kSurround, kWide, kFirst>(
+#if defined(ZRV_VECTOR_BLOCKS)
+  // A block at a time: interpolated voices that fetch consecutive samples, plain ones of small steps.
+  if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
+    constexpr uint32_t kWidth = kWide ? 2 : 1;
+    if (!silent && vectorBlocks.load(std::memory_order_relaxed) &&
+        (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * kWidth)) {
+      int done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kWide, kFirst>(
           v, cursor, first, second, out, blocks, [&] { return AtEnd<kFlat>(cursor.Position(), v.endAddress); });
       cursor.Store(v);
       EndOfBlock<kFlat>(v);
@@ -474,8 +475,8 @@ void MapVoicePages(int channel) {
 
 }  // namespace
 
-bool VectorRampsInUse() { return vectorRamps.load(std::memory_order_relaxed); }
-void AllowVectorRamps(bool allow) { vectorRamps.store(allow && hasAvx512, std::memory_order_relaxed); }
+bool VectorBlocksInUse() { return vectorBlocks.load(std::memory_order_relaxed); }
+void AllowVectorBlocks(bool allow) { vectorBlocks.store(allow && hasAvx512, std::memory_order_relaxed); }
 
 RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
   return kRoutines[familyBits & 3][first ? 0 : 1][mode & kModeIndexMask];

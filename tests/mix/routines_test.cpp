@@ -167,8 +167,8 @@ Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Place place) {
 // frame by frame.
 class RoutinesBothWays : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { AllowVectorRamps(GetParam()); }
-  void TearDown() override { AllowVectorRamps(true); }
+  void SetUp() override { AllowVectorBlocks(GetParam()); }
+  void TearDown() override { AllowVectorBlocks(true); }
 };
 INSTANTIATE_TEST_SUITE_P(Routines, RoutinesBothWays, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "vector" : "scalar"; });
@@ -366,15 +366,17 @@ TEST_P(RoutinesBothWays, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
   EXPECT_EQ(checked, 2 * 4 * 3 * 5);
 }
 
-// Where an interpolated voice starts in a run of blocks.
+// Where a voice starts in a run of blocks.
 enum class RunStart { Middle, AtTheReachLimit, EndsMidRun, LoopWrapsMidRun, Silent };
 
-// An interpolated voice (whole step 0) for a run of kRunBlocks blocks. At the reach limit, the run
-// needs every byte that the reach check allows: the last one of the segment, or of memory.
-Voice MakeRampVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, uint32_t memoryEnd) {
+// A voice for a run of kRunBlocks blocks: interpolated ones step no whole samples, plain ones up to
+// four (beyond what a block at a time takes). At the reach limit, the run needs every byte that the
+// reach check allows: the last one of the segment, or of memory.
+Voice MakeRunVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, uint32_t memoryEnd) {
   auto pick = [&](uint32_t n) { return rng() % n; };
   uint32_t width = (mode & kMode16Bit) ? 2 : 1;
-  uint32_t runBytes = (kRunBlocks * kBlockFrames + 1) * width;
+  uint32_t whole = (mode & kModeInterpolate) ? 0 : pick(5);
+  uint32_t runBytes = (kRunBlocks * kBlockFrames * (whole + 1) + 1) * width;
   Voice v;
   v.active = 1;
   v.mode = mode;
@@ -383,7 +385,7 @@ Voice MakeRampVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, u
   // Steps from none to nearly one sample a frame, so that groups with no carry and groups where
   // every frame carries both come up; fractions with low bits.
   static constexpr uint32_t kSteps[] = {0, 0x1000, 0x3000, 0x7000, 0xE000, 0xFFFF};
-  v.step = (pick(3) ? uint32_t(rng() & 0xFFFF) : kSteps[pick(6)]) << 16;
+  v.step = (pick(3) ? uint32_t(rng() & 0xFFFF) : kSteps[pick(6)]) << 16 | whole;
   v.interpolationStep = pick(2) ? (v.step >> 16) * 4096 / 65536 : rng();
   uint32_t offset = run == RunStart::AtTheReachLimit ? 0x10000 - runBytes : pick(0x10000 - runBytes);
   if (flat) {
@@ -409,11 +411,11 @@ Voice MakeRampVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, u
   return v;
 }
 
-// The interpolating routines a block at a time against the same routines frame by frame, over whole
-// runs of blocks: same sums, same voice fields afterwards. A flat run at the reach limit ends where
+// The routines a block at a time against the same routines frame by frame, over whole runs of
+// blocks: same sums, same voice fields afterwards. A flat run at the reach limit ends where
 // memory ends, so that a read past what the reach check allows faults under the sanitizers.
-TEST(Routines, VectorRampsMatchTheFrameByFrameRoutinesOverWholeRuns) {
-  if (!VectorRampsInUse()) GTEST_SKIP() << "the processor has no AVX-512";
+TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
+  if (!VectorBlocksInUse()) GTEST_SKIP() << "the processor has no AVX-512";
   testing::BootSong(testing::Format::Xm, 8);
   platform::EnableFlatAccess();
   std::mt19937 rng(4242);
@@ -429,27 +431,28 @@ TEST(Routines, VectorRampsMatchTheFrameByFrameRoutinesOverWholeRuns) {
   for (int round = 0; round < 40; ++round) {
     for (uint16_t family = 0; family < 4; ++family) {
       bool flat = family & kModeFlat;
-      for (uint16_t kind : {uint16_t(0), kMode16Bit, kModeSurround}) {
-        uint16_t mode = family | kModeInterpolate | kind;
+      for (int kind : {0, +kMode16Bit, +kModeSurround, +kModeInterpolate, kModeInterpolate | kMode16Bit,
+                       kModeInterpolate | kModeSurround}) {
+        uint16_t mode = uint16_t(family | kind);
         for (bool first : {true, false}) {
           for (RunStart run : {RunStart::Middle, RunStart::AtTheReachLimit, RunStart::EndsMidRun,
                                 RunStart::LoopWrapsMidRun, RunStart::Silent}) {
             SCOPED_TRACE(::testing::Message() << "round " << round << " mode " << mode << " first " << first
                                               << " run " << int(run));
-            Voice start = MakeRampVoice(rng, mode, flat, run, memoryEnd);
+            Voice start = MakeRunVoice(rng, mode, flat, run, memoryEnd);
             std::vector<int32_t> before(kRunBlocks * kBlockValues);
             for (int32_t& x : before) x = int32_t(rng());
             Voice after[2];
             std::vector<int32_t> sums[2];
             for (bool vector : {false, true}) {
-              AllowVectorRamps(vector);
+              AllowVectorBlocks(vector);
               std::copy(before.begin(), before.end(), mix->mixBlock);
               mix->voice[4] = start;
               RoutineFor(family, mode, first)(4, mix->mixBlock, kRunBlocks);
               after[vector] = mix->voice[4];
               sums[vector].assign(mix->mixBlock, mix->mixBlock + before.size());
             }
-            AllowVectorRamps(true);
+            AllowVectorBlocks(true);
             EXPECT_EQ(sums[0], sums[1]);
             EXPECT_TRUE(SameVoice(after[0], after[1]));
             ++compared;
@@ -458,7 +461,7 @@ TEST(Routines, VectorRampsMatchTheFrameByFrameRoutinesOverWholeRuns) {
       }
     }
   }
-  EXPECT_EQ(compared, 40 * 4 * 3 * 2 * 5);
+  EXPECT_EQ(compared, 40 * 4 * 6 * 2 * 5);
 }
 
 TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {

@@ -1,15 +1,17 @@
-// The interpolating frames of a voice whose whole step is 0, a block of 16 at a time in AVX-512
-// registers. Such a voice's fraction carries at most once a frame, so the samples it fetches are the
-// consecutive ones after its position, and each frame's output follows from how many carries came
-// before it and how long ago the last one was: a ramp from the value before that carry by its
-// slope. Every function here is compiled for the AVX-512 targets alone; callers check the processor.
+// The frames of a voice a block of 16 at a time in AVX-512 registers. A fraction step below one
+// sample carries at most once a frame, so a frame's position is its whole steps plus the carries
+// before it: an interpolated voice (whole step 0) fetches the consecutive samples after its
+// position, and each frame's output is the ramp from the value before its last carry by that
+// carry's slope; a plain voice with a small whole step picks its samples from the bytes its block
+// spans. Every function here is compiled for the AVX-512 targets alone; callers check the processor.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
-#define ZRV_VECTOR_RAMPS 1
+#define ZRV_VECTOR_BLOCKS 1
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,7 @@
 // uninitialised variable once they are inlined here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace zrv::avx512 {
 
@@ -100,23 +103,55 @@ ZRV_AVX512 inline SideScale<kWide> ScaleOf(const Scale& scale) {
   }
 }
 
-// The scaled values of the samples the next 16 carries fetch, as the scalar Scaler gives them. The
-// load ends at the 16th sample, within what the routines' reach covers.
+// The samples the next 16 carries fetch, from the one after the position on: 8-bit in the word
+// lanes of the low half, 16-bit in the 32-bit lanes. The load ends at the 16th sample, within what
+// the routines' reach covers.
 template <bool kWide>
-ZRV_AVX512 inline __m512i NextValues(const uint8_t* at, const SideScale<kWide>& scale) {
+ZRV_AVX512 inline __m512i ConsecutiveSamples(const uint8_t* at) {
   if constexpr (kWide) {
-    __m512i samples = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)));
+    return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)));
+  } else {
+    return _mm512_castsi256_si512(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1))));
+  }
+}
+
+// The most whole samples a plain voice may step per frame here: its block then spans at most 64
+// samples, the entries of two registers of words.
+constexpr uint32_t kMaxWholeStep = 3;
+
+// The samples at the positions (sample offsets from the cursor, below 64, in 32-bit lanes), in the
+// lanes of ConsecutiveSamples. Only the samples of the block's span are read.
+template <bool kWide>
+ZRV_AVX512 inline __m512i PlacedSamples(const uint8_t* at, __m512i positions, uint32_t spanSamples) {
+  __m512i index = _mm512_castsi256_si512(_mm512_cvtepi32_epi16(positions));
+  if constexpr (kWide) {
+    __mmask32 low = uint32_t(uint64_t(1) << std::min(spanSamples, 32u)) - 1;
+    __mmask32 high = uint32_t((uint64_t(1) << (std::max(spanSamples, 32u) - 32)) - 1);
+    __m512i words = _mm512_permutex2var_epi16(_mm512_maskz_loadu_epi16(low, at), index,
+                                              _mm512_maskz_loadu_epi16(high, at + 64));
+    return _mm512_cvtepi16_epi32(_mm512_castsi512_si256(words));
+  } else {
+    __mmask64 span = spanSamples >= 64 ? ~uint64_t(0) : (uint64_t(1) << spanSamples) - 1;
+    __m512i bytes = _mm512_maskz_loadu_epi8(span, at);
+    return _mm512_permutex2var_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(bytes)), index,
+                                     _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(bytes, 1)));
+  }
+}
+
+// The scaled values of samples (in the lanes of ConsecutiveSamples), as the scalar Scaler gives them.
+template <bool kWide>
+ZRV_AVX512 inline __m512i Scaled(__m512i samples, const SideScale<kWide>& scale) {
+  if constexpr (kWide) {
     return _mm512_srai_epi32(_mm512_mullo_epi32(samples, scale.multiplier), 11);
   } else {
     // Bits 0..5 of a byte pick one of 64 entries from two registers; bits 6 and 7 pick the pair.
-    __m512i bytes = _mm512_castsi256_si512(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1))));
     const __m512i* e = scale.entries;
-    __mmask32 bit6 = _mm512_test_epi16_mask(bytes, _mm512_set1_epi16(0x40));
-    __mmask32 bit7 = _mm512_test_epi16_mask(bytes, _mm512_set1_epi16(0x80));
-    __m512i low = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[0], bytes, e[1]),
-                                          _mm512_permutex2var_epi16(e[2], bytes, e[3]));
-    __m512i high = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[4], bytes, e[5]),
-                                           _mm512_permutex2var_epi16(e[6], bytes, e[7]));
+    __mmask32 bit6 = _mm512_test_epi16_mask(samples, _mm512_set1_epi16(0x40));
+    __mmask32 bit7 = _mm512_test_epi16_mask(samples, _mm512_set1_epi16(0x80));
+    __m512i low = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[0], samples, e[1]),
+                                          _mm512_permutex2var_epi16(e[2], samples, e[3]));
+    __m512i high = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[4], samples, e[5]),
+                                           _mm512_permutex2var_epi16(e[6], samples, e[7]));
     return _mm512_cvtepi16_epi32(_mm512_castsi512_si256(_mm512_mask_blend_epi16(bit7, low, high)));
   }
 }
@@ -157,35 +192,57 @@ ZRV_AVX512 inline void EmitPairs(int32_t* slots, __m512i left, __m512i right) {
   Emit16<kFirst>(slots + 16, _mm512_permutex2var_epi32(left, high, right));
 }
 
-// The blocks of a run through a cursor whose whole step is 0, scaled by first (mono, surround or
-// left) and second (right), storing (kFirst) or adding, until the blocks run out or atEnd says the
-// voice has reached its end; returns the blocks rendered.
-template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor, class Scale, class AtEnd>
-ZRV_AVX512 int RampBlocks(Voice& v, Cursor& cursor, const Scale& first, const Scale& second, int32_t* out, int blocks,
-                          AtEnd atEnd) {
+// The blocks of a run through a cursor on host pointers, interpolated (whole step 0) or plain
+// (whole step up to kMaxWholeStep), scaled by first (mono, surround or left) and second (right),
+// storing (kFirst) or adding, until the blocks run out or atEnd says the voice has reached its
+// end; returns the blocks rendered.
+template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor, class Scale,
+          class AtEnd>
+ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const Scale& second, int32_t* out,
+                           int blocks, AtEnd atEnd) {
+  constexpr bool kPair = kStereo && !kSurround;  // a value for each side
+  constexpr uint32_t kWidth = kWide ? 2 : 1;
   const BlockSteps steps = StepsOf(cursor.stepFraction, v.interpolationStep);
   const SideScale<kWide> scaleA = ScaleOf<kWide>(first);
   const SideScale<kWide> scaleB = ScaleOf<kWide>(second);
+  // Plain: frame i is at i × whole step + the carries before it, the carries counted from -1.
+  const uint32_t whole = cursor.wholeBytes / kWidth;
+  const __m512i wholeSteps = _mm512_add_epi32(
+      _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                         _mm512_set1_epi32(int32_t(whole))),
+      _mm512_set1_epi32(1));
   RampSide a{_mm512_set1_epi32(v.rampLeft), _mm512_set1_epi32(v.deltaLeft), _mm512_set1_epi32(v.lastLeft)};
   RampSide b{_mm512_set1_epi32(v.rampRight), _mm512_set1_epi32(v.deltaRight), _mm512_set1_epi32(v.lastRight)};
   int done = 0;
   do {
     const BlockCarries c = CarriesOf(cursor.fraction, steps);
-    __m512i outA = RampBlockSide(a, NextValues<kWide>(cursor.at, scaleA), c, steps.step);
+    __m512i outA, outB;
+    if constexpr (kInterpolate) {
+      __m512i samples = ConsecutiveSamples<kWide>(cursor.at);
+      outA = RampBlockSide(a, Scaled<kWide>(samples, scaleA), c, steps.step);
+      if constexpr (kPair) outB = RampBlockSide(b, Scaled<kWide>(samples, scaleB), c, steps.step);
+    } else {
+      __m512i samples =
+          PlacedSamples<kWide>(cursor.at, _mm512_add_epi32(c.lastCarry, wholeSteps), kBlockFrames * (whole + 1));
+      outA = Scaled<kWide>(samples, scaleA);
+      if constexpr (kPair) outB = Scaled<kWide>(samples, scaleB);
+    }
     if constexpr (kSurround) {
       EmitPairs<kFirst>(out, _mm512_sub_epi32(_mm512_setzero_si512(), outA), outA);
     } else if constexpr (kStereo) {
-      EmitPairs<kFirst>(out, outA, RampBlockSide(b, NextValues<kWide>(cursor.at, scaleB), c, steps.step));
+      EmitPairs<kFirst>(out, outA, outB);
     } else {
       Emit16<kFirst>(out, outA);
     }
-    cursor.at += c.count * (kWide ? 2 : 1);
+    cursor.at += cursor.wholeBytes * kBlockFrames + c.count * kWidth;
     cursor.fraction += cursor.stepFraction * kBlockFrames;
     out += kBlockValues;
   } while (++done < blocks && !atEnd());
-  v.rampLeft = _mm512_cvtsi512_si32(a.ramp), v.deltaLeft = _mm512_cvtsi512_si32(a.delta);
-  v.lastLeft = _mm512_cvtsi512_si32(a.last);
-  if constexpr (kStereo && !kSurround) {
+  if constexpr (kInterpolate) {
+    v.rampLeft = _mm512_cvtsi512_si32(a.ramp), v.deltaLeft = _mm512_cvtsi512_si32(a.delta);
+    v.lastLeft = _mm512_cvtsi512_si32(a.last);
+  }
+  if constexpr (kInterpolate && kPair) {
     v.rampRight = _mm512_cvtsi512_si32(b.ramp), v.deltaRight = _mm512_cvtsi512_si32(b.delta);
     v.lastRight = _mm512_cvtsi512_si32(b.last);
   }
