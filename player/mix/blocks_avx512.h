@@ -194,12 +194,12 @@ ZRV_AVX512 inline void EmitPairs(int32_t* slots, __m512i left, __m512i right) {
 
 // The blocks of a run through a cursor on host pointers, interpolated (whole step 0) or plain
 // (whole step up to kMaxWholeStep), scaled by first (mono, surround or left) and second (right),
-// storing (kFirst) or adding, until the blocks run out or atEnd says the voice has reached its
-// end; returns the blocks rendered.
+// storing (kFirst) or adding, until the blocks run out or goOn (given the blocks done) says to stop;
+// returns the blocks rendered.
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor, class Scale,
-          class AtEnd>
+          class GoOn>
 ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const Scale& second, int32_t* out,
-                           int blocks, AtEnd atEnd) {
+                           int blocks, GoOn goOn) {
   constexpr bool kPair = kStereo && !kSurround;  // a value for each side
   constexpr uint32_t kWidth = kWide ? 2 : 1;
   const BlockSteps steps = StepsOf(cursor.stepFraction, v.interpolationStep);
@@ -237,7 +237,7 @@ ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const S
     cursor.at += cursor.wholeBytes * kBlockFrames + c.count * kWidth;
     cursor.fraction += cursor.stepFraction * kBlockFrames;
     out += kBlockValues;
-  } while (++done < blocks && !atEnd());
+  } while (++done < blocks && goOn(done));
   if constexpr (kInterpolate) {
     v.rampLeft = _mm512_cvtsi512_si32(a.ramp), v.deltaLeft = _mm512_cvtsi512_si32(a.delta);
     v.lastLeft = _mm512_cvtsi512_si32(a.last);

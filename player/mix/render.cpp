@@ -360,8 +360,17 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
     constexpr uint32_t kWidth = kWide ? 2 : 1;
     if (!silent && vectorBlocks.load(std::memory_order_relaxed) &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * kWidth)) {
-      int done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kWide, kFirst>(
-          v, cursor, first, second, out, blocks, [&] { return AtEnd<kFlat>(cursor.Position(), v.endAddress); });
+      // A voice that reaches its end wraps into its loop or stops there, and goes on in the same run
+      // when it still plays (voice 0 always does) and the cursor reaches through the blocks left.
+      auto goOn = [&](int done) {
+        if (!AtEnd<kFlat>(cursor.Position(), v.endAddress)) return true;
+        cursor.Store(v);
+        EndOfBlock<kFlat>(v);
+        cursor = Cursor(cursor.base, v);
+        return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWidth, blocks - done);
+      };
+      int done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out,
+                                                                                     blocks, goOn);
       cursor.Store(v);
       EndOfBlock<kFlat>(v);
       return done;
