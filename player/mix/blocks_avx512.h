@@ -156,9 +156,10 @@ ZRV_AVX512 inline __m512i Scaled(__m512i samples, const SideScale<kWide>& scale)
   }
 }
 
-// Lane index[i] of lanes for each lane i, or that lane of instead where index[i] is -1.
+// Lane index[i] of lanes for each lane i, or instead (the same in every lane) where index[i] is -1:
+// its low five bits name the last lane of the second register.
 ZRV_AVX512 inline __m512i Pick(__m512i lanes, __m512i index, __m512i instead) {
-  return _mm512_permutex2var_epi32(lanes, index, instead);  // -1 names a lane of the second
+  return _mm512_permutex2var_epi32(lanes, index, instead);
 }
 
 // One side's 16 outputs from the values of the next 16 carries, and its state after them. After
