@@ -344,6 +344,29 @@ void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Sc
   }
 }
 
+#if defined(ZRV_VECTOR_BLOCKS)
+// RenderThrough a block at a time in AVX-512 registers, on a cursor of its own (so that the frame
+// by frame loop keeps its cursor in registers). A voice that reaches its end wraps into its loop or
+// stops there, and goes on in the same run when it still plays (voice 0 always does) and the cursor
+// reaches through the blocks left.
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
+int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
+                  int blocks) {
+  auto goOn = [&](int done) {
+    if (!AtEnd<kFlat>(cursor.Position(), v.endAddress)) return true;
+    cursor.Store(v);
+    EndOfBlock<kFlat>(v);
+    cursor = Cursor(cursor.base, v);
+    return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWide ? 2 : 1, blocks - done);
+  };
+  int done =
+      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out, blocks, goOn);
+  cursor.Store(v);
+  EndOfBlock<kFlat>(v);
+  return done;
+}
+#endif
+
 // Blocks of a voice through one cursor, each its frames or only its advance when it would add
 // zeros, until the blocks run out or the voice reaches its end (which is then handled); returns
 // the blocks rendered.
@@ -357,23 +380,10 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
 #if defined(ZRV_VECTOR_BLOCKS)
   // A block at a time: interpolated voices that fetch consecutive samples, plain ones of small steps.
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
-    constexpr uint32_t kWidth = kWide ? 2 : 1;
     if (!silent && vectorBlocks.load(std::memory_order_relaxed) &&
-        (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * kWidth)) {
-      // A voice that reaches its end wraps into its loop or stops there, and goes on in the same run
-      // when it still plays (voice 0 always does) and the cursor reaches through the blocks left.
-      auto goOn = [&](int done) {
-        if (!AtEnd<kFlat>(cursor.Position(), v.endAddress)) return true;
-        cursor.Store(v);
-        EndOfBlock<kFlat>(v);
-        cursor = Cursor(cursor.base, v);
-        return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWidth, blocks - done);
-      };
-      int done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out,
-                                                                                     blocks, goOn);
-      cursor.Store(v);
-      EndOfBlock<kFlat>(v);
-      return done;
+        (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
+      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out,
+                                                                                  blocks);
     }
   }
 #endif
