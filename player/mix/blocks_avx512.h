@@ -23,8 +23,10 @@
 // GCC 12 takes the deliberately undefined register inside its own AVX-512 intrinsics for an
 // uninitialised variable once they are inlined here.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace zrv::avx512 {
 
