@@ -1,6 +1,7 @@
 // Mixer throughput in voice-frames per second for each rendering kind (flat, and segmented for 8-bit
-// samples), the block and half conversions in frames per second, and the time to render each corpus
-// XM (and the show's song) to memory at 44.1 kHz, 16-bit stereo, interpolation on.
+// samples), the time per voice-frame of each rendering routine alone, the block and half conversions
+// in frames per second, and the time to render each corpus XM (and the show's song) to memory at
+// 44.1 kHz, 16-bit stereo, interpolation on.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,31 +16,46 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kVoices = 16;
 
-// Sixteen looping voices of one kind on a flat (XMS) or conventional store; steps around 0.19 and 1.7
-// samples per frame for the interpolated and the plain routines.
-void SetUpVoices(bool wide, bool interpolate, bool stereo, bool flat = true) {
+// The voices of a set-up: their sample kind and surround bits, and their frequencies (the first
+// voice's, then spaced by spacing Hz).
+struct VoiceSet {
+  uint16_t kind = 0;  // kMode16Bit, kModeSurround
+  bool interpolate = false;
+  bool stereo = true;
+  bool flat = true;
+  uint32_t frequency = 0;
+  uint32_t spacing = 100;
+};
+
+// Sixteen looping voices of one kind on a flat (XMS) or conventional store.
+void SetUpVoices(const VoiceSet& set) {
   testing::BootSong(testing::Format::Xm, kVoices);
-  if (flat) testing::UseXmsStore();
+  if (set.flat) testing::UseXmsStore();
   std::vector<int8_t> data(8192);
   for (size_t i = 0; i < data.size(); ++i) data[i] = int8_t((i * 37) ^ (i >> 3));
   uint8_t s = testing::AddSample({data, 0, 8192});
-  song->samples[s].bits = wide ? 16 : 8;
-  testing::StartSong(44100, stereo ? 1 : 3, interpolate ? 1 : 0);
+  song->samples[s].bits = (set.kind & kMode16Bit) ? 16 : 8;
+  testing::StartSong(44100, set.stereo ? 1 : 3, set.interpolate ? 1 : 0);
   for (int c = 0; c < kVoices; ++c) {
     Voice& v = mix->voice[c];
     v.active = 1;
     v.sampleIndex = s;
     v.position = song->samples[s].address + 64 * c;
     v.endAddress = song->samples[s].endAddress;
-    if (!flat) {  // segment in the high word of a conventional address, offset in the low word
+    if (!set.flat) {  // segment in the high word of a conventional address, offset in the low word
       v.sampleSegment = uint16_t(song->samples[s].address >> 16);
       v.position &= 0xFFFF;
     }
     v.loopMode = 1;
-    if (wide) v.mode |= kMode16Bit;
-    SetVoiceStep(c, interpolate ? 8363 + 100 * c : 75000 + 100 * c);
+    v.mode |= set.kind;
+    SetVoiceStep(c, set.frequency + set.spacing * c);
     SetVoiceMix(c, 64, (c % 5) * 16 - 32);
   }
+}
+
+// Steps around 0.19 and 1.7 samples per frame for the interpolated and the plain routines.
+void SetUpVoices(bool wide, bool interpolate, bool stereo, bool flat = true) {
+  SetUpVoices({wide ? kMode16Bit : uint16_t(0), interpolate, stereo, flat, interpolate ? 8363u : 75000u});
 }
 
 void BM_Mixer(benchmark::State& state) {
@@ -68,6 +84,49 @@ void BM_MixerSegmented(benchmark::State& state) {
   state.SetLabel(std::string("8-bit") + (interpolate ? " interpolated" : " plain") + " stereo, conventional memory");
 }
 BENCHMARK(BM_MixerSegmented)->Arg(0)->Arg(1);
+
+// One routine alone over the sixteen voices, kRunBlocks blocks each: the time per voice-frame.
+// The steps spread from 0.14 to 0.48 samples per frame (interpolated) or 1.1 to 2.8 (plain), so
+// that the fraction carries at irregular frames, as in real songs.
+void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) {
+  AllowVectorBlocks(vector);
+  set.frequency = set.interpolate ? 6000 : 50000;
+  set.spacing = set.interpolate ? 1000 : 5000;
+  SetUpVoices(set);
+  RenderRoutine routine = RoutineFor(mix->voice[0].mode, mix->voice[0].mode, first);
+  for (auto _ : state) {
+    for (int c = 0; c < kVoices; ++c) routine(c, mix->mixBlock, kRunBlocks);
+    benchmark::DoNotOptimize(mix->mixBlock[0]);
+  }
+  state.counters["per_voice_frame"] = benchmark::Counter(double(state.iterations()) * kVoices * kRunBlocks * kBlockFrames,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  AllowVectorBlocks(true);
+}
+
+std::string RoutineName(const VoiceSet& set, bool first, bool vector) {
+  return std::string("BM_Routine/") + (set.kind & kMode16Bit ? "16-bit" : "8-bit") +
+         (set.interpolate ? "_interpolated" : "_plain") + (set.stereo ? "_stereo" : "_mono") +
+         (set.kind == kModeSurround ? "_surround" : "") + (set.flat ? "_flat" : "_segmented") +
+         (first ? "_storing" : "_adding") + (vector ? "_vector" : "_scalar");
+}
+
+void RegisterRoutines() {
+  for (bool flat : {true, false}) {
+    for (bool stereo : {true, false}) {
+      for (uint16_t kind : {uint16_t(0), kMode16Bit, kModeSurround}) {
+        if (kind == kModeSurround && !stereo) continue;  // mono has no surround routine
+        for (bool interpolate : {true, false}) {
+          // Adding or storing; frame by frame (scalar) or a block at a time (vector).
+          for (int variant = 0; variant < 4; ++variant) {
+            bool first = variant & 1, vector = variant & 2;
+            VoiceSet set{kind, interpolate, stereo, flat};
+            benchmark::RegisterBenchmark(RoutineName(set, first, vector).c_str(), BM_Routine, set, first, vector);
+          }
+        }
+      }
+    }
+  }
+}
 
 // A half of 2000 frames in conventional memory, as the demo's buffer size gives.
 constexpr uint16_t kHalfFrames = 2000;
@@ -152,6 +211,7 @@ void RegisterSongs() {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  zrv::RegisterRoutines();
   zrv::RegisterSongs();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,9 +1,11 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
 // mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
 // picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses
-// SSE2 registers where there are any.
+// SSE2 registers where there are any; where the processor has AVX-512, interpolated voices whose
+// fetches are consecutive samples and plain voices of small steps render a block at a time in it.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -13,11 +15,23 @@
 
 #include "platform/cpu.h"
 #include "player/mix/mixer.h"
+#include "player/mix/blocks_avx512.h"
 
 namespace zrv {
 namespace {
 
 using platform::memory;
+
+#if defined(ZRV_VECTOR_BLOCKS)
+bool ProcessorHasAvx512() {
+  __builtin_cpu_init();  // may run before the run time's own initialisation of the processor facts
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw");
+}
+const bool hasAvx512 = ProcessorHasAvx512();
+#else
+constexpr bool hasAvx512 = false;
+#endif
+std::atomic<bool> vectorBlocks{hasAvx512};
 
 // Signed 32-bit products and sums wrap as on the processor instead of overflowing.
 inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -200,11 +214,18 @@ bool Silent(const Voice& v) {
   return quiet;
 }
 
-#if defined(__SSE2__)
 template <class Cursor>
 constexpr bool kDirect = false;
 template <bool kFlat, bool kWide, bool kStill>
 constexpr bool kDirect<DirectCursor<kFlat, kWide, kStill>> = true;
+
+// Cursors whose fetches are the consecutive samples after the position.
+template <class Cursor>
+constexpr bool kConsecutive = false;
+template <bool kFlat, bool kWide>
+constexpr bool kConsecutive<DirectCursor<kFlat, kWide, true>> = true;
+
+#if defined(__SSE2__)
 
 // The interpolating stereo frames with the left and right values side by side in the low half of
 // SSE2 registers, so that one add moves both ramps and the stereo frame is written at once.
@@ -248,72 +269,103 @@ void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scale
 }
 #endif
 
+// One frame's values: a pair for stereo, -a and a for surround, a for mono.
+template <bool kStereo, bool kSurround, bool kFirst>
+inline void Put(int32_t* out, int frame, int32_t a, int32_t b) {
+  if constexpr (kSurround) {
+    Emit<kFirst>(out[2 * frame], -a);
+    Emit<kFirst>(out[2 * frame + 1], a);
+  } else if constexpr (kStereo) {
+    Emit<kFirst>(out[2 * frame], a);
+    Emit<kFirst>(out[2 * frame + 1], b);
+  } else {
+    Emit<kFirst>(out[frame], a);
+  }
+}
+
+// The 16 interpolated frames of one voice, a frame at a time.
+template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor>
+void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
+  constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
+#if defined(__SSE2__)
+  if constexpr (kStereo && !kSurround && kDirect<Cursor>) {
+    RampStereo<kWide, kFirst>(v, cursor, first, second, out);
+    return;
+  }
+#endif
+  // The output ramps from the previously fetched sample to the one just fetched, one sample
+  // behind the position.
+  const int32_t step = int32_t(v.interpolationStep);
+  int32_t rampA = v.rampLeft, rampB = v.rampRight;
+  int32_t deltaA = v.deltaLeft, deltaB = v.deltaRight;
+  int32_t lastA = v.lastLeft, lastB = v.lastRight;
+#pragma GCC unroll 16
+  for (int frame = 0; frame < kBlockFrames; ++frame) {
+    Put<kStereo, kSurround, kFirst>(out, frame, rampA, rampB);
+    rampA = Add32(rampA, deltaA);
+    if constexpr (!kSingle) rampB = Add32(rampB, deltaB);
+    if (cursor.Advance()) {
+      int32_t s = cursor.Sample();
+      int32_t nextA = first(s);
+      rampA = lastA;
+      deltaA = Wrap32(int64_t(Add32(nextA, -lastA)) * step) >> 12;
+      lastA = nextA;
+      if constexpr (!kSingle) {
+        int32_t nextB = second(s);
+        rampB = lastB;
+        deltaB = Wrap32(int64_t(Add32(nextB, -lastB)) * step) >> 12;
+        lastB = nextB;
+      }
+    }
+  }
+  v.rampLeft = rampA;
+  v.deltaLeft = deltaA;
+  v.lastLeft = lastA;
+  if constexpr (!kSingle) {
+    v.rampRight = rampB;
+    v.deltaRight = deltaB;
+    v.lastRight = lastB;
+  }
+}
+
 // The 16 frames of one voice, scaled by first (mono, surround or left) and second (right).
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
 void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
   constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
-
-  auto put = [&](int frame, int32_t a, int32_t b) {
-    if constexpr (kSurround) {
-      Emit<kFirst>(out[2 * frame], -a);
-      Emit<kFirst>(out[2 * frame + 1], a);
-    } else if constexpr (kStereo) {
-      Emit<kFirst>(out[2 * frame], a);
-      Emit<kFirst>(out[2 * frame + 1], b);
-    } else {
-      Emit<kFirst>(out[frame], a);
-    }
-  };
-
   if constexpr (!kInterpolate) {
 #pragma GCC unroll 16
     for (int frame = 0; frame < kBlockFrames; ++frame) {
       int32_t s = cursor.Sample();
-      put(frame, first(s), kSingle ? 0 : second(s));
+      Put<kStereo, kSurround, kFirst>(out, frame, first(s), kSingle ? 0 : second(s));
       cursor.Advance();
     }
-  }
-#if defined(__SSE2__)
-  else if constexpr (kStereo && !kSurround && kDirect<Cursor>) {
-    RampStereo<kWide, kFirst>(v, cursor, first, second, out);
-  }
-#endif
-  else {
-    // The output ramps from the previously fetched sample to the one just fetched, one sample
-    // behind the position.
-    const int32_t step = int32_t(v.interpolationStep);
-    int32_t rampA = v.rampLeft, rampB = v.rampRight;
-    int32_t deltaA = v.deltaLeft, deltaB = v.deltaRight;
-    int32_t lastA = v.lastLeft, lastB = v.lastRight;
-#pragma GCC unroll 16
-    for (int frame = 0; frame < kBlockFrames; ++frame) {
-      put(frame, rampA, rampB);
-      rampA = Add32(rampA, deltaA);
-      if constexpr (!kSingle) rampB = Add32(rampB, deltaB);
-      if (cursor.Advance()) {
-        int32_t s = cursor.Sample();
-        int32_t nextA = first(s);
-        rampA = lastA;
-        deltaA = Wrap32(int64_t(Add32(nextA, -lastA)) * step) >> 12;
-        lastA = nextA;
-        if constexpr (!kSingle) {
-          int32_t nextB = second(s);
-          rampB = lastB;
-          deltaB = Wrap32(int64_t(Add32(nextB, -lastB)) * step) >> 12;
-          lastB = nextB;
-        }
-      }
-    }
-    v.rampLeft = rampA;
-    v.deltaLeft = deltaA;
-    v.lastLeft = lastA;
-    if constexpr (!kSingle) {
-      v.rampRight = rampB;
-      v.deltaRight = deltaB;
-      v.lastRight = lastB;
-    }
+  } else {
+    RampFrames<kStereo, kSurround, kWide, kFirst>(v, cursor, first, second, out);
   }
 }
+
+#if defined(ZRV_VECTOR_BLOCKS)
+// RenderThrough a block at a time in AVX-512 registers, on a cursor of its own (so that the frame
+// by frame loop keeps its cursor in registers). A voice that reaches its end wraps into its loop or
+// stops there, and goes on in the same run when it still plays (voice 0 always does) and the cursor
+// reaches through the blocks left.
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
+int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
+                  int blocks) {
+  auto goOn = [&](int done) {
+    if (!AtEnd<kFlat>(cursor.Position(), v.endAddress)) return true;
+    cursor.Store(v);
+    EndOfBlock<kFlat>(v);
+    cursor = Cursor(cursor.base, v);
+    return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWide ? 2 : 1, blocks - done);
+  };
+  int done =
+      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out, blocks, goOn);
+  cursor.Store(v);
+  EndOfBlock<kFlat>(v);
+  return done;
+}
+#endif
 
 // Blocks of a voice through one cursor, each its frames or only its advance when it would add
 // zeros, until the blocks run out or the voice reaches its end (which is then handled); returns
@@ -325,6 +377,16 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const Scaler<kWide> first(kSingle ? v.volumeMono : v.volumeLeft);
   const Scaler<kWide> second(v.volumeRight);
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
+#if defined(ZRV_VECTOR_BLOCKS)
+  // A block at a time: interpolated voices that fetch consecutive samples, plain ones of small steps.
+  if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
+    if (!silent && vectorBlocks.load(std::memory_order_relaxed) &&
+        (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
+      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out,
+                                                                                  blocks);
+    }
+  }
+#endif
   for (int done = 1;; ++done, out += kBlockValues) {
     if (silent) {
       if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
@@ -431,6 +493,9 @@ void MapVoicePages(int channel) {
 }
 
 }  // namespace
+
+bool VectorBlocksInUse() { return vectorBlocks.load(std::memory_order_relaxed); }
+void AllowVectorBlocks(bool allow) { vectorBlocks.store(allow && hasAvx512, std::memory_order_relaxed); }
 
 RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
   return kRoutines[familyBits & 3][first ? 0 : 1][mode & kModeIndexMask];

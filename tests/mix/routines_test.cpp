@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "platform/memory.h"
 #include "player/mix/mixer.h"
@@ -162,7 +163,17 @@ Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Place place) {
   return v;
 }
 
-TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
+// Both ways of rendering interpolated voices: a block at a time where the processor allows it, and
+// frame by frame.
+class RoutinesBothWays : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { AllowVectorBlocks(GetParam()); }
+  void TearDown() override { AllowVectorBlocks(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Routines, RoutinesBothWays, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "vector" : "scalar"; });
+
+TEST_P(RoutinesBothWays, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
   testing::BootSong(testing::Format::Xm, 8);
   platform::EnableFlatAccess();
   std::mt19937 rng(12345);
@@ -211,7 +222,7 @@ TEST(Routines, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
 // steps up to the guard limit (also on interpolated voices), fractions with low bits, rows above
 // 64, multipliers and ramps whose products and sums wrap, silent voices, and flat voices whose
 // block would reach past the end of memory.
-TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
+TEST_P(RoutinesBothWays, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
   testing::BootSong(testing::Format::Xm, 8);
   platform::EnableFlatAccess();
   std::mt19937 rng(777);
@@ -309,7 +320,7 @@ TEST(Routines, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAndSilence) {
 // Segmented voices that carry on every frame, placed so that their last read falls just before,
 // on, or just past the end of the segment: the offset must wrap to the segment's start there and
 // never read the bytes that follow the segment.
-TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
+TEST_P(RoutinesBothWays, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
   testing::BootSong(testing::Format::Mod, 8);
   std::mt19937 rng(99);
   for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
@@ -353,6 +364,104 @@ TEST(Routines, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
     }
   }
   EXPECT_EQ(checked, 2 * 4 * 3 * 5);
+}
+
+// Where a voice starts in a run of blocks.
+enum class RunStart { Middle, AtTheReachLimit, EndsMidRun, LoopWrapsMidRun, Silent };
+
+// A voice for a run of kRunBlocks blocks: interpolated ones step no whole samples, plain ones up to
+// four (beyond what a block at a time takes). At the reach limit, the run needs every byte that the
+// reach check allows: the last one of the segment, or of memory.
+Voice MakeRunVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, uint32_t memoryEnd) {
+  auto pick = [&](uint32_t n) { return rng() % n; };
+  uint32_t width = (mode & kMode16Bit) ? 2 : 1;
+  uint32_t whole = (mode & kModeInterpolate) ? 0 : pick(5);
+  uint32_t runBytes = (kRunBlocks * kBlockFrames * (whole + 1) + 1) * width;
+  Voice v;
+  v.active = 1;
+  v.mode = mode;
+  v.sampleIndex = 0;
+  v.sampleSegment = kSegment;
+  // Steps from none to nearly one sample a frame, so that groups with no carry and groups where
+  // every frame carries both come up; fractions with low bits.
+  static constexpr uint32_t kSteps[] = {0, 0x1000, 0x3000, 0x7000, 0xE000, 0xFFFF};
+  v.step = (pick(3) ? uint32_t(rng() & 0xFFFF) : kSteps[pick(6)]) << 16 | whole;
+  v.interpolationStep = pick(2) ? (v.step >> 16) * 4096 / 65536 : rng();
+  uint32_t offset = run == RunStart::AtTheReachLimit ? 0x10000 - runBytes : pick(0x10000 - runBytes);
+  if (flat) {
+    v.position = run == RunStart::AtTheReachLimit ? memoryEnd - runBytes : kFlatBase + offset;
+    v.fraction = rng();
+  } else {
+    v.position = (rng() & 0xFFFF0000) | offset;
+  }
+  SampleHeader& s = song->samples[0];
+  bool endsInside = run == RunStart::EndsMidRun || run == RunStart::LoopWrapsMidRun;
+  v.endAddress = v.position + (endsInside ? pick(runBytes / 2) : runBytes);
+  v.loopMode = run == RunStart::LoopWrapsMidRun ? 1 : 0;
+  s.loopLength = int32_t(1 + pick(200));
+  s.loopAddress = v.endAddress - uint32_t(s.loopLength);
+  auto volume = [&] { return (mode & kMode16Bit) ? int32_t(rng()) : int32_t(pick(0x200)); };
+  v.volumeMono = volume(), v.volumeLeft = volume(), v.volumeRight = volume();
+  v.rampLeft = rng(), v.rampRight = rng(), v.lastLeft = rng(), v.lastRight = rng();
+  v.deltaLeft = rng(), v.deltaRight = rng();
+  if (run == RunStart::Silent) {
+    v.volumeMono = v.volumeLeft = v.volumeRight = 0;
+    v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
+  }
+  return v;
+}
+
+// The routines a block at a time against the same routines frame by frame, over whole runs of
+// blocks: same sums, same voice fields afterwards. A flat run at the reach limit ends where
+// memory ends, so that a read past what the reach check allows faults under the sanitizers.
+TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
+  if (!VectorBlocksInUse()) GTEST_SKIP() << "the processor has no AVX-512";
+  testing::BootSong(testing::Format::Xm, 8);
+  platform::EnableFlatAccess();
+  std::mt19937 rng(4242);
+  for (uint32_t i = 0; i < 0x10000; ++i) platform::PokeB({kSegment, uint16_t(i)}, uint8_t(rng()));
+  std::memcpy(platform::LinearPtr(kFlatBase, 0x10000), platform::RealPtr({kSegment, 0}), 0x10000);
+  const uint32_t memoryEnd = uint32_t(platform::memory->bytes.size());
+  for (uint32_t i = memoryEnd - 0x1000; i < memoryEnd; ++i) platform::memory->bytes[i] = uint8_t(rng());
+  mix->amplification = 53;
+  mix->outputMode = 1;
+  BuildVolumeTable();
+
+  int compared = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (uint16_t family = 0; family < 4; ++family) {
+      bool flat = family & kModeFlat;
+      for (int kind : {0, +kMode16Bit, +kModeSurround, +kModeInterpolate, kModeInterpolate | kMode16Bit,
+                       kModeInterpolate | kModeSurround}) {
+        uint16_t mode = uint16_t(family | kind);
+        for (bool first : {true, false}) {
+          for (RunStart run : {RunStart::Middle, RunStart::AtTheReachLimit, RunStart::EndsMidRun,
+                                RunStart::LoopWrapsMidRun, RunStart::Silent}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << " mode " << mode << " first " << first
+                                              << " run " << int(run));
+            Voice start = MakeRunVoice(rng, mode, flat, run, memoryEnd);
+            std::vector<int32_t> before(kRunBlocks * kBlockValues);
+            for (int32_t& x : before) x = int32_t(rng());
+            Voice after[2];
+            std::vector<int32_t> sums[2];
+            for (bool vector : {false, true}) {
+              AllowVectorBlocks(vector);
+              std::copy(before.begin(), before.end(), mix->mixBlock);
+              mix->voice[4] = start;
+              RoutineFor(family, mode, first)(4, mix->mixBlock, kRunBlocks);
+              after[vector] = mix->voice[4];
+              sums[vector].assign(mix->mixBlock, mix->mixBlock + before.size());
+            }
+            AllowVectorBlocks(true);
+            EXPECT_EQ(sums[0], sums[1]);
+            EXPECT_TRUE(SameVoice(after[0], after[1]));
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 40 * 4 * 6 * 2 * 5);
 }
 
 TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
