@@ -25,18 +25,19 @@ struct VoiceSet {
   bool flat = true;
   uint32_t frequency = 0;
   uint32_t spacing = 100;
+  int voices = kVoices;
 };
 
-// Sixteen looping voices of one kind on a flat (XMS) or conventional store.
+// Looping voices of one kind on a flat (XMS) or conventional store.
 void SetUpVoices(const VoiceSet& set) {
-  testing::BootSong(testing::Format::Xm, kVoices);
+  testing::BootSong(testing::Format::Xm, set.voices);
   if (set.flat) testing::UseXmsStore();
   std::vector<int8_t> data(8192);
   for (size_t i = 0; i < data.size(); ++i) data[i] = int8_t((i * 37) ^ (i >> 3));
   uint8_t s = testing::AddSample({data, 0, 8192});
   song->samples[s].bits = (set.kind & kMode16Bit) ? 16 : 8;
   testing::StartSong(44100, set.stereo ? 1 : 3, set.interpolate ? 1 : 0);
-  for (int c = 0; c < kVoices; ++c) {
+  for (int c = 0; c < set.voices; ++c) {
     Voice& v = mix->voice[c];
     v.active = 1;
     v.sampleIndex = s;
@@ -84,6 +85,23 @@ void BM_MixerSegmented(benchmark::State& state) {
   state.SetLabel(std::string("8-bit") + (interpolate ? " interpolated" : " plain") + " stereo, conventional memory");
 }
 BENCHMARK(BM_MixerSegmented)->Arg(0)->Arg(1);
+
+// Whole runs of blocks of 4 to 32 interpolated 8-bit stereo voices, as a song's channels give them:
+// the time per voice-frame stays the same when the cost follows the voices that sound. Frame by
+// frame (scalar) or a block at a time (vector).
+void BM_Voices(benchmark::State& state) {
+  const int voices = int(state.range(0));
+  AllowVectorBlocks(state.range(1) != 0);
+  SetUpVoices({0, true, true, true, 6000, 24000 / uint32_t(voices), voices});
+  for (auto _ : state) {
+    RenderBlocks(kRunBlocks);
+    benchmark::DoNotOptimize(mix->mixBlock[0]);
+  }
+  state.counters["per_voice_frame"] = benchmark::Counter(double(state.iterations()) * voices * kRunBlocks * kBlockFrames,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  AllowVectorBlocks(true);
+}
+BENCHMARK(BM_Voices)->ArgsProduct({{4, 8, 16, 32}, {0, 1}});
 
 // One routine alone over the sixteen voices, kRunBlocks blocks each: the time per voice-frame.
 // The steps spread from 0.14 to 0.48 samples per frame (interpolated) or 1.1 to 2.8 (plain), so
