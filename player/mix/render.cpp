@@ -32,6 +32,9 @@ const bool hasAvx512 = ProcessorHasAvx512();
 constexpr bool hasAvx512 = false;
 #endif
 std::atomic<bool> vectorBlocks{hasAvx512};
+// The fewest blocks an 8-bit voice renders a block at a time: below, loading its volume rows costs
+// more than the blocks gain (measured with mix_bench's BM_Mixer over runs of 1 to 4 blocks).
+constexpr int kVectorRowBlocks = 4;
 
 // Signed 32-bit products and sums wrap as on the processor instead of overflowing.
 inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -379,8 +382,9 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
 #if defined(ZRV_VECTOR_BLOCKS)
   // A block at a time: interpolated voices that fetch consecutive samples, plain ones of small steps.
+  // An 8-bit voice first loads its volume rows into registers, which pays off over a few blocks.
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
-    if (!silent && vectorBlocks.load(std::memory_order_relaxed) &&
+    if (!silent && vectorBlocks.load(std::memory_order_relaxed) && (kWide || blocks >= kVectorRowBlocks) &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
       return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out,
                                                                                   blocks);
