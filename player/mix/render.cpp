@@ -205,6 +205,18 @@ bool DirectReach(const Voice& v, uint32_t width, int blocks) {
   return kFlat ? FlatReachable(v, width, blocks) : InsideSegment(v, width, blocks);
 }
 
+// The zeros of a block that voice 0 stores without sounding, in vector stores: the string store a
+// fill of its 64 or 128 bytes compiles to costs more in starting than in storing.
+template <bool kStereo>
+void ClearBlock(int32_t* out) {
+  constexpr int kValues = (kStereo ? 2 : 1) * kBlockFrames;
+#if defined(__SSE2__)
+  for (int i = 0; i < kValues; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_setzero_si128());
+#else
+  std::fill_n(out, kValues, 0);
+#endif
+}
+
 // A voice whose volumes and ramps are all zero renders exact zeros.
 template <bool kWide, bool kInterpolate, bool kSingle>
 bool Silent(const Voice& v) {
@@ -393,7 +405,7 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
 #endif
   for (int done = 1;; ++done, out += kBlockValues) {
     if (silent) {
-      if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
+      if constexpr (kFirst) ClearBlock<kStereo>(out);
       cursor.SkipBlock();
     } else {
       RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out);
@@ -423,7 +435,7 @@ void Render(int channel, int32_t* out, int blocks) {
       done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(
           v, DirectCursor<kFlat, kWide, false>(base, v), out, reach);
     } else if constexpr (kFlat) {
-      if constexpr (kFirst) std::fill_n(out, (kStereo ? 2 : 1) * kBlockFrames, 0);
+      if constexpr (kFirst) ClearBlock<kStereo>(out);
       v.active = 0;
     } else {
       RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, WrappingCursor<kWide>(base, v), out, 1);
