@@ -109,7 +109,7 @@ double SongSeconds(Instance& in) {
   if (ownMachine) machine = std::make_unique<platform::Machine>(in.machine);
   platform::MachineBinding machineBinding(ownMachine ? *machine : in.machine);
   PlayerBinding playerBinding(*player);
-  RunTickClock(uint64_t(kLongestSongSeconds) * mix->rate, sampleFile);
+  RunTickClock(TickClockFrames(s.longestSongSeconds), sampleFile);
   if (timeline->songEnd == kNoSongEnd) return std::numeric_limits<double>::infinity();
   return double(timeline->songEnd) / in.rate;
 }

@@ -64,8 +64,9 @@ void Rewind(Instance& instance);
 // Mixing goes on from the song frame the tick clock has reached (after a seek that ran it alone).
 void ContinueFromTickClock(Instance& instance);
 
-// A song that has not ended after this long never does.
-constexpr uint32_t kLongestSongSeconds = 4 * 3600;
+// The frames the bound player mixes in that many seconds, for a run of the tick clock: none for a
+// negative or infinite time, and at most some thirty thousand years' worth.
+uint64_t TickClockFrames(double seconds);
 
 // A sample file's key, struck on its first channel: it plays the sample once.
 void StrikeSampleKey();

@@ -45,8 +45,7 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
 
 // Runs the tick clock alone until the replayer has read a row of order (or the song ends); false
 // when it never gets there.
-bool TickClockTo(uint8_t order) {
-  const uint64_t longest = uint64_t(kLongestSongSeconds) * mix->rate;
+bool TickClockTo(uint8_t order, uint64_t longest) {
   while (timeline->songEnd == kNoSongEnd && timeline->framesMixed < longest) {
     RunTickClock(1, false);
     if (!timeline->rows.empty() && timeline->rows.back().order == order) return true;
@@ -55,6 +54,11 @@ bool TickClockTo(uint8_t order) {
 }
 
 }  // namespace
+
+uint64_t TickClockFrames(double seconds) {
+  constexpr double kMostFrames = 1e15;
+  return std::isfinite(seconds) ? uint64_t(std::clamp(seconds * mix->rate, 0.0, kMostFrames)) : 0;
+}
 
 InstanceBinding::InstanceBinding(Instance& instance)
     : machine_(instance.machine), player_(instance.player), current_(currentInstance, instance) {}
@@ -142,7 +146,7 @@ void Player::SeekOrder(int order) {
     Rewind(in);
     // A sample file has no orders to run to. A song that never plays the order starts there; the
     // tick clock's run mixed nothing that the card still has to play.
-    if (song->isSampleFile || !TickClockTo(target)) {
+    if (song->isSampleFile || !TickClockTo(target, TickClockFrames(in.settings.longestSongSeconds))) {
       in.epochStart = timeline->framesMixed;
       Rewind(in);
       int playable = FindPlayableOrder(target);
@@ -155,10 +159,9 @@ void Player::SeekOrder(int order) {
 void Player::SeekSeconds(double seconds) {
   Instance& in = *instance_;
   InstanceBinding binding(in);
-  double frames = std::isfinite(seconds) ? std::max(seconds, 0.0) * mix->rate : 0;
   Guarded([&] {
     Rewind(in);
-    RunTickClock(uint64_t(std::min(frames, 1e15)), song->isSampleFile);
+    RunTickClock(TickClockFrames(seconds), song->isSampleFile);
   });
   ContinueFromTickClock(in);
 }

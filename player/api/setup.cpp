@@ -29,6 +29,7 @@ void CheckSettings(const Settings& s) {
   require(s.masterVolume >= 0 && s.masterVolume <= 64, "masterVolume is 0..64");
   require(s.songEnd >= 0 && s.songEnd <= 2, "songEnd is 0..2");
   require(s.repeat >= -1, "repeat is -1 or more");
+  require(s.longestSongSeconds > 0 && std::isfinite(s.longestSongSeconds), "longestSongSeconds is above 0 and finite");
 }
 
 [[noreturn]] void ThrowPlayerError() { throw Error(PlayerError, PlayerErrorText(PlayerError)); }

@@ -230,6 +230,37 @@ TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
   EXPECT_EQ(p.Render(block.data(), 2048), 0u);
 }
 
+// The tick clock looks no further than the longest song: a song that ends later is endless to it,
+// and an order it reaches later is one the song never plays, which starts the song there.
+TEST(Player, TheLongestSongBoundsTheSearchForTheEndAndForAnOrder) {
+  const std::string file = Corpus("xyce-dans_la_rue.xm");
+  zrv::Player whole = zrv::Player::FromFile(file);
+  const double seconds = whole.Describe().seconds;
+  ASSERT_TRUE(std::isfinite(seconds));
+  whole.SeekOrder(20);
+  const double order20 = whole.Where().seconds;
+  ASSERT_GT(order20, 1);
+  struct Case {
+    double longest;
+    bool finds20;
+    bool findsEnd;
+  };
+  for (const Case& c : {Case{order20 / 2, false, false}, Case{order20 + 1, true, false}, Case{seconds + 1, true, true}}) {
+    SCOPED_TRACE(c.longest);
+    zrv::Settings s;
+    s.longestSongSeconds = c.longest;
+    zrv::Player p = zrv::Player::FromFile(file, s);
+    if (c.findsEnd) {
+      EXPECT_EQ(p.Describe().seconds, seconds);
+    } else {
+      EXPECT_TRUE(std::isinf(p.Describe().seconds));
+    }
+    p.SeekOrder(20);
+    EXPECT_EQ(p.Where().order, 20);
+    EXPECT_EQ(p.Where().seconds, c.finds20 ? order20 : 0);
+  }
+}
+
 // A 4-channel MOD of three orders, without samples, whose first row jumps over order 1.
 std::vector<uint8_t> ModThatSkipsOrder1() {
   constexpr size_t kHeaderBytes = 1084, kPatternBytes = 64 * 4 * 4;
@@ -296,6 +327,9 @@ TEST(Player, SettingsOutOfRangeAreRefused) {
       with([](zrv::Settings& s) { s.mode = 4; }), with([](zrv::Settings& s) { s.panning = 65; }),
       with([](zrv::Settings& s) { s.masterVolume = -1; }), with([](zrv::Settings& s) { s.repeat = -2; }),
       with([](zrv::Settings& s) { s.machine = "card=gus"; }),
+      with([](zrv::Settings& s) { s.longestSongSeconds = 0; }),
+      with([](zrv::Settings& s) { s.longestSongSeconds = INFINITY; }),
+      with([](zrv::Settings& s) { s.longestSongSeconds = NAN; }),
   };
   for (const zrv::Settings& s : bad) {
     EXPECT_THROW(zrv::Player::FromFile(Corpus("tdz3.mod"), s), std::invalid_argument);
