@@ -8,11 +8,16 @@
 
 #include "zrv/zrv.h"
 #include "platform/machine.h"
+#include "platform/spare_blocks.h"
 #include "player/control/context.h"
 
 namespace zrv {
 
 struct Instance {
+  // A player's block goes to the next player built on the thread (a fuzzer builds thousands).
+  static void* operator new(size_t size) { return platform::TakeBlock(size, false); }
+  static void operator delete(void* block, size_t size) { platform::KeepBlock(block, size); }
+
   Settings settings;
   platform::Machine machine;
   PlayerContext player;
