@@ -230,6 +230,40 @@ TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
   EXPECT_EQ(p.Render(block.data(), 2048), 0u);
 }
 
+// The buffer's size moves the halves that the card plays and the refills between them, but not what
+// is mixed into them: in every output mode, from the start and after a seek.
+TEST(Player, EveryBufferSizeGivesTheSameFrames) {
+  struct Case {
+    const char* file;
+    const char* machine;
+    int mode;
+  };
+  const Case cases[] = {
+      {"xyce-dans_la_rue.xm", "", 1}, {"xyce-dans_la_rue.xm", "card=sbpro", 0}, {"tdz3.mod", "", 3},
+      {"mm2flash.s3m", "", 2},        {"blip8.wav", "card=sbpro", 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<int16_t>> renders;
+    for (uint32_t bytes : {16000u, 128u, 1000u, 65535u}) {
+      SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode) + ", " + std::to_string(bytes) + " bytes");
+      zrv::Settings s;
+      s.machine = c.machine;
+      s.mode = c.mode;
+      s.bufferBytes = bytes;
+      zrv::Player p = zrv::Player::FromFile(Corpus(c.file), s);
+      std::vector<int16_t> frames = RenderAll(p, 30000);
+      p.SeekSeconds(0.5);
+      const std::vector<int16_t> afterSeek = RenderAll(p, 30000);
+      frames.insert(frames.end(), afterSeek.begin(), afterSeek.end());
+      ASSERT_GT(frames.size(), 0u);
+      if (!renders.empty()) {
+        EXPECT_TRUE(frames == renders.front());
+      }
+      renders.push_back(std::move(frames));
+    }
+  }
+}
+
 // The tick clock looks no further than the longest song: a song that ends later is endless to it,
 // and an order it reaches later is one the song never plays, which starts the song there.
 TEST(Player, TheLongestSongBoundsTheSearchForTheEndAndForAnOrder) {
@@ -327,6 +361,7 @@ TEST(Player, SettingsOutOfRangeAreRefused) {
       with([](zrv::Settings& s) { s.mode = 4; }), with([](zrv::Settings& s) { s.panning = 65; }),
       with([](zrv::Settings& s) { s.masterVolume = -1; }), with([](zrv::Settings& s) { s.repeat = -2; }),
       with([](zrv::Settings& s) { s.machine = "card=gus"; }),
+      with([](zrv::Settings& s) { s.bufferBytes = 127; }), with([](zrv::Settings& s) { s.bufferBytes = 65536; }),
       with([](zrv::Settings& s) { s.longestSongSeconds = 0; }),
       with([](zrv::Settings& s) { s.longestSongSeconds = INFINITY; }),
       with([](zrv::Settings& s) { s.longestSongSeconds = NAN; }),
