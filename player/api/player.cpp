@@ -2,6 +2,7 @@
 // for its duration, so that the player control operations below it work on this player alone.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "platform/runtime.h"
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
+#include "player/load/detect.h"
 #include "player/mem/errors.h"
 #include "player/replay/replay.h"
 
@@ -41,6 +43,15 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   InstanceBinding binding(*instance);
   SetUp(*instance, name, MemoryImage{data, size});
   return instance;
+}
+
+// Whether the bytes say what kind of file they are, as the loader reads them under a name without
+// an extension.
+bool KnownByTheirBytes(const void* data, size_t size) {
+  HeaderProbe probe;
+  probe.count = uint16_t(std::min<size_t>(size, kProbeBytes));
+  if (probe.count) std::memcpy(probe.bytes.data(), data, probe.count);
+  return DetectModuleKind(probe, kMemoryModuleName, kStepFirst).kind != ModuleKind::Unknown;
 }
 
 // Runs the tick clock alone until the replayer has read a row of order (or the song ends); false
@@ -86,12 +97,15 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
 }
 
 // A buffer has no name: it is taken for what its bytes say, and else for an untagged MOD, which only
-// a file's extension tells.
+// a file's extension tells. Bytes of no kind go to the MOD loader at once (a load under the bare
+// name would refuse them as of unknown type, after the machine's start).
 Player Player::FromMemory(const void* data, size_t size, const Settings& settings) {
-  try {
-    return Player(LoadMemory(data, size, settings, kMemoryModuleName));
-  } catch (const Error& e) {
-    if (e.Code() != kErrorUnknownFileType) throw;
+  if (KnownByTheirBytes(data, size)) {
+    try {
+      return Player(LoadMemory(data, size, settings, kMemoryModuleName));
+    } catch (const Error& e) {
+      if (e.Code() != kErrorUnknownFileType) throw;  // a file that starts as a 669 may be a MOD
+    }
   }
   return Player(LoadMemory(data, size, settings, std::string(kMemoryModuleName) + kUntaggedModExtension));
 }

@@ -127,6 +127,37 @@ TEST(Player, EveryFileLoadsFromMemoryAsFromItsFile) {
   }
 }
 
+// An untagged 15-sample MOD whose song name starts as a 669 file does: "if".
+std::vector<uint8_t> ModNamedIf() {
+  std::vector<uint8_t> mod(600 + 1024, 0);
+  std::copy_n("if it were a mod", 16, mod.begin());
+  std::copy_n("snare drum", 10, mod.begin() + 20 + 30 * 3);  // where a 669 keeps its sample count
+  mod[470] = 1;                                              // song length
+  mod[471] = 127;                                            // restart byte
+  return mod;
+}
+
+// Bytes in memory are what they say they are; bytes that say nothing, or a 669 that is none, are
+// taken for an untagged MOD.
+TEST(Player, ABufferIsWhatItsBytesSayElseAnUntaggedMod) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"an XM", ReadFile(Corpus("xyce-dans_la_rue.xm")), "FastTracker 2 XM 1.04"},
+      {"a tagged MOD", ReadFile(Corpus("tdz3.mod")), "TakeTracker MOD TDZ3, 3 channels"},
+      {"an untagged MOD", ReadFile(std::string(QUORV_FUZZ_SEEDS_DIR) + "/mod-15.mod"), "15-sample MOD"},
+      {"a MOD named as a 669 starts", ModNamedIf(), "15-sample MOD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    EXPECT_EQ(zrv::Player::FromMemory(c.bytes.data(), c.bytes.size()).Describe().format, c.format);
+  }
+}
+
 // A tick lasts 2.5 s / tempo.
 double TickSeconds(const zrv::Player& p) { return 2.5 / std::max(p.Where().tempo, 1); }
 
