@@ -14,25 +14,34 @@ namespace {
 using testing::BootSong;
 using testing::Format;
 
-// Stops at the mode's first wrong entry, and returns to the loop over the modes.
-void ExpectVolumeTable(uint8_t mode) {
-  BootSong(Format::Mod, 6);
+// Stops at the case's first wrong entry, and returns to the loop over the cases.
+void ExpectVolumeTable(uint8_t mode, uint16_t amplification, int channels) {
+  BootSong(Format::Mod, channels);
   mix->outputMode = mode;
-  mix->amplification = 47;
+  mix->amplification = amplification;
   BuildVolumeTable();
-  int32_t k = mode == 1 ? 8 : 4;
+  const int64_t a = int64_t(amplification) * (mode == 1 ? 8 : 4);
   for (int r = 0; r <= 64; ++r) {
     for (int b = 0; b < 256; ++b) {
-      int32_t s = int8_t(b);
-      ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(s * r * 47 * k / (6 * 31))) << r << " " << b;
+      const int64_t s = int8_t(b);
+      const int32_t wrapped = int32_t(uint32_t(uint64_t(s * r * a)));  // the 32-bit product
+      ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(uint16_t(wrapped / (channels * 31)))) << r << " " << b;
     }
   }
 }
 
+// Amplifications up to the largest, whose products pass the 32-bit range and wrap.
 TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
-  for (uint8_t mode : {1, 3}) {
-    SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
-    ExpectVolumeTable(mode);
+  struct Case {
+    uint8_t mode;
+    uint16_t amplification;
+    int channels;
+  };
+  for (const Case& c : {Case{1, 47, 6}, Case{3, 47, 6}, Case{1, 42, 4}, Case{1, 366, 22}, Case{3, 9000, 2},
+                        Case{1, 65535, 32}, Case{3, 65535, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << ", amplification " << c.amplification << ", "
+                                      << c.channels << " channels");
+    ExpectVolumeTable(c.mode, c.amplification, c.channels);
   }
 }
 
