@@ -21,7 +21,7 @@ struct Instance {
   Settings settings;
   platform::Machine machine;
   PlayerContext player;
-  PlayerContext atStart;  // the player as it started, for the song's duration
+  std::optional<PlayerContext> atStart;  // the player as it started, for the song's duration
   Info info;
   bool durationKnown = false;
   bool started = false;
