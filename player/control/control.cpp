@@ -127,7 +127,7 @@ void PlayerGetStatus(PlayerStatus& s) {
 void PlayerSetAmplification(uint16_t value) {
   if (!loadState->songLoaded) return;  // the volume table exists only with a song
   mix->amplification = value;
-  if (!song->all16Bit) BuildVolumeTable();
+  if (!song->all16Bit) AskVolumeTable();
 }
 
 void PlayerSetSongEndMode(uint16_t mode) { replay->songEndMode = uint8_t(mode); }

@@ -14,12 +14,8 @@ namespace {
 using testing::BootSong;
 using testing::Format;
 
-// Stops at the case's first wrong entry, and returns to the loop over the cases.
-void ExpectVolumeTable(uint8_t mode, uint16_t amplification, int channels) {
-  BootSong(Format::Mod, channels);
-  mix->outputMode = mode;
-  mix->amplification = amplification;
-  BuildVolumeTable();
+// Stops at the first entry that is not the formula's for the values, and returns to the caller.
+void ExpectTableOf(uint8_t mode, uint16_t amplification, int channels) {
   const int64_t a = int64_t(amplification) * (mode == 1 ? 8 : 4);
   for (int r = 0; r <= 64; ++r) {
     for (int b = 0; b < 256; ++b) {
@@ -28,6 +24,14 @@ void ExpectVolumeTable(uint8_t mode, uint16_t amplification, int channels) {
       ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(uint16_t(wrapped / (channels * 31)))) << r << " " << b;
     }
   }
+}
+
+void ExpectVolumeTable(uint8_t mode, uint16_t amplification, int channels) {
+  BootSong(Format::Mod, channels);
+  mix->outputMode = mode;
+  mix->amplification = amplification;
+  BuildVolumeTable();
+  ExpectTableOf(mode, amplification, channels);
 }
 
 // Amplifications up to the largest, whose products pass the 32-bit range and wrap.
@@ -43,6 +47,22 @@ TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
                                       << c.channels << " channels");
     ExpectVolumeTable(c.mode, c.amplification, c.channels);
   }
+}
+
+// A table asked for waits for the mixing, and is built then, once, as the values were when asked.
+TEST(VolumeTable, OneAskedForIsBuiltWhenDueWithTheValuesOfTheAsking) {
+  BootSong(Format::Mod, 6);
+  mix->outputMode = 1;
+  mix->amplification = 47;
+  AskVolumeTable();
+  EXPECT_EQ(mix->volumeTable[64 * 256 + 100], 0);
+  mix->outputMode = 3;
+  mix->amplification = 9;
+  BuildDueVolumeTable();
+  ExpectTableOf(1, 47, 6);
+  mix->volumeTable[64 * 256 + 100] = 1;
+  BuildDueVolumeTable();
+  EXPECT_EQ(mix->volumeTable[64 * 256 + 100], 1);
 }
 
 TEST(SetVoiceStep, SplitsTheFrequencyAndInterpolatesOnlyBelowOneSamplePerFrame) {
