@@ -20,7 +20,7 @@ namespace {
 // small buffer lets them start at once (the frames are the same at any size).
 constexpr double kLongestSongSeconds = 2;
 constexpr size_t kFramesEachSide = 256;  // of output, before and after the seek
-constexpr uint32_t kBufferBytes = 512;
+constexpr uint32_t kBufferBytes = 256;
 constexpr size_t kBlockFrames = 128;  // each Render call's
 constexpr uint32_t kRates[] = {8000, 16000};
 // SB16 with XMS, SB Pro with EMS, and a machine with conventional memory only. A quarter megabyte
