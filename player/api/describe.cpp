@@ -84,7 +84,7 @@ Info DescribeSong() {
                             h.bits, h.c4Speed, h.volume});
   }
   info.sampleStore = sampleStore->xms ? "XMS" : sampleStore->ems ? "EMS" : "conventional memory";
-  info.fileTruncated = song->fileEnd - song->fileSize > kTruncationSlackBytes;
+  info.fileTruncated = BytesPastFileEnd() > kTruncationSlackBytes;
   info.samplesTruncated = song->samplesTruncated;
   info.patternsDamaged = song->patternsDamaged;
   return info;

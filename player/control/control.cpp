@@ -117,7 +117,7 @@ void PlayerGetStatus(PlayerStatus& s) {
   s = PlayerStatus{
       replay->orderPosition, song->orders[replay->orderPosition], replay->row, replay->speed, replay->tempo,
       song->lastChannel, uint16_t(replay->songEnded ? 0 : 1), cycle->dmaHalf, song->lastOrder,
-      uint16_t(song->patternCount), song->instrumentCount, uint16_t(song->fileEnd - song->fileSize > 8), 0, unwritten,
+      uint16_t(song->patternCount), song->instrumentCount, uint16_t(BytesPastFileEnd() > 8), 0, unwritten,
       uint16_t(!song->samplesTruncated ? 0 : song->isSampleFile ? 1 : 2), song->patternsDamaged,
       song->format == ModuleKind::S3m,
       song->usedInstrumentCount, song->loadedPatternCount, song->sampleSlotCount, song->linearFrequencies,

@@ -402,6 +402,19 @@ TEST(Player, SettingsOutOfRangeAreRefused) {
   }
 }
 
+// An XM whose last instrument's header claims 2 GiB: the declared end of the file wraps in 32 bits,
+// and the file is still one that ends too soon (once an overflow of the difference).
+TEST(Player, AFileThatClaimsTwoGigabytesMoreIsTruncated) {
+  xmfix::Module m;
+  xmfix::Instrument empty;
+  empty.headerSize = 29;
+  empty.headerSizeField = 0x80000000;
+  m.instruments = {empty};
+  const std::vector<uint8_t> xm = xmfix::Build(m);
+  zrv::Player p = zrv::Player::FromMemory(xm.data(), xm.size());
+  EXPECT_TRUE(p.Describe().fileTruncated);
+}
+
 TEST(Player, DescribesTheSong) {
   zrv::Player xm = zrv::Player::FromFile(Corpus("xyce-dans_la_rue.xm"));
   const zrv::Info& info = xm.Describe();
