@@ -1,9 +1,9 @@
 #include "platform/memory.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
+
+#include "platform/spare_blocks.h"
 
 namespace platform {
 
@@ -12,14 +12,11 @@ MemoryState programMemory;  // the program's own machine; a library player binds
 }  // namespace
 constinit thread_local MemoryState* memory = &programMemory;
 
-ZeroedBytes::ZeroedBytes(size_t size) : bytes_(static_cast<uint8_t*>(std::calloc(size, 1))), size_(size) {
-  if (!bytes_ && size) throw std::bad_alloc();
-}
+ZeroedBytes::ZeroedBytes(size_t size) : bytes_(static_cast<uint8_t*>(TakeBlock(size, true))), size_(size) {}
 
 ZeroedBytes::ZeroedBytes(const ZeroedBytes& other)
-    : bytes_(static_cast<uint8_t*>(std::malloc(other.size_))), size_(other.size_) {
-  if (!bytes_ && size_) throw std::bad_alloc();
-  if (size_) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
+    : bytes_(static_cast<uint8_t*>(TakeBlock(other.size_, false))), size_(other.size_) {
+  if (size_) std::memcpy(bytes_, other.bytes_, size_);
 }
 
 ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other) {
@@ -27,7 +24,7 @@ ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other) {
   return *this;
 }
 
-void ZeroedBytes::Free::operator()(uint8_t* p) const { std::free(p); }
+ZeroedBytes::~ZeroedBytes() { KeepBlock(bytes_, size_); }
 
 void MemoryReset(uint32_t extendedBytes) {
   memory->bytes = ZeroedBytes(kRealMemoryBytes + extendedBytes);

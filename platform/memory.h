@@ -38,30 +38,31 @@ struct MemoryFault : std::runtime_error {
 
 // Bytes that are zero when allocated: the system hands out fresh pages as zeros without their
 // being written, so that a power-on does not write a megabyte of zeros (and the extended memory's).
+// A block that a machine gone on the same thread left is cleared and taken over instead (see
+// platform/spare_blocks.h).
 class ZeroedBytes {
  public:
   ZeroedBytes() = default;
   explicit ZeroedBytes(size_t size);
   ZeroedBytes(const ZeroedBytes& other);
   ZeroedBytes& operator=(const ZeroedBytes& other);
-  ZeroedBytes(ZeroedBytes&& other) noexcept : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
-  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept {
-    bytes_ = std::move(other.bytes_);
-    size_ = std::exchange(other.size_, 0);
+  ZeroedBytes(ZeroedBytes&& other) noexcept
+      : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  ZeroedBytes& operator=(ZeroedBytes&& other) noexcept {  // other takes the old block away
+    std::swap(bytes_, other.bytes_);
+    std::swap(size_, other.size_);
     return *this;
   }
+  ~ZeroedBytes();
 
-  uint8_t* data() { return bytes_.get(); }
-  const uint8_t* data() const { return bytes_.get(); }
+  uint8_t* data() { return bytes_; }
+  const uint8_t* data() const { return bytes_; }
   size_t size() const { return size_; }
   uint8_t& operator[](size_t i) { return bytes_[i]; }
   uint8_t operator[](size_t i) const { return bytes_[i]; }
 
  private:
-  struct Free {
-    void operator()(uint8_t* p) const;
-  };
-  std::unique_ptr<uint8_t[], Free> bytes_;
+  uint8_t* bytes_ = nullptr;
   size_t size_ = 0;
 };
 

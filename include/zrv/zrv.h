@@ -35,6 +35,13 @@ struct Settings {
   int masterVolume = 64;
   int songEnd = 0;            // the replayer's end modes 0, 1, 2
   int repeat = 0;             // plays of a detected loop after the first; -1 for ever
+  // How far the tick clock looks for the song's end (Describe) or an order (SeekOrder): a song
+  // that has not ended after this long never ends, an order not reached by then is never played.
+  double longestSongSeconds = 4 * 3600;
+  // The card's DMA buffer, 128..65535 bytes (taken down to a multiple of 128): what is mixed ahead
+  // of what is heard. A small one hears volume, mutes and MIDI sooner; the frames are the same but
+  // for the filter's, which smooths each half of the buffer on its own.
+  uint32_t bufferBytes = 16000;
   std::string machine;        // virtual PC profile; "" is the default machine
 };
 

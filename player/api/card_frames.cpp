@@ -60,7 +60,7 @@ void Rewind(Instance& in) {
     in.rate = platform::SoundBlasterState().frameRate;
     in.started = true;
   } else {
-    *song = in.atStart.song;  // effects retune samples and move pans
+    *song = in.atStart->song;  // effects retune samples and move pans
     TakeSongStartValues();
     ResetReplayState();
     SetTickThreshold(mix->rate);

@@ -84,7 +84,7 @@ Info DescribeSong() {
                             h.bits, h.c4Speed, h.volume});
   }
   info.sampleStore = sampleStore->xms ? "XMS" : sampleStore->ems ? "EMS" : "conventional memory";
-  info.fileTruncated = song->fileEnd - song->fileSize > kTruncationSlackBytes;
+  info.fileTruncated = BytesPastFileEnd() > kTruncationSlackBytes;
   info.samplesTruncated = song->samplesTruncated;
   info.patternsDamaged = song->patternsDamaged;
   return info;
@@ -92,24 +92,24 @@ Info DescribeSong() {
 
 double SongSeconds(Instance& in) {
   const Settings& s = in.settings;
-  const bool sampleFile = in.atStart.song.isSampleFile;
+  const bool sampleFile = in.atStart->song.isSampleFile;
   // Repeats for ever, or a replayer that restarts: only a song with nothing to play ends.
   const bool endless = (s.songEnd == 0 && s.repeat == -1) || s.songEnd == 2;
-  if (endless && !sampleFile && !in.atStart.replay.nothingToPlay) return std::numeric_limits<double>::infinity();
+  if (endless && !sampleFile && !in.atStart->replay.nothingToPlay) return std::numeric_limits<double>::infinity();
   // A sample file's key is never let go: a sample that loops sounds for ever.
-  const Voice& struck = in.atStart.mix.voice[0];
+  const Voice& struck = in.atStart->mix.voice[0];
   const bool loops = struck.sampleIndex < kMaxSamples && struck.loopMode == 1 &&
-                     in.atStart.song.samples[struck.sampleIndex].loopLength != 0;
+                     in.atStart->song.samples[struck.sampleIndex].loopLength != 0;
   if (sampleFile && struck.active && loops) return std::numeric_limits<double>::infinity();
-  auto player = std::make_unique<PlayerContext>(in.atStart);
+  auto player = std::make_unique<PlayerContext>(*in.atStart);
   // A sample file ends with its voice, so its voices are mixed; samples in EMS are mixed through
   // the page frame, whose mapping the player's own mixing relies on: on a machine of their own.
-  const bool ownMachine = sampleFile && in.atStart.sampleStore.ems;
+  const bool ownMachine = sampleFile && in.atStart->sampleStore.ems;
   std::unique_ptr<platform::Machine> machine;
   if (ownMachine) machine = std::make_unique<platform::Machine>(in.machine);
   platform::MachineBinding machineBinding(ownMachine ? *machine : in.machine);
   PlayerBinding playerBinding(*player);
-  RunTickClock(uint64_t(kLongestSongSeconds) * mix->rate, sampleFile);
+  RunTickClock(TickClockFrames(s.longestSongSeconds), sampleFile);
   if (timeline->songEnd == kNoSongEnd) return std::numeric_limits<double>::infinity();
   return double(timeline->songEnd) / in.rate;
 }

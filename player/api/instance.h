@@ -8,15 +8,20 @@
 
 #include "zrv/zrv.h"
 #include "platform/machine.h"
+#include "platform/spare_blocks.h"
 #include "player/control/context.h"
 
 namespace zrv {
 
 struct Instance {
+  // A player's block goes to the next player built on the thread (a fuzzer builds thousands).
+  static void* operator new(size_t size) { return platform::TakeBlock(size, false); }
+  static void operator delete(void* block, size_t size) { platform::KeepBlock(block, size); }
+
   Settings settings;
   platform::Machine machine;
   PlayerContext player;
-  PlayerContext atStart;  // the player as it started, for the song's duration
+  std::optional<PlayerContext> atStart;  // the player as it started, for the song's duration
   Info info;
   bool durationKnown = false;
   bool started = false;
@@ -64,8 +69,9 @@ void Rewind(Instance& instance);
 // Mixing goes on from the song frame the tick clock has reached (after a seek that ran it alone).
 void ContinueFromTickClock(Instance& instance);
 
-// A song that has not ended after this long never does.
-constexpr uint32_t kLongestSongSeconds = 4 * 3600;
+// The frames the bound player mixes in that many seconds, for a run of the tick clock: none for a
+// negative or infinite time, and at most some thirty thousand years' worth.
+uint64_t TickClockFrames(double seconds);
 
 // A sample file's key, struck on its first channel: it plays the sample once.
 void StrikeSampleKey();

@@ -2,6 +2,7 @@
 // for its duration, so that the player control operations below it work on this player alone.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "platform/soundblaster.h"
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
+#include "player/load/detect.h"
 #include "player/mem/errors.h"
 #include "player/replay/replay.h"
 
@@ -44,10 +46,18 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   return instance;
 }
 
+// Whether the bytes say what kind of file they are, as the loader reads them under a name without
+// an extension.
+bool KnownByTheirBytes(const void* data, size_t size) {
+  HeaderProbe probe;
+  probe.count = uint16_t(std::min<size_t>(size, kProbeBytes));
+  if (probe.count) std::memcpy(probe.bytes.data(), data, probe.count);
+  return DetectModuleKind(probe, kMemoryModuleName, kStepFirst).kind != ModuleKind::Unknown;
+}
+
 // Runs the tick clock alone until the replayer has read a row of order (or the song ends); false
 // when it never gets there.
-bool TickClockTo(uint8_t order) {
-  const uint64_t longest = uint64_t(kLongestSongSeconds) * mix->rate;
+bool TickClockTo(uint8_t order, uint64_t longest) {
   while (timeline->songEnd == kNoSongEnd && timeline->framesMixed < longest) {
     RunTickClock(1, false);
     if (!timeline->rows.empty() && timeline->rows.back().order == order) return true;
@@ -56,6 +66,11 @@ bool TickClockTo(uint8_t order) {
 }
 
 }  // namespace
+
+uint64_t TickClockFrames(double seconds) {
+  constexpr double kMostFrames = 1e15;
+  return std::isfinite(seconds) ? uint64_t(std::clamp(seconds * mix->rate, 0.0, kMostFrames)) : 0;
+}
 
 InstanceBinding::InstanceBinding(Instance& instance)
     : machine_(instance.machine), player_(instance.player), current_(currentInstance, instance) {}
@@ -83,12 +98,15 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
 }
 
 // A buffer has no name: it is taken for what its bytes say, and else for an untagged MOD, which only
-// a file's extension tells.
+// a file's extension tells. Bytes of no kind go to the MOD loader at once (a load under the bare
+// name would refuse them as of unknown type, after the machine's start).
 Player Player::FromMemory(const void* data, size_t size, const Settings& settings) {
-  try {
-    return Player(LoadMemory(data, size, settings, kMemoryModuleName));
-  } catch (const Error& e) {
-    if (e.Code() != kErrorUnknownFileType) throw;
+  if (KnownByTheirBytes(data, size)) {
+    try {
+      return Player(LoadMemory(data, size, settings, kMemoryModuleName));
+    } catch (const Error& e) {
+      if (e.Code() != kErrorUnknownFileType) throw;  // a file that starts as a 669 may be a MOD
+    }
   }
   return Player(LoadMemory(data, size, settings, std::string(kMemoryModuleName) + kUntaggedModExtension));
 }
@@ -144,7 +162,7 @@ void Player::SeekOrder(int order) {
     Rewind(in);
     // A sample file has no orders to run to. A song that never plays the order starts there; the
     // tick clock's run mixed nothing that the card still has to play.
-    if (song->isSampleFile || !TickClockTo(target)) {
+    if (song->isSampleFile || !TickClockTo(target, TickClockFrames(in.settings.longestSongSeconds))) {
       in.epochStart = timeline->framesMixed;
       Rewind(in);
       int playable = FindPlayableOrder(target);
@@ -157,10 +175,9 @@ void Player::SeekOrder(int order) {
 void Player::SeekSeconds(double seconds) {
   Instance& in = *instance_;
   InstanceBinding binding(in);
-  double frames = std::isfinite(seconds) ? std::max(seconds, 0.0) * mix->rate : 0;
   Guarded([&] {
     Rewind(in);
-    RunTickClock(uint64_t(std::min(frames, 1e15)), song->isSampleFile);
+    RunTickClock(TickClockFrames(seconds), song->isSampleFile);
   });
   ContinueFromTickClock(in);
 }

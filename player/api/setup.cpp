@@ -15,7 +15,6 @@ namespace zrv {
 
 namespace {
 
-constexpr uint16_t kDmaBufferBytes = 16000;  // as the show: 2000 stereo frames a half
 constexpr int kMaxPan = 64;
 
 void CheckSettings(const Settings& s) {
@@ -29,6 +28,8 @@ void CheckSettings(const Settings& s) {
   require(s.masterVolume >= 0 && s.masterVolume <= 64, "masterVolume is 0..64");
   require(s.songEnd >= 0 && s.songEnd <= 2, "songEnd is 0..2");
   require(s.repeat >= -1, "repeat is -1 or more");
+  require(s.bufferBytes >= 128 && s.bufferBytes <= 65535, "bufferBytes is 128..65535");
+  require(s.longestSongSeconds > 0 && std::isfinite(s.longestSongSeconds), "longestSongSeconds is above 0 and finite");
 }
 
 [[noreturn]] void ThrowPlayerError() { throw Error(PlayerError, PlayerErrorText(PlayerError)); }
@@ -75,7 +76,7 @@ void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryI
   auto profile = platform::ParseProfile(s.machine, error);
   if (!profile) throw std::invalid_argument("zrv::Settings: machine: " + error);
   platform::Boot(*profile, platform::TimeMode::Virtual);  // which forgets the DOS files added before
-  dmaBufferSize = kDmaBufferBytes;
+  dmaBufferSize = uint16_t(s.bufferBytes);
   if (image) platform::DosAddMemoryFile(dosName, image->data, image->size);
   try {
     PlayerInit();

@@ -117,7 +117,7 @@ void PlayerGetStatus(PlayerStatus& s) {
   s = PlayerStatus{
       replay->orderPosition, song->orders[replay->orderPosition], replay->row, replay->speed, replay->tempo,
       song->lastChannel, uint16_t(replay->songEnded ? 0 : 1), cycle->dmaHalf, song->lastOrder,
-      uint16_t(song->patternCount), song->instrumentCount, uint16_t(song->fileEnd - song->fileSize > 8), 0, unwritten,
+      uint16_t(song->patternCount), song->instrumentCount, uint16_t(BytesPastFileEnd() > 8), 0, unwritten,
       uint16_t(!song->samplesTruncated ? 0 : song->isSampleFile ? 1 : 2), song->patternsDamaged,
       song->format == ModuleKind::S3m,
       song->usedInstrumentCount, song->loadedPatternCount, song->sampleSlotCount, song->linearFrequencies,
@@ -127,7 +127,7 @@ void PlayerGetStatus(PlayerStatus& s) {
 void PlayerSetAmplification(uint16_t value) {
   if (!loadState->songLoaded) return;  // the volume table exists only with a song
   mix->amplification = value;
-  if (!song->all16Bit) BuildVolumeTable();
+  if (!song->all16Bit) AskVolumeTable();
 }
 
 void PlayerSetSongEndMode(uint16_t mode) { replay->songEndMode = uint8_t(mode); }

@@ -82,6 +82,7 @@ void SetHalfPointers() {
 
 void MixHalf() {
   if (replay->midiInputActive) MidiPoll();  // notes start with this half
+  BuildDueVolumeTable();
   platform::FarPtr target = WideOutput() ? cycle->dmaBuffer : cycle->mixBuffer;
   uint16_t blockBytes = uint16_t(kBlockFrames * MixedFrameBytes());
   uint16_t from = cycle->mixPointer;
@@ -111,6 +112,7 @@ void MixHalf() {
 
 uint64_t RunTickClock(uint64_t frames, bool withVoices) {
   const uint64_t start = timeline->framesMixed;
+  if (withVoices) BuildDueVolumeTable();
   while (timeline->songEnd == kNoSongEnd && timeline->framesMixed - start < frames) {
     PassesBeforeBlock();
     uint64_t blocks = 1;

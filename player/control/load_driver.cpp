@@ -91,7 +91,7 @@ void FinishSetUp() {
     return;
   }
   loadState->volumeTableBlock = SongGetMem(kVolumeTableBytes);
-  if (!song->isSampleFile) BuildVolumeTable();
+  if (!song->isSampleFile) AskVolumeTable();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The MOD cell normaliser and the cell packer: MOD's 4-byte cells (sample number split over two
 // nibbles, a 12-bit Amiga period, effect and parameter) become cells in the internal numbering, with
 // the effects that cannot play removed, and 64 rows of such cells become packed rows.
+#include <array>
 #include <cstring>
 
 #include "player/load/mod.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr int kCellRows = 64;
 constexpr uint16_t kLowestPeriod = 28;
 constexpr uint16_t kHighestPeriod = 27392;
+constexpr size_t kCellPeriods = 0x1000;  // a cell's period has 12 bits
 constexpr uint8_t kMaxSetVolume = 0x40;
 constexpr uint8_t kMaxBreakRow = 99;
 
@@ -92,6 +94,20 @@ uint8_t ModPeriodNote(uint16_t period) {
   return uint8_t(best);
 }
 
+namespace {
+
+// The note of each period a cell can hold, searched once: a pattern's cells would search for each.
+uint8_t CellPeriodNote(uint16_t period) {
+  static const std::array<uint8_t, kCellPeriods> notes = [] {
+    std::array<uint8_t, kCellPeriods> n{};
+    for (size_t p = 0; p < kCellPeriods; ++p) n[p] = ModPeriodNote(uint16_t(p));
+    return n;
+  }();
+  return notes[period];
+}
+
+}  // namespace
+
 void NormaliseModCells(uint8_t* cells, int channels) {
   for (int k = 0; k < kCellRows * channels; ++k) {
     uint8_t* b = cells + 4 * k;
@@ -105,7 +121,7 @@ void NormaliseModCells(uint8_t* cells, int channels) {
       c.instrument = uint8_t(2 * sample);
       song->instruments[sample].used = 1;
     }
-    const uint8_t note = ModPeriodNote(period);
+    const uint8_t note = CellPeriodNote(period);
     if (note != kNoNote) c.note = uint8_t(2 * note);
     if (c.effect != 0 || c.parameter != 0) CleanUpEffect(c, sample);
     b[0] = c.note;

@@ -1,4 +1,5 @@
 // The pitch tables a load leaves for the replayer: note pitches and the linear frequency table.
+#include <array>
 #include <cmath>
 
 #include "platform/memory.h"
@@ -11,16 +12,29 @@ namespace zrv {
 namespace {
 constexpr uint32_t kLinearTableBytes = 4 * kLinearTableEntries;
 constexpr uint16_t kLinearPitchPerNote = 64;
+
+// Entry i = Trunc(8363 x 2^((4608 - i) / 768)); 4608 / 768 = 6 octaves above the base. Worked out
+// once: every XM load copies it.
+const std::array<uint32_t, kLinearTableEntries>& LinearFrequencies() {
+  static const auto table = [] {
+    std::array<uint32_t, kLinearTableEntries> t{};
+    for (int i = 0; i < kLinearTableEntries; ++i) {
+      t[size_t(i)] = uint32_t(kLinearC4Speed * std::exp2((4608.0 - i) / 768.0));
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 void SetUpLinearFrequencies() {
   pitchTables->linearTable = SongTryGetMem(kLinearTableBytes);
   if (PlayerError) return;
   song->linearFrequencies = true;
+  const std::array<uint32_t, kLinearTableEntries>& frequencies = LinearFrequencies();
   for (int i = 0; i < kLinearTableEntries; ++i) {
-    // entry i = Trunc(8363 x 2^((4608 - i) / 768)); 4608 / 768 = 6 octaves above the base
-    double frequency = kLinearC4Speed * std::exp2((4608.0 - i) / 768.0);
-    platform::PokeD(platform::Offset(pitchTables->linearTable, uint16_t(4 * i)), uint32_t(frequency));
+    platform::PokeD(platform::Offset(pitchTables->linearTable, uint16_t(4 * i)), frequencies[size_t(i)]);
   }
   for (int note = 0; note < kNoteCount; ++note) pitchTables->noteTable[note] = uint16_t(kLinearPitchPerNote * note);
 }

@@ -241,6 +241,10 @@ struct Song {
 
 extern constinit thread_local Song* song;
 
+// How far the headers reach past the file's end, in the 32-bit arithmetic of its offsets: a
+// declared end past 2 GiB has wrapped in fileEnd, and the difference wraps back with it.
+inline int32_t BytesPastFileEnd() { return int32_t(uint32_t(song->fileEnd) - uint32_t(song->fileSize)); }
+
 // The song's format and the replayer's rules that come with it, as a loader sets them.
 void SetFormat(ModuleKind kind);
 

@@ -68,16 +68,50 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   if (mix->interpolationEnabled != 1) v.mode &= uint16_t(~kModeInterpolate);
 }
 
-void BuildVolumeTable() {
-  int32_t k = StereoOutput() ? 8 : 4;  // a stereo row carries half the volume of a centred voice
-  int32_t a = int32_t(mix->amplification) * k;
-  int32_t d = ChannelCount() * 31;
-  for (int r = 0; r < kVolumeRows; ++r) {
-    for (int b = 0; b < 256; ++b) {
-      int32_t s = int8_t(uint8_t(b));
-      mix->volumeTable[r * 256 + b] = int16_t(uint16_t(Wrap32(int64_t(s) * r * a) / d));
+namespace {
+
+// Entry (r, b) is Wrap32(s x r x a) / d for the sample byte s = int8(b). Down a column the product
+// grows by the same step at each row, so the quotient and remainder are carried from row to row
+// instead of dividing 65 times; a product past the 32-bit range wraps and is divided as it stands.
+void FillVolumeTable(int32_t a, int32_t d) {
+  for (int b = 0; b < 256; ++b) {
+    const int64_t s = int8_t(uint8_t(b));
+    const int64_t step = (s < 0 ? -s : s) * a;  // of the product's size; division truncates it
+    const int64_t stepQuotient = step / d, stepRemainder = step % d;
+    int64_t quotient = 0, remainder = 0;
+    for (int r = 0; r < kVolumeRows; ++r) {
+      const int64_t product = s * r * a;
+      const bool fits = product >= INT32_MIN && product <= INT32_MAX;
+      const int32_t entry = fits ? int32_t(s < 0 ? -quotient : quotient) : Wrap32(product) / d;
+      mix->volumeTable[r * 256 + b] = int16_t(uint16_t(entry));
+      quotient += stepQuotient;
+      remainder += stepRemainder;
+      if (remainder >= d) {
+        ++quotient;
+        remainder -= d;
+      }
     }
   }
+}
+
+// A stereo row carries half the volume of a centred voice.
+int32_t TableAmplification() { return int32_t(mix->amplification) * (StereoOutput() ? 8 : 4); }
+int32_t TableDivisor() { return ChannelCount() * 31; }
+
+}  // namespace
+
+void BuildVolumeTable() { FillVolumeTable(TableAmplification(), TableDivisor()); }
+
+void AskVolumeTable() {
+  mix->volumeTableDue = true;
+  mix->dueAmplification = TableAmplification();
+  mix->dueDivisor = TableDivisor();
+}
+
+void BuildDueVolumeTable() {
+  if (!mix->volumeTableDue) return;
+  mix->volumeTableDue = false;
+  FillVolumeTable(mix->dueAmplification, mix->dueDivisor);
 }
 
 }  // namespace zrv

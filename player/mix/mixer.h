@@ -57,6 +57,11 @@ struct MixState {
   uint16_t filterPasses = 0;
   int32_t mixBlock[kRunBlocks * kBlockValues] = {};  // the sums of the blocks of a run
   int16_t volumeTable[kVolumeRows * 256] = {};  // row × 256 + sample byte
+  // A table asked for is built with the first mixing after, with the values of the moment it was
+  // asked for: a load asks for one, and the amplification set after it for another.
+  bool volumeTableDue = false;
+  int32_t dueAmplification = 0;  // a and d of the entries' formula (see BuildVolumeTable)
+  int32_t dueDivisor = 0;
   // EMS: the sample and page of the last first mapping, so that following voices can skip it.
   uint16_t emsMappedSample = 0xFFFF;
   uint16_t emsMappedPage = 0xFFFF;
@@ -74,7 +79,11 @@ void MixReset();  // every field back to its program-start value
 
 void SetVoiceStep(int channel, uint32_t frequency);
 void SetVoiceMix(int channel, uint8_t volume, int32_t pan);
+// The 65 x 256 table of volume x sample byte products, for the amplification, output and channel
+// count of the moment: at once, or with the next BuildDueVolumeTable, which mixing calls first.
 void BuildVolumeTable();
+void AskVolumeTable();
+void BuildDueVolumeTable();
 
 // Renders count (1..kRunBlocks) consecutive blocks into mix->mixBlock, voice by voice, with the
 // family of the output mode and the sample store; no tick may fall between them.

@@ -127,6 +127,37 @@ TEST(Player, EveryFileLoadsFromMemoryAsFromItsFile) {
   }
 }
 
+// An untagged 15-sample MOD whose song name starts as a 669 file does: "if".
+std::vector<uint8_t> ModNamedIf() {
+  std::vector<uint8_t> mod(600 + 1024, 0);
+  std::copy_n("if it were a mod", 16, mod.begin());
+  std::copy_n("snare drum", 10, mod.begin() + 20 + 30 * 3);  // where a 669 keeps its sample count
+  mod[470] = 1;                                              // song length
+  mod[471] = 127;                                            // restart byte
+  return mod;
+}
+
+// Bytes in memory are what they say they are; bytes that say nothing, or a 669 that is none, are
+// taken for an untagged MOD.
+TEST(Player, ABufferIsWhatItsBytesSayElseAnUntaggedMod) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"an XM", ReadFile(Corpus("xyce-dans_la_rue.xm")), "FastTracker 2 XM 1.04"},
+      {"a tagged MOD", ReadFile(Corpus("tdz3.mod")), "TakeTracker MOD TDZ3, 3 channels"},
+      {"an untagged MOD", ReadFile(std::string(QUORV_FUZZ_SEEDS_DIR) + "/mod-15.mod"), "15-sample MOD"},
+      {"a MOD named as a 669 starts", ModNamedIf(), "15-sample MOD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.bytes.empty());
+    EXPECT_EQ(zrv::Player::FromMemory(c.bytes.data(), c.bytes.size()).Describe().format, c.format);
+  }
+}
+
 // A tick lasts 2.5 s / tempo.
 double TickSeconds(const zrv::Player& p) { return 2.5 / std::max(p.Where().tempo, 1); }
 
@@ -230,6 +261,71 @@ TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
   EXPECT_EQ(p.Render(block.data(), 2048), 0u);
 }
 
+// The buffer's size moves the halves that the card plays and the refills between them, but not what
+// is mixed into them: in every output mode, from the start and after a seek.
+TEST(Player, EveryBufferSizeGivesTheSameFrames) {
+  struct Case {
+    const char* file;
+    const char* machine;
+    int mode;
+  };
+  const Case cases[] = {
+      {"xyce-dans_la_rue.xm", "", 1}, {"xyce-dans_la_rue.xm", "card=sbpro", 0}, {"tdz3.mod", "", 3},
+      {"mm2flash.s3m", "", 2},        {"blip8.wav", "card=sbpro", 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<int16_t>> renders;
+    for (uint32_t bytes : {16000u, 128u, 1000u, 65535u}) {
+      SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode) + ", " + std::to_string(bytes) + " bytes");
+      zrv::Settings s;
+      s.machine = c.machine;
+      s.mode = c.mode;
+      s.bufferBytes = bytes;
+      zrv::Player p = zrv::Player::FromFile(Corpus(c.file), s);
+      std::vector<int16_t> frames = RenderAll(p, 30000);
+      p.SeekSeconds(0.5);
+      const std::vector<int16_t> afterSeek = RenderAll(p, 30000);
+      frames.insert(frames.end(), afterSeek.begin(), afterSeek.end());
+      ASSERT_GT(frames.size(), 0u);
+      if (!renders.empty()) {
+        EXPECT_TRUE(frames == renders.front());
+      }
+      renders.push_back(std::move(frames));
+    }
+  }
+}
+
+// The tick clock looks no further than the longest song: a song that ends later is endless to it,
+// and an order it reaches later is one the song never plays, which starts the song there.
+TEST(Player, TheLongestSongBoundsTheSearchForTheEndAndForAnOrder) {
+  const std::string file = Corpus("xyce-dans_la_rue.xm");
+  zrv::Player whole = zrv::Player::FromFile(file);
+  const double seconds = whole.Describe().seconds;
+  ASSERT_TRUE(std::isfinite(seconds));
+  whole.SeekOrder(20);
+  const double order20 = whole.Where().seconds;
+  ASSERT_GT(order20, 1);
+  struct Case {
+    double longest;
+    bool finds20;
+    bool findsEnd;
+  };
+  for (const Case& c : {Case{order20 / 2, false, false}, Case{order20 + 1, true, false}, Case{seconds + 1, true, true}}) {
+    SCOPED_TRACE(c.longest);
+    zrv::Settings s;
+    s.longestSongSeconds = c.longest;
+    zrv::Player p = zrv::Player::FromFile(file, s);
+    if (c.findsEnd) {
+      EXPECT_EQ(p.Describe().seconds, seconds);
+    } else {
+      EXPECT_TRUE(std::isinf(p.Describe().seconds));
+    }
+    p.SeekOrder(20);
+    EXPECT_EQ(p.Where().order, 20);
+    EXPECT_EQ(p.Where().seconds, c.finds20 ? order20 : 0);
+  }
+}
+
 // A 4-channel MOD of three orders, without samples, whose first row jumps over order 1.
 std::vector<uint8_t> ModThatSkipsOrder1() {
   constexpr size_t kHeaderBytes = 1084, kPatternBytes = 64 * 4 * 4;
@@ -296,10 +392,27 @@ TEST(Player, SettingsOutOfRangeAreRefused) {
       with([](zrv::Settings& s) { s.mode = 4; }), with([](zrv::Settings& s) { s.panning = 65; }),
       with([](zrv::Settings& s) { s.masterVolume = -1; }), with([](zrv::Settings& s) { s.repeat = -2; }),
       with([](zrv::Settings& s) { s.machine = "card=gus"; }),
+      with([](zrv::Settings& s) { s.bufferBytes = 127; }), with([](zrv::Settings& s) { s.bufferBytes = 65536; }),
+      with([](zrv::Settings& s) { s.longestSongSeconds = 0; }),
+      with([](zrv::Settings& s) { s.longestSongSeconds = INFINITY; }),
+      with([](zrv::Settings& s) { s.longestSongSeconds = NAN; }),
   };
   for (const zrv::Settings& s : bad) {
     EXPECT_THROW(zrv::Player::FromFile(Corpus("tdz3.mod"), s), std::invalid_argument);
   }
+}
+
+// An XM whose last instrument's header claims 2 GiB: the declared end of the file wraps in 32 bits,
+// and the file is still one that ends too soon (once an overflow of the difference).
+TEST(Player, AFileThatClaimsTwoGigabytesMoreIsTruncated) {
+  xmfix::Module m;
+  xmfix::Instrument empty;
+  empty.headerSize = 29;
+  empty.headerSizeField = 0x80000000;
+  m.instruments = {empty};
+  const std::vector<uint8_t> xm = xmfix::Build(m);
+  zrv::Player p = zrv::Player::FromMemory(xm.data(), xm.size());
+  EXPECT_TRUE(p.Describe().fileTruncated);
 }
 
 TEST(Player, DescribesTheSong) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -197,6 +198,10 @@ TEST_F(XmLoader, LinearFrequencies) {
   EXPECT_EQ(song->samples[0].c4Speed, 8363);
   EXPECT_EQ(platform::PeekD(pitchTables->linearTable), 535232u);
   EXPECT_EQ(platform::PeekD(platform::Offset(pitchTables->linearTable, 4 * 767)), 267857u);
+  for (int i = 0; i < kLinearTableEntries; ++i) {  // Trunc(8363 x 2^((4608 - i) / 768))
+    const uint32_t frequency = uint32_t(8363 * std::exp2((4608.0 - i) / 768.0));
+    ASSERT_EQ(platform::PeekD(platform::Offset(pitchTables->linearTable, uint16_t(4 * i))), frequency) << i;
+  }
   EXPECT_EQ(pitchTables->noteTable[119], 64 * 119);
 }
 

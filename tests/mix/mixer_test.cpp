@@ -14,26 +14,55 @@ namespace {
 using testing::BootSong;
 using testing::Format;
 
-// Stops at the mode's first wrong entry, and returns to the loop over the modes.
-void ExpectVolumeTable(uint8_t mode) {
-  BootSong(Format::Mod, 6);
-  mix->outputMode = mode;
-  mix->amplification = 47;
-  BuildVolumeTable();
-  int32_t k = mode == 1 ? 8 : 4;
+// Stops at the first entry that is not the formula's for the values, and returns to the caller.
+void ExpectTableOf(uint8_t mode, uint16_t amplification, int channels) {
+  const int64_t a = int64_t(amplification) * (mode == 1 ? 8 : 4);
   for (int r = 0; r <= 64; ++r) {
     for (int b = 0; b < 256; ++b) {
-      int32_t s = int8_t(b);
-      ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(s * r * 47 * k / (6 * 31))) << r << " " << b;
+      const int64_t s = int8_t(b);
+      const int32_t wrapped = int32_t(uint32_t(uint64_t(s * r * a)));  // the 32-bit product
+      ASSERT_EQ(mix->volumeTable[r * 256 + b], int16_t(uint16_t(wrapped / (channels * 31)))) << r << " " << b;
     }
   }
 }
 
+void ExpectVolumeTable(uint8_t mode, uint16_t amplification, int channels) {
+  BootSong(Format::Mod, channels);
+  mix->outputMode = mode;
+  mix->amplification = amplification;
+  BuildVolumeTable();
+  ExpectTableOf(mode, amplification, channels);
+}
+
+// Amplifications up to the largest, whose products pass the 32-bit range and wrap.
 TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
-  for (uint8_t mode : {1, 3}) {
-    SCOPED_TRACE(::testing::Message() << "mode " << int(mode));
-    ExpectVolumeTable(mode);
+  struct Case {
+    uint8_t mode;
+    uint16_t amplification;
+    int channels;
+  };
+  for (const Case& c : {Case{1, 47, 6}, Case{3, 47, 6}, Case{1, 42, 4}, Case{1, 366, 22}, Case{3, 9000, 2},
+                        Case{1, 65535, 32}, Case{3, 65535, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << ", amplification " << c.amplification << ", "
+                                      << c.channels << " channels");
+    ExpectVolumeTable(c.mode, c.amplification, c.channels);
   }
+}
+
+// A table asked for waits for the mixing, and is built then, once, as the values were when asked.
+TEST(VolumeTable, OneAskedForIsBuiltWhenDueWithTheValuesOfTheAsking) {
+  BootSong(Format::Mod, 6);
+  mix->outputMode = 1;
+  mix->amplification = 47;
+  AskVolumeTable();
+  EXPECT_EQ(mix->volumeTable[64 * 256 + 100], 0);
+  mix->outputMode = 3;
+  mix->amplification = 9;
+  BuildDueVolumeTable();
+  ExpectTableOf(1, 47, 6);
+  mix->volumeTable[64 * 256 + 100] = 1;
+  BuildDueVolumeTable();
+  EXPECT_EQ(mix->volumeTable[64 * 256 + 100], 1);
 }
 
 TEST(SetVoiceStep, SplitsTheFrequencyAndInterpolatesOnlyBelowOneSamplePerFrame) {

@@ -63,6 +63,33 @@ TEST(Memory, APowerOnClearsWhatTheRunBeforeLeftAndACopyKeepsItsOwnBytes) {
   EXPECT_EQ(copy.memory.bytes.size(), machine.memory.bytes.size());
 }
 
+// A machine built after another on the thread takes over the memory that one left, and finds it
+// as a power-on leaves it: conventional, extended and EMS memory all zero.
+TEST(Memory, AMachineThatTakesOverTheMemoryOfOneGoneFindsItCleared) {
+  Profile p;
+  p.xmsBytes = 1 << 20;
+  p.emsBytes = 1 << 20;
+  const uint8_t* left = nullptr;
+  {
+    Machine gone;
+    MachineBinding binding(gone);
+    Boot(p, TimeMode::Virtual);
+    PokeB({0x1234, 0x0005}, 0x5A);
+    EnableFlatAccess();
+    *LinearPtr(kRealMemoryBytes + 100, 1) = 0xA5;
+    gone.ems.storage[7] = 0x33;
+    left = gone.memory.bytes.data();
+  }
+  Machine next;
+  MachineBinding binding(next);
+  Boot(p, TimeMode::Virtual);
+  ASSERT_EQ(next.memory.bytes.data(), left);
+  EXPECT_EQ(PeekB({0x1234, 0x0005}), 0);
+  EnableFlatAccess();
+  EXPECT_EQ(*LinearPtr(kRealMemoryBytes + 100, 1), 0);
+  EXPECT_EQ(next.ems.storage[7], 0);
+}
+
 TEST(Ports, AnUnclaimedPortReadsFFAndEveryAccessCostsOneBusCycle) {
   Boot(Profile{}, TimeMode::Virtual);
   Nanos before = Now();

@@ -104,6 +104,22 @@ TEST(ModCells, SamplesNotesAndTheEffectCleanUp) {
   EXPECT_EQ(song->instruments[30].used, 1);
 }
 
+// Every period a cell can hold becomes the note the search finds for it.
+TEST(ModCells, EachPeriodBecomesTheNearestNote) {
+  *song = Song{};
+  constexpr int kChannels = 64;  // 64 rows of 64 cells: the 4096 periods of 12 bits
+  std::vector<uint8_t> cells(64 * kChannels * 4);
+  for (uint16_t period = 0; period < 64 * kChannels; ++period) {
+    auto b = FileCell(0, period, 0, 0);
+    std::copy(b.begin(), b.end(), cells.begin() + 4 * period);
+  }
+  NormaliseModCells(cells.data(), kChannels);
+  for (uint16_t period = 0; period < 64 * kChannels; ++period) {
+    const uint8_t note = ModPeriodNote(period);
+    ASSERT_EQ(cells[4 * period], note == kNoNote ? kNoNote : 2 * note) << period;
+  }
+}
+
 TEST(CellPacker, EntriesOnlyForWhatACellHoldsAndOneZeroPerRow) {
   constexpr uint8_t N = kNoNote, I = kNoInstrument;
   std::vector<uint8_t> cells(64 * 3 * 4);

@@ -1,0 +1,79 @@
+#include "platform/spare_blocks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Once the thread's spares are gone, blocks that outlive them (the program's own machine's) are
+// freed at once.
+constinit thread_local bool sparesGone = false;
+
+// Room for the blocks of a few players: each holds its machine's memory, its EMS board's and its own.
+class Spares {
+ public:
+  Spares() = default;
+  Spares(const Spares&) = delete;
+  Spares& operator=(const Spares&) = delete;
+  ~Spares() {
+    for (Block& b : blocks_) std::free(b.bytes);
+    sparesGone = true;
+  }
+
+  // The block of that size kept last, still warm.
+  void* Take(size_t size) {
+    Block* last = nullptr;
+    for (Block& b : blocks_) {
+      if (b.bytes && b.size == size && (!last || b.kept > last->kept)) last = &b;
+    }
+    return last ? std::exchange(last->bytes, nullptr) : nullptr;
+  }
+  // Into a free place, else in place of the block kept longest.
+  void Keep(void* bytes, size_t size) {
+    Block* place = std::find_if(blocks_.begin(), blocks_.end(), [](const Block& b) { return !b.bytes; });
+    if (place == blocks_.end()) {
+      auto earlier = [](const Block& a, const Block& b) { return a.kept < b.kept; };
+      place = &*std::min_element(blocks_.begin(), blocks_.end(), earlier);
+      std::free(place->bytes);
+    }
+    *place = {bytes, size, ++keeps_};
+  }
+
+ private:
+  struct Block {
+    void* bytes = nullptr;
+    size_t size = 0;
+    uint64_t kept = 0;  // when, in keeps
+  };
+  std::array<Block, 8> blocks_{};
+  uint64_t keeps_ = 0;
+};
+
+thread_local Spares spares;
+
+}  // namespace
+
+void* TakeBlock(size_t size, bool zeroed) {
+  void* block = sparesGone ? nullptr : spares.Take(size);
+  if (block && zeroed) std::memset(block, 0, size);
+  if (!block) block = zeroed ? std::calloc(size, 1) : std::malloc(size);
+  if (!block && size) throw std::bad_alloc();
+  return block;
+}
+
+void KeepBlock(void* block, size_t size) {
+  if (sparesGone || !block) {
+    std::free(block);
+  } else {
+    spares.Keep(block, size);
+  }
+}
+
+}  // namespace platform
