@@ -12,6 +12,10 @@ namespace platform {
 
 namespace {
 
+// The largest block kept: a machine with little extended memory fits, so the thread's spares stay
+// a few megabytes, and a large block (whose clearing would cost more than fresh zero pages) is freed.
+constexpr size_t kLargestSpare = size_t(2) << 20;
+
 // Once the thread's spares are gone, blocks that outlive them (the program's own machine's) are
 // freed at once.
 constinit thread_local bool sparesGone = false;
@@ -69,7 +73,7 @@ void* TakeBlock(size_t size, bool zeroed) {
 }
 
 void KeepBlock(void* block, size_t size) {
-  if (sparesGone || !block) {
+  if (sparesGone || !block || size > kLargestSpare) {
     std::free(block);
   } else {
     spares.Keep(block, size);

@@ -10,8 +10,8 @@ namespace platform {
 // A block of size bytes, from malloc: one kept on this thread, or a new one; zeroed if asked (a new
 // one then comes as fresh zero pages, unwritten). Throws std::bad_alloc.
 void* TakeBlock(size_t size, bool zeroed);
-// Keeps a block from TakeBlock for the thread's next TakeBlock of its size, freeing the block kept
-// longest in its place.
+// Keeps a block from TakeBlock (of 2 MiB at most; a larger one is freed) for the thread's next
+// TakeBlock of its size, freeing the block kept longest in its place.
 void KeepBlock(void* block, size_t size);
 
 }  // namespace platform

@@ -67,8 +67,8 @@ TEST(Memory, APowerOnClearsWhatTheRunBeforeLeftAndACopyKeepsItsOwnBytes) {
 // as a power-on leaves it: conventional, extended and EMS memory all zero.
 TEST(Memory, AMachineThatTakesOverTheMemoryOfOneGoneFindsItCleared) {
   Profile p;
-  p.xmsBytes = 1 << 20;
-  p.emsBytes = 1 << 20;
+  p.xmsBytes = 256 << 10;  // a machine small enough for its blocks to be kept
+  p.emsBytes = 256 << 10;
   const uint8_t* left = nullptr;
   {
     Machine gone;
