@@ -2,6 +2,7 @@
 // player bound to the thread, and handed out from the song's first frame to its end.
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/soundblaster.h"
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
@@ -14,12 +15,39 @@ constinit thread_local Instance* currentInstance = nullptr;
 
 namespace {
 
+// The song frames up to its end, of those from the next frame to be handed out on.
+uint64_t FramesBeforeEnd(const Instance& in) {
+  const uint64_t end = timeline->songEnd;
+  return end == kNoSongEnd ? UINT64_MAX : end - std::min(in.framesOut, end);
+}
+
+// Stereo frames as the caller takes them: the card plays mono on both sides.
+void HandOut(const int16_t* from, size_t n, int16_t* out) {
+  if (StereoOutput()) {
+    std::copy(from, from + 2 * n, out);
+  } else {
+    for (size_t f = 0; f < n; ++f) out[f] = from[2 * f];
+  }
+}
+
 void Capture(const int16_t* frames, uint32_t count, uint32_t /*rate*/) {
   Instance& in = *currentInstance;
   uint32_t dropped = uint32_t(std::min<uint64_t>(in.stale, count));
   in.stale -= dropped;
-  in.heard.insert(in.heard.end(), frames + 2 * dropped, frames + 2 * count);
   in.heardSince += count - dropped;
+  frames += 2 * dropped;
+  count -= dropped;
+  // A render's frames go straight to its caller while none wait before them.
+  if (in.renderTo && in.heard.size() / 2 == in.heardTaken) {
+    const size_t n = size_t(std::min<uint64_t>({count, in.renderRoom, FramesBeforeEnd(in)}));
+    HandOut(frames, n, in.renderTo);
+    in.renderTo += n * (StereoOutput() ? 2 : 1);
+    in.renderRoom -= n;
+    in.framesOut += n;
+    frames += 2 * n;
+    count -= uint32_t(n);
+  }
+  in.heard.insert(in.heard.end(), frames, frames + 2 * count);
 }
 
 Position StartPosition(uint64_t frame) {
@@ -84,17 +112,22 @@ void ContinueFromTickClock(Instance& in) {
   FollowRows(in);
 }
 
+size_t RenderInto(Instance& in, int16_t* out, size_t room, uint64_t frames) {
+  in.renderTo = out;
+  in.renderRoom = room;
+  platform::RunUntil(platform::Now() + platform::Nanos(frames * platform::kNanosPerSecond / in.rate));
+  platform::SoundBlasterFlush();
+  const size_t handed = room - in.renderRoom;
+  in.renderTo = nullptr;
+  in.renderRoom = 0;
+  FollowRows(in);
+  return handed;
+}
+
 size_t TakeHeard(Instance& in, int16_t* out, size_t frames) {
   const uint64_t available = in.heard.size() / 2 - in.heardTaken;
-  const uint64_t end = timeline->songEnd;
-  const uint64_t untilEnd = end == kNoSongEnd ? UINT64_MAX : end - std::min(in.framesOut, end);
-  size_t n = size_t(std::min<uint64_t>({frames, available, untilEnd}));
-  const int16_t* from = in.heard.data() + 2 * in.heardTaken;
-  if (StereoOutput()) {
-    std::copy(from, from + 2 * n, out);
-  } else {
-    for (size_t f = 0; f < n; ++f) out[f] = from[2 * f];  // the card plays mono on both sides
-  }
+  size_t n = size_t(std::min<uint64_t>({frames, available, FramesBeforeEnd(in)}));
+  HandOut(in.heard.data() + 2 * in.heardTaken, n, out);
   in.heardTaken += n;
   in.framesOut += n;
   if (in.heardTaken == in.heard.size() / 2) {

@@ -34,6 +34,10 @@ struct Instance {
   uint64_t heardSince = 0;     // song frames the card has played since the last rewind
   uint64_t epochStart = 0;     // the song frame at which mixing went on after the last rewind
   uint64_t framesOut = 0;      // the song frame to be handed out next
+  // While a render runs the card: the caller's buffer where the frames heard go at once (when none
+  // wait in heard), and how many frames it still takes.
+  int16_t* renderTo = nullptr;
+  size_t renderRoom = 0;
   Position position{};         // the row of the last frame handed out
   uint64_t rowsPlayed = 0;
 };
@@ -68,6 +72,9 @@ void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryI
 void Rewind(Instance& instance);
 // Mixing goes on from the song frame the tick clock has reached (after a seek that ran it alone).
 void ContinueFromTickClock(Instance& instance);
+// Runs the card until, at most, the time its frames take, handing what it plays straight into out
+// (of room frames); returns the frames that went there.
+size_t RenderInto(Instance& instance, int16_t* out, size_t room, uint64_t frames);
 
 // The frames the bound player mixes in that many seconds, for a run of the tick clock: none for a
 // negative or infinite time, and at most some thirty thousand years' worth.

@@ -11,7 +11,6 @@
 #include "platform/dos.h"
 #include "platform/mpu401.h"
 #include "platform/runtime.h"
-#include "platform/soundblaster.h"
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
 #include "player/load/detect.h"
@@ -140,9 +139,8 @@ size_t Player::Render(int16_t* out, size_t frames) {
   Guarded([&] {
     for (int idle = 0; done < frames && !SongOver(in) && idle < kIdleSteps;) {
       uint64_t wanted = std::max<uint64_t>(frames - done, kMinRenderFrames);
-      platform::RunUntil(platform::Now() + platform::Nanos(wanted * platform::kNanosPerSecond / in.rate));
-      platform::SoundBlasterFlush();
-      size_t got = TakeHeard(in, out + done * size_t(channels), frames - done);
+      size_t got = RenderInto(in, out + done * size_t(channels), frames - done, wanted);
+      got += TakeHeard(in, out + (done + got) * size_t(channels), frames - done - got);
       done += got;
       idle = got ? 0 : idle + 1;
     }

@@ -295,6 +295,34 @@ TEST(Player, EveryBufferSizeGivesTheSameFrames) {
   }
 }
 
+// However the caller cuts its renders, it gets the same frames up to the song's end and not one
+// more: in one call for the whole song, or in pieces from a single frame to more than a buffer.
+TEST(Player, RendersInAnyPiecesGiveTheWholeSongOnceToItsEnd) {
+  for (int mode : {1, 3}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    zrv::Settings s;
+    s.mode = mode;
+    zrv::Player whole = zrv::Player::FromFile(Corpus("pattern_jump_mtm_break.mtm"), s);
+    const size_t channels = size_t(whole.Channels());
+    std::vector<int16_t> once(size_t(whole.Rate()) * 60 * channels);
+    once.resize(whole.Render(once.data(), once.size() / channels) * channels);
+    ASSERT_TRUE(whole.Ended());
+    ASSERT_GT(once.size(), 0u);
+
+    zrv::Player pieces = zrv::Player::FromFile(Corpus("pattern_jump_mtm_break.mtm"), s);
+    std::vector<int16_t> joined, piece;
+    const size_t sizes[] = {1, 7, 300, 20000, 4096, 2, 129};
+    for (size_t i = 0; !pieces.Ended() && joined.size() <= once.size(); ++i) {
+      piece.assign(sizes[i % std::size(sizes)] * channels, 0);
+      const size_t got = pieces.Render(piece.data(), piece.size() / channels);
+      joined.insert(joined.end(), piece.begin(), piece.begin() + long(got * channels));
+    }
+    EXPECT_TRUE(joined == once) << joined.size() << " against " << once.size();
+    piece.assign(64 * channels, 0);
+    EXPECT_EQ(pieces.Render(piece.data(), 64), 0u);
+  }
+}
+
 // The tick clock looks no further than the longest song: a song that ends later is endless to it,
 // and an order it reaches later is one the song never plays, which starts the song there.
 TEST(Player, TheLongestSongBoundsTheSearchForTheEndAndForAnOrder) {
