@@ -198,12 +198,13 @@ ZRV_AVX512 inline void EmitPairs(int32_t* slots, __m512i left, __m512i right) {
 // The blocks of a run through a cursor on host pointers, interpolated (whole step 0) or plain
 // (whole step up to kMaxWholeStep), scaled by first (mono, surround or left) and second (right),
 // storing (kFirst) or adding, until the blocks run out or goOn (given the blocks done) says to stop;
-// returns the blocks rendered.
-template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor, class Scale,
-          class GoOn>
+// returns the blocks rendered. kTwin: a stereo voice whose sides scale and ramp alike, so that one
+// side is worked out and heard on both.
+template <bool kStereo, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst, class Cursor,
+          class Scale, class GoOn>
 ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const Scale& second, int32_t* out,
                            int blocks, GoOn goOn) {
-  constexpr bool kPair = kStereo && !kSurround;  // a value for each side
+  constexpr bool kPair = kStereo && !kSurround && !kTwin;  // a value for each side
   constexpr uint32_t kWidth = kWide ? 2 : 1;
   const BlockSteps steps = StepsOf(cursor.stepFraction, v.interpolationStep);
   const SideScale<kWide> scaleA = ScaleOf<kWide>(first);
@@ -216,31 +217,41 @@ ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const S
       _mm512_set1_epi32(1));
   RampSide a{_mm512_set1_epi32(v.rampLeft), _mm512_set1_epi32(v.deltaLeft), _mm512_set1_epi32(v.lastLeft)};
   RampSide b{_mm512_set1_epi32(v.rampRight), _mm512_set1_epi32(v.deltaRight), _mm512_set1_epi32(v.lastRight)};
+  // The position is held here, where the 32-bit output stores cannot be taken to change it.
+  const uint8_t* at = cursor.at;
+  uint32_t fraction = cursor.fraction;
   int done = 0;
-  do {
-    const BlockCarries c = CarriesOf(cursor.fraction, steps);
+  for (;;) {
+    const BlockCarries c = CarriesOf(fraction, steps);
     __m512i outA, outB;
     if constexpr (kInterpolate) {
-      __m512i samples = ConsecutiveSamples<kWide>(cursor.at);
+      __m512i samples = ConsecutiveSamples<kWide>(at);
       outA = RampBlockSide(a, Scaled<kWide>(samples, scaleA), c, steps.step);
       if constexpr (kPair) outB = RampBlockSide(b, Scaled<kWide>(samples, scaleB), c, steps.step);
     } else {
       __m512i samples =
-          PlacedSamples<kWide>(cursor.at, _mm512_add_epi32(c.lastCarry, wholeSteps), kBlockFrames * (whole + 1));
+          PlacedSamples<kWide>(at, _mm512_add_epi32(c.lastCarry, wholeSteps), kBlockFrames * (whole + 1));
       outA = Scaled<kWide>(samples, scaleA);
       if constexpr (kPair) outB = Scaled<kWide>(samples, scaleB);
     }
     if constexpr (kSurround) {
       EmitPairs<kFirst>(out, _mm512_sub_epi32(_mm512_setzero_si512(), outA), outA);
+    } else if constexpr (kTwin) {
+      EmitPairs<kFirst>(out, outA, outA);
     } else if constexpr (kStereo) {
       EmitPairs<kFirst>(out, outA, outB);
     } else {
       Emit16<kFirst>(out, outA);
     }
-    cursor.at += cursor.wholeBytes * kBlockFrames + c.count * kWidth;
-    cursor.fraction += cursor.stepFraction * kBlockFrames;
+    at += cursor.wholeBytes * kBlockFrames + c.count * kWidth;
+    fraction += cursor.stepFraction * kBlockFrames;
     out += kBlockValues;
-  } while (++done < blocks && goOn(done));
+    cursor.at = at;
+    cursor.fraction = fraction;
+    if (++done == blocks || !goOn(done)) break;
+    at = cursor.at;  // goOn may have wrapped the voice into its loop
+    fraction = cursor.fraction;
+  }
   if constexpr (kInterpolate) {
     v.rampLeft = _mm512_cvtsi512_si32(a.ramp), v.deltaLeft = _mm512_cvtsi512_si32(a.delta);
     v.lastLeft = _mm512_cvtsi512_si32(a.last);
@@ -249,6 +260,7 @@ ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const S
     v.rampRight = _mm512_cvtsi512_si32(b.ramp), v.deltaRight = _mm512_cvtsi512_si32(b.delta);
     v.lastRight = _mm512_cvtsi512_si32(b.last);
   }
+  if constexpr (kInterpolate && kTwin) v.rampRight = v.rampLeft, v.deltaRight = v.deltaLeft, v.lastRight = v.lastLeft;
   return done;
 }
 

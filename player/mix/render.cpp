@@ -229,6 +229,17 @@ bool Silent(const Voice& v) {
   return quiet;
 }
 
+// Whether both sides of a stereo voice give the same values: the same scaling and, interpolated,
+// the same ramps (a centred voice's, once they have met).
+template <bool kInterpolate, bool kWide>
+bool SameSides(const Voice& v, const Scaler<kWide>& left, const Scaler<kWide>& right) {
+  bool same = kWide ? left.multiplier == right.multiplier : left.row == right.row;
+  if constexpr (kInterpolate) {
+    same = same && v.rampLeft == v.rampRight && v.lastLeft == v.lastRight && v.deltaLeft == v.deltaRight;
+  }
+  return same;
+}
+
 template <class Cursor>
 constexpr bool kDirect = false;
 template <bool kFlat, bool kWide, bool kStill>
@@ -364,7 +375,8 @@ void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Sc
 // by frame loop keeps its cursor in registers). A voice that reaches its end wraps into its loop or
 // stops there, and goes on in the same run when it still plays (voice 0 always does) and the cursor
 // reaches through the blocks left.
-template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst,
+          class Cursor>
 int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                   int blocks) {
   auto goOn = [&](int done) {
@@ -375,7 +387,8 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
     return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWide ? 2 : 1, blocks - done);
   };
   int done =
-      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out, blocks, goOn);
+      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst>(v, cursor, first, second, out, blocks,
+                                                                                   goOn);
   cursor.Store(v);
   EndOfBlock<kFlat>(v);
   return done;
@@ -398,8 +411,14 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
     if (!silent && vectorBlocks.load(std::memory_order_relaxed) && (kWide || blocks >= kVectorRowBlocks) &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
-      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out,
-                                                                                  blocks);
+      if constexpr (kStereo && !kSurround) {
+        if (SameSides<kInterpolate>(v, first, second)) {
+          return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst>(v, cursor, first, second,
+                                                                                            out, blocks);
+        }
+      }
+      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst>(v, cursor, first, second,
+                                                                                         out, blocks);
     }
   }
 #endif

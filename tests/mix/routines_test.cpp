@@ -367,7 +367,9 @@ TEST_P(RoutinesBothWays, ABlockAtTheEndOfItsSegmentWrapsToTheSegmentStart) {
 }
 
 // Where a voice starts in a run of blocks.
-enum class RunStart { Middle, AtTheReachLimit, EndsMidRun, LoopWrapsMidRun, Silent };
+// Twin: a centred voice whose sides scale and ramp alike, wrapping into its loop mid-run; NearTwin:
+// one whose sides differ in one thing only, the scaling or a part of the ramp.
+enum class RunStart { Middle, AtTheReachLimit, EndsMidRun, LoopWrapsMidRun, Silent, Twin, NearTwin };
 
 // A voice for a run of kRunBlocks blocks: interpolated ones step no whole samples, plain ones up to
 // four (beyond what a block at a time takes). At the reach limit, the run needs every byte that the
@@ -395,9 +397,11 @@ Voice MakeRunVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, ui
     v.position = (rng() & 0xFFFF0000) | offset;
   }
   SampleHeader& s = song->samples[0];
-  bool endsInside = run == RunStart::EndsMidRun || run == RunStart::LoopWrapsMidRun;
+  bool twin = run == RunStart::Twin || run == RunStart::NearTwin;
+  bool loops = run == RunStart::LoopWrapsMidRun || twin;
+  bool endsInside = run == RunStart::EndsMidRun || loops;
   v.endAddress = v.position + (endsInside ? pick(runBytes / 2) : runBytes);
-  v.loopMode = run == RunStart::LoopWrapsMidRun ? 1 : 0;
+  v.loopMode = loops ? 1 : 0;
   s.loopLength = int32_t(1 + pick(200));
   s.loopAddress = v.endAddress - uint32_t(s.loopLength);
   auto volume = [&] { return (mode & kMode16Bit) ? int32_t(rng()) : int32_t(pick(0x200)); };
@@ -407,6 +411,14 @@ Voice MakeRunVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, ui
   if (run == RunStart::Silent) {
     v.volumeMono = v.volumeLeft = v.volumeRight = 0;
     v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
+  }
+  if (twin) {  // an 8-bit volume names its row by its low byte alone
+    v.volumeRight = (mode & kMode16Bit) ? v.volumeLeft : v.volumeLeft ^ 0x100;
+    v.rampRight = v.rampLeft, v.lastRight = v.lastLeft, v.deltaRight = v.deltaLeft;
+  }
+  if (run == RunStart::NearTwin) {
+    int32_t* sides[] = {&v.volumeRight, &v.rampRight, &v.lastRight, &v.deltaRight};
+    *sides[pick(4)] += 1 + int32_t(pick(3));
   }
   return v;
 }
@@ -436,7 +448,8 @@ TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
         uint16_t mode = uint16_t(family | kind);
         for (bool first : {true, false}) {
           for (RunStart run : {RunStart::Middle, RunStart::AtTheReachLimit, RunStart::EndsMidRun,
-                                RunStart::LoopWrapsMidRun, RunStart::Silent}) {
+                                RunStart::LoopWrapsMidRun, RunStart::Silent, RunStart::Twin,
+                                RunStart::NearTwin}) {
             SCOPED_TRACE(::testing::Message() << "round " << round << " mode " << mode << " first " << first
                                               << " run " << int(run));
             Voice start = MakeRunVoice(rng, mode, flat, run, memoryEnd);
@@ -461,7 +474,7 @@ TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
       }
     }
   }
-  EXPECT_EQ(compared, 40 * 4 * 6 * 2 * 5);
+  EXPECT_EQ(compared, 40 * 4 * 6 * 2 * 7);
 }
 
 TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
