@@ -215,47 +215,53 @@ TEST(Mixer, AStepOfZeroRepeatsOneSampleForTheWholeBlock) {
 // time: with the storing voice and an adding one ending inside the run, a loop that wraps, and an
 // interpolated voice; in both stores and every output mode.
 TEST(Mixer, ARunOfBlocksRendersAsItsBlocksOneByOne) {
+  // Quiet: all but voice 2 at volume 0, so that they only move (voice 1 within its sample, voice 3
+  // through several loops) and voice 0 stores zeros.
   for (bool xms : {false, true}) {
     for (uint8_t outputMode : {0, 1, 2, 3}) {
-      SCOPED_TRACE(::testing::Message() << (xms ? "XMS" : "conventional") << ", output mode " << int(outputMode));
-      BootSong(Format::Mod, 4);
-      if (xms) testing::UseXmsStore();
-      std::vector<int8_t> data(300);
-      for (int i = 0; i < 300; ++i) data[i] = int8_t(i * 7);
-      testing::AddSample({data});
-      testing::AddSample({data, 100, 200});
-      testing::SetPattern(0, 64, {});
-      testing::SetOrders({0});
-      testing::StartSong(44100, outputMode, 1);
-      struct VoiceSetup {
-        uint16_t sample, start;
-        uint32_t frequency;
-      };
-      const VoiceSetup setups[] = {{0, 50, 44100 * 3 / 2}, {1, 0, 20000}, {0, 100, 40000}, {1, 120, 145000}};
-      for (int c = 0; c < 4; ++c) {
-        Voice& v = mix->voice[c];
-        const SampleHeader& s = song->samples[setups[c].sample];
-        v.active = 1;
-        v.sampleIndex = setups[c].sample;
-        v.sampleSegment = uint16_t(s.address >> 16);
-        v.position = (xms ? s.address : s.address & 0xFFFF) + setups[c].start;
-        v.endAddress = s.endAddress;
-        v.loopMode = s.loopLength ? 1 : 0;
-        SetVoiceStep(c, setups[c].frequency);
-        SetVoiceMix(c, 64, c * 40 - 64);
+      for (bool quiet : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << (xms ? "XMS" : "conventional") << ", output mode " << int(outputMode)
+                                          << (quiet ? ", quiet" : ""));
+        BootSong(Format::Mod, 4);
+        if (xms) testing::UseXmsStore();
+        std::vector<int8_t> data(300);
+        for (int i = 0; i < 300; ++i) data[i] = int8_t(i * 7);
+        testing::AddSample({data});
+        testing::AddSample({data, 100, 200});
+        testing::SetPattern(0, 64, {});
+        testing::SetOrders({0});
+        testing::StartSong(44100, outputMode, 1);
+        struct VoiceSetup {
+          uint16_t sample, start;
+          uint32_t frequency;
+        };
+        const VoiceSetup setups[] = {{0, 50, 44100 * 3 / 2}, {1, 0, 20000}, {0, 100, 40000}, {1, 120, 145000}};
+        for (int c = 0; c < 4; ++c) {
+          Voice& v = mix->voice[c];
+          const SampleHeader& s = song->samples[setups[c].sample];
+          v.active = 1;
+          v.sampleIndex = setups[c].sample;
+          v.sampleSegment = uint16_t(s.address >> 16);
+          v.position = (xms ? s.address : s.address & 0xFFFF) + setups[c].start;
+          v.endAddress = s.endAddress;
+          v.loopMode = s.loopLength ? 1 : 0;
+          SetVoiceStep(c, setups[c].frequency);
+          SetVoiceMix(c, quiet && c != 2 ? 0 : 64, c * 40 - 64);
+        }
+        const MixState start = *mix;
+        RenderBlocks(kRunBlocks);
+        const MixState run = *mix;
+        *mix = start;
+        for (int b = 0; b < kRunBlocks; ++b) {
+          RenderBlocks(1);
+          const int32_t* inRun = run.mixBlock + b * kBlockValues;
+          EXPECT_EQ(0, std::memcmp(mix->mixBlock, inRun, sizeof(int32_t) * kBlockValues)) << b;
+        }
+        EXPECT_EQ(0, std::memcmp(mix->voice, run.voice, sizeof mix->voice));
+        EXPECT_EQ(mix->voice[0].active, 0);  // both ended inside the run
+        EXPECT_EQ(mix->voice[2].active, 0);
+        EXPECT_EQ(mix->voice[3].active, 1);
       }
-      const MixState start = *mix;
-      RenderBlocks(kRunBlocks);
-      const MixState run = *mix;
-      *mix = start;
-      for (int b = 0; b < kRunBlocks; ++b) {
-        RenderBlocks(1);
-        EXPECT_EQ(0, std::memcmp(mix->mixBlock, run.mixBlock + b * kBlockValues, sizeof(int32_t) * kBlockValues)) << b;
-      }
-      EXPECT_EQ(0, std::memcmp(mix->voice, run.voice, sizeof mix->voice));
-      EXPECT_EQ(mix->voice[0].active, 0);  // both ended inside the run
-      EXPECT_EQ(mix->voice[2].active, 0);
-      EXPECT_EQ(mix->voice[3].active, 1);
     }
   }
 }
