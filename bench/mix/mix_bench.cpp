@@ -26,6 +26,7 @@ struct VoiceSet {
   uint32_t frequency = 0;
   uint32_t spacing = 100;
   int voices = kVoices;
+  bool centred = false;  // every voice in the middle, both sides alike
 };
 
 // Looping voices of one kind on a flat (XMS) or conventional store.
@@ -50,7 +51,7 @@ void SetUpVoices(const VoiceSet& set) {
     v.loopMode = 1;
     v.mode |= set.kind;
     SetVoiceStep(c, set.frequency + set.spacing * c);
-    SetVoiceMix(c, 64, (c % 5) * 16 - 32);
+    SetVoiceMix(c, 64, set.centred ? 0 : (c % 5) * 16 - 32);
   }
 }
 
@@ -124,7 +125,8 @@ void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) 
 std::string RoutineName(const VoiceSet& set, bool first, bool vector) {
   return std::string("BM_Routine/") + (set.kind & kMode16Bit ? "16-bit" : "8-bit") +
          (set.interpolate ? "_interpolated" : "_plain") + (set.stereo ? "_stereo" : "_mono") +
-         (set.kind == kModeSurround ? "_surround" : "") + (set.flat ? "_flat" : "_segmented") +
+         (set.kind == kModeSurround ? "_surround" : "") + (set.centred ? "_centred" : "") +
+         (set.flat ? "_flat" : "_segmented") +
          (first ? "_storing" : "_adding") + (vector ? "_vector" : "_scalar");
 }
 
@@ -134,11 +136,15 @@ void RegisterRoutines() {
       for (uint16_t kind : {uint16_t(0), kMode16Bit, kModeSurround}) {
         if (kind == kModeSurround && !stereo) continue;  // mono has no surround routine
         for (bool interpolate : {true, false}) {
-          // Adding or storing; frame by frame (scalar) or a block at a time (vector).
-          for (int variant = 0; variant < 4; ++variant) {
-            bool first = variant & 1, vector = variant & 2;
-            VoiceSet set{kind, interpolate, stereo, flat};
-            benchmark::RegisterBenchmark(RoutineName(set, first, vector).c_str(), BM_Routine, set, first, vector);
+          for (bool centred : {false, true}) {
+            if (centred && (!stereo || kind == kModeSurround)) continue;
+            // Adding or storing; frame by frame (scalar) or a block at a time (vector).
+            for (int variant = 0; variant < 4; ++variant) {
+              bool first = variant & 1, vector = variant & 2;
+              VoiceSet set{kind, interpolate, stereo, flat};
+              set.centred = centred;
+              benchmark::RegisterBenchmark(RoutineName(set, first, vector).c_str(), BM_Routine, set, first, vector);
+            }
           }
         }
       }
