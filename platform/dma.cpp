@@ -1,12 +1,16 @@
 #include "platform/dma.h"
 
 #include <algorithm>
-#include <cstddef>
+#include <bit>
+#include <cstring>
 
 #include "platform/memory.h"
 #include "platform/ports.h"
 
 namespace platform {
+
+static_assert(std::endian::native == std::endian::little, "a word's bytes lie in memory as the host keeps them");
+
 namespace {
 
 constexpr uint16_t kDma8First = 0x00;
@@ -119,25 +123,22 @@ uint8_t MemoryByte(uint32_t address) {
   return address < memory->bytes.size() ? memory->bytes[address] : 0xFF;  // nothing decodes it: open bus
 }
 
-template <bool kWords, bool kDown>
-void ReadInstalled(const uint8_t* from, uint16_t* units, uint32_t run) {
-  constexpr ptrdiff_t kStep = (kWords ? 2 : 1) * (kDown ? -1 : 1);
-  for (uint32_t i = 0; i < run; ++i, from += kStep) units[i] = kWords ? uint16_t(from[0] | from[1] << 8) : from[0];
-}
-
-// The units of a run from address on, byte or word sized, upwards or downwards in memory.
-void ReadRun(uint32_t address, bool words, bool down, uint16_t* units, uint32_t run) {
-  const uint32_t width = words ? 2 : 1;
+// The bytes of a run of units from address on, upwards or downwards in memory; each unit's bytes
+// are in address order, a word's low byte first.
+void CopyRun(uint32_t address, uint32_t width, bool down, uint8_t* to, uint32_t run) {
   const uint32_t lowest = down ? address - (run - 1) * width : address;
   if (lowest + run * width > memory->bytes.size()) {  // a run that leaves installed memory
     for (uint32_t i = 0; i < run; ++i, address += down ? -width : width) {
-      units[i] = words ? uint16_t(MemoryByte(address) | MemoryByte(address + 1) << 8) : MemoryByte(address);
+      for (uint32_t b = 0; b < width; ++b) *to++ = MemoryByte(address + b);
     }
     return;
   }
   const uint8_t* from = memory->bytes.data() + address;
-  if (words) down ? ReadInstalled<true, true>(from, units, run) : ReadInstalled<true, false>(from, units, run);
-  else down ? ReadInstalled<false, true>(from, units, run) : ReadInstalled<false, false>(from, units, run);
+  if (!down) {
+    std::memcpy(to, from, run * width);
+    return;
+  }
+  for (uint32_t i = 0; i < run; ++i, to += width, from -= width) std::memcpy(to, from, width);
 }
 
 }  // namespace
@@ -156,17 +157,18 @@ void DmaReset() {
   ClaimPorts(kPageFirst, kPageCount, ReadPage, WritePage);
 }
 
-uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count) {
+uint32_t DmaReadBytes(uint8_t channel, uint8_t* bytes, uint32_t count) {
   if (channel >= 8 || channel == 4) return 0;
   Controller& c = dma->controllers[channel >> 2];
   Channel& ch = c.channels[channel & 3];
   if (ch.masked || (ch.mode & kDmaModeTransferMask) != kDmaModeRead || (c.command & 0x04)) return 0;
   const bool down = ch.mode & kDmaModeDecrement;
+  const uint32_t width = channel >= 4 ? 2 : 1;
   for (uint32_t done = 0; done < count;) {
     // A run of cycles in which the address does not wrap and the count ends at its last at most.
     uint32_t run = std::min({count - done, uint32_t(ch.currentCount) + 1,
                              down ? uint32_t(ch.currentAddress) + 1 : 0x10000u - ch.currentAddress});
-    ReadRun(Physical(channel, ch), channel >= 4, down, units + done, run);
+    CopyRun(Physical(channel, ch), width, down, bytes + done * width, run);
     done += run;
     ch.currentAddress = uint16_t(down ? ch.currentAddress - run : ch.currentAddress + run);
     ch.currentCount = uint16_t(ch.currentCount - run);
@@ -178,6 +180,19 @@ uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count) {
     }
     ch.currentAddress = ch.baseAddress;
     ch.currentCount = ch.baseCount;
+  }
+  return count;
+}
+
+uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count) {
+  if (channel >= 4) return DmaReadBytes(channel, reinterpret_cast<uint8_t*>(units), count);  // bytes as words
+  uint8_t bytes[256];  // byte units are widened a piece at a time
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t asked = std::min<uint32_t>(count - done, sizeof bytes);
+    const uint32_t got = DmaReadBytes(channel, bytes, asked);
+    std::copy(bytes, bytes + got, units + done);
+    done += got;
+    if (got < asked) return done;
   }
   return count;
 }

@@ -1,6 +1,7 @@
 // The two 8237 DMA controllers of an AT: channels 0..3 move bytes (ports 0x00..0x0F), channels
 // 4..7 move words (ports 0xC0..0xDE, channel 4 is the cascade), each with its page register.
-// Devices take their data from memory through DmaReadUnits, a run of DREQ/DACK cycles at a time.
+// Devices take their data from memory through DmaReadUnits or DmaReadBytes, a run of DREQ/DACK
+// cycles at a time.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,10 @@ void DmaReset();
 // the count runs out the channel's terminal count is flagged; an auto-initialised channel then
 // starts again from its base values, any other one is masked and gives nothing more.
 uint32_t DmaReadUnits(uint8_t channel, uint16_t* units, uint32_t count);
+// The same cycles, each unit stored as the bytes it is in memory (a word low byte first), count or
+// 2 * count bytes at most: a device that takes the data as it lies gets it without a conversion,
+// as a plain copy where a run goes upwards through installed memory.
+uint32_t DmaReadBytes(uint8_t channel, uint8_t* bytes, uint32_t count);
 
 DmaChannelView DmaChannel(uint8_t channel);
 

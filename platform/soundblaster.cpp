@@ -136,26 +136,31 @@ void StartPlayback(bool sixteenBit, bool stereo, bool signedData, bool autoInit,
   sb->play.anchor = Now();
 }
 
+// Up to count 8-bit samples from the byte channel, moved to the high half of 16-bit ones.
+uint32_t FetchByteSamples(int16_t* samples, uint32_t count, uint8_t flip) {
+  if (Dma8Channel() == kNoLine) return 0;
+  uint8_t bytes[kRunSamples];
+  uint32_t got = DmaReadBytes(Dma8Channel(), bytes, count);
+  for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t((bytes[i] ^ flip) << 8);
+  return got;
+}
+
 // Up to count samples from the DMA controller: bytes (8-bit), or words from the 16-bit channel or,
 // when the card has none, from byte pairs of the 8-bit one. Returns how many came: once the
 // channel gives nothing it gives nothing more until the program touches it again.
 uint32_t FetchSamples(int16_t* samples, uint32_t count) {
-  uint16_t units[2 * kRunSamples];
-  const uint16_t flip = sb->play.signedData ? 0 : sb->play.sixteenBit ? 0x8000 : 0x80;
-  if (!sb->play.sixteenBit) {
-    if (Dma8Channel() == kNoLine) return 0;
-    uint32_t got = DmaReadUnits(Dma8Channel(), units, count);
-    for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t((units[i] ^ flip) << 8);
-    return got;
-  }
+  if (!sb->play.sixteenBit) return FetchByteSamples(samples, count, sb->play.signedData ? 0 : 0x80);
+  // Signed words are the samples as they lie in memory, a word's low byte first as on the host.
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(samples);
+  uint32_t got = 0;
   if (Dma16Channel() != kNoLine) {
-    uint32_t got = DmaReadUnits(Dma16Channel(), units, count);
-    for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t(units[i] ^ flip);
-    return got;
+    got = DmaReadBytes(Dma16Channel(), bytes, count);
+  } else if (Dma8Channel() != kNoLine) {
+    got = DmaReadBytes(Dma8Channel(), bytes, 2 * count) / 2;  // a lone low byte is lost
   }
-  if (Dma8Channel() == kNoLine) return 0;
-  uint32_t got = DmaReadUnits(Dma8Channel(), units, 2 * count) / 2;  // a lone low byte is lost
-  for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t((units[2 * i] | units[2 * i + 1] << 8) ^ flip);
+  if (!sb->play.signedData) {
+    for (uint32_t i = 0; i < got; ++i) samples[i] = int16_t(samples[i] ^ 0x8000);
+  }
   return got;
 }
 
@@ -177,10 +182,34 @@ void BlockEnd() {
   if (sb->play.exitAtBlockEnd || !sb->play.autoInit) StopPlayback();
 }
 
+// Before DSP 4 the speaker gates 8-bit output.
+bool Muted() { return !sb->play.sixteenBit && !sb->speakerOn && !IsSb16(); }
+
+// Room for a run's frames at the end of those kept for the sinks, left to be written. Stereo
+// samples are fetched straight into it, the others into scratch.
+int16_t* RunSamples(uint32_t frames, int16_t* scratch) {
+  if (sb->sinks.empty()) return scratch;
+  const size_t at = sb->pending.size();
+  sb->pending.resize(at + 2 * frames);
+  return sb->play.stereo && !Muted() ? sb->pending.data() + at : scratch;
+}
+
+// The run's frames for the sinks from samples fetched into scratch: mono heard on both sides, or
+// silence while muted.
+void KeepFromScratch(const int16_t* samples, uint32_t frames) {
+  int16_t* to = sb->pending.data() + sb->pending.size() - 2 * frames;
+  if (Muted()) {
+    std::fill(to, to + 2 * frames, 0);
+    return;
+  }
+  for (size_t f = 0; f < frames; ++f) to[2 * f] = to[2 * f + 1] = samples[f];
+}
+
 // Plays frames that end neither a block nor a sink batch before their last one. A sample the DMA
 // channel does not give is silence and does not count towards the block: the DSP waits for data.
 void PlayRun(uint32_t frames) {
-  int16_t samples[kRunSamples];
+  int16_t scratch[kRunSamples];
+  int16_t* samples = RunSamples(frames, scratch);
   const uint32_t wanted = frames * Channels();
   const uint32_t got = FetchSamples(samples, wanted);
   if (got < wanted) ClockScheduleChanged();  // the block end has moved
@@ -195,15 +224,8 @@ void PlayRun(uint32_t frames) {
   sb->play.frames += frames;
   sb->framesPlayed += frames;
   if (!sb->sinks.empty()) {
-    std::vector<int16_t>& pending = sb->pending;
-    const size_t at = pending.size();
-    bool muted = !sb->play.sixteenBit && !sb->speakerOn && !IsSb16();  // before DSP 4 the speaker gates 8-bit output
-    if (muted || !sb->play.stereo) pending.resize(at + 2 * frames);  // silence unless the card is heard
-    if (!muted && sb->play.stereo) pending.insert(pending.end(), samples, samples + 2 * frames);
-    if (!muted && !sb->play.stereo) {
-      for (uint32_t f = 0; f < frames; ++f) pending[at + 2 * f] = pending[at + 2 * f + 1] = samples[f];
-    }
-    if (!sb->liveSinks.empty() && pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
+    if (samples == scratch) KeepFromScratch(samples, frames);
+    if (!sb->liveSinks.empty() && sb->pending.size() >= 2 * kSinkBatchFrames) FlushSinks();
   }
   if (blockEnded) BlockEnd();
 }

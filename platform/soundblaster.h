@@ -11,6 +11,9 @@
 #include <vector>
 #include <deque>
 #include <array>
+#include <memory>
+#include <new>
+#include <utility>
 
 namespace platform {
 
@@ -78,6 +81,24 @@ struct Playback {
   uint64_t frames = 0;  // frames played since anchor
 };
 
+// An allocator that leaves the elements a vector grows by unwritten: the card writes every sample
+// of the frames it adds, and clearing them first would be one more pass over each.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 struct CardState {
   CardKind kind = CardKind::None;
   uint16_t base = 0;
@@ -106,7 +127,7 @@ struct CardState {
   Playback play;
   uint64_t blocksPlayed = 0;
   uint64_t framesPlayed = 0;
-  std::vector<int16_t> pending;  // frames not yet handed to the sinks
+  std::vector<int16_t, UnclearedAllocator<int16_t>> pending;  // frames not yet handed to the sinks
   std::vector<SoundSink> sinks;
   std::vector<SoundSink> liveSinks;  // those of sinks that listen live
 };

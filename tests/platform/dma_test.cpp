@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/dma.h"
 #include "tests/device_fixture.h"
 
@@ -122,6 +125,31 @@ TEST_F(DmaTest, ARunOfCyclesReadsAsTheCyclesOneByOne) {
     EXPECT_EQ(after[0].currentAddress, after[1].currentAddress);
     EXPECT_EQ(after[0].currentCount, after[1].currentCount);
     EXPECT_EQ(after[0].masked, after[1].masked);
+  }
+}
+
+// A read of many byte units ends where the transfer does, however its count falls against the
+// pieces the units are gathered in.
+TEST_F(DmaTest, LongByteReadsGiveEveryUnitInOrder) {
+  struct Case {
+    uint32_t length;
+    uint8_t mode;
+    uint32_t asked;
+  };
+  constexpr uint32_t kLinear = 0x23400;
+  for (Case c : {Case{255, 0x48, 700}, Case{256, 0x48, 700}, Case{257, 0x48, 700}, Case{600, 0x48, 600},
+                 Case{300, 0x58, 700}, Case{256, 0x58, 513}}) {
+    SCOPED_TRACE(std::to_string(c.length) + " mode " + std::to_string(c.mode));
+    SetUp();
+    for (uint32_t a = kLinear; a < kLinear + c.length; ++a) memory->bytes[a] = Pattern(a);
+    ProgramDma(1, kLinear, c.length, c.mode);
+    const bool autoInit = c.mode & kDmaModeAutoInit;
+    std::vector<uint16_t> expected;
+    for (uint32_t i = 0; i < (autoInit ? c.asked : std::min(c.asked, c.length)); ++i) {
+      expected.push_back(Pattern(kLinear + i % c.length));
+    }
+    EXPECT_EQ(Read(1, c.asked), expected);
+    EXPECT_EQ(DmaChannel(1).masked, !autoInit);
   }
 }
 

@@ -228,6 +228,77 @@ TEST_F(SoundBlasterTest, ProSpeakerGatesEightBitOutput) {
   EXPECT_FALSE(SoundBlasterState().stereo);
 }
 
+struct HeardCase {
+  const char* what;
+  const char* profile;
+  uint8_t channel;
+  uint32_t linear, length;  // units of the channel
+  uint8_t dmaMode;
+  std::vector<std::pair<uint32_t, uint8_t>> bytes;  // memory at the buffer
+  bool proStereo;            // the Pro's mixer set to stereo
+  std::vector<uint8_t> dsp;  // the commands that start the output
+  uint32_t frames;
+  std::vector<int16_t> heard;  // left, right, ...
+};
+
+const std::vector<std::pair<uint32_t, uint8_t>> kWordPageEnd = {
+    {0x3FFFC, 0x34}, {0x3FFFD, 0x12}, {0x3FFFE, 0xCC}, {0x3FFFF, 0xED},
+    {0x20000, 0x01}, {0x20001, 0x00}, {0x20002, 0xFF}, {0x20003, 0xFF}};
+const std::vector<std::pair<uint32_t, uint8_t>> kBytePageEnd = {
+    {0x1FFFE, 0x34}, {0x1FFFF, 0x12}, {0x10000, 0x01}, {0x10001, 0x00}, {0x10002, 0xCC}, {0x10003, 0xED}};
+
+// Each run of frames the card plays at once holds the samples of memory as the transfer reaches
+// them, through page ends, downwards, an auto-initialisation, memory that is not installed and the
+// end of a single-cycle transfer, for each kind of data.
+TEST_F(SoundBlasterTest, FramesHeardAreTheSamplesInTransferOrder) {
+  constexpr uint8_t kRate8000[] = {0x41, 0x1F, 0x40};
+  auto rate8000 = [&](std::vector<uint8_t> start) {
+    start.insert(start.begin(), kRate8000, kRate8000 + 3);
+    return start;
+  };
+  const HeardCase cases[] = {
+      {"16-bit signed stereo across the page end and the auto-initialisation", "card=sb16", 5, 0x3FFFC, 4, 0x58,
+       kWordPageEnd, false, rate8000({0xB6, 0x30, 63, 0}), 3, {0x1234, -0x1234, 1, -1, 0x1234, -0x1234}},
+      {"16-bit unsigned stereo", "card=sb16", 5, 0x3FFFC, 4, 0x58, kWordPageEnd, false,
+       rate8000({0xB6, 0x20, 63, 0}), 3, {-0x6DCC, 0x6DCC, -0x7FFF, 0x7FFF, -0x6DCC, 0x6DCC}},
+      {"16-bit signed mono downwards across the page start", "card=sb16", 5, 0x20002, 4, 0x78, kWordPageEnd, false,
+       rate8000({0xB6, 0x10, 63, 0}), 5, {-1, -1, 1, 1, -0x1234, -0x1234, 0x1234, 0x1234, -1, -1}},
+      {"16-bit signed stereo from byte pairs across the page end", "card=sb16,dma=1,hdma=0", 1, 0x1FFFE, 6, 0x58,
+       kBytePageEnd, false, rate8000({0xB6, 0x30, 63, 0}), 2, {0x1234, 1, -0x1234, 0x1234}},
+      {"16-bit signed stereo leaving installed memory", "card=sb16,xms=0", 5, 0x10FFFC, 4, 0x48,
+       {{0x10FFFC, 0x34}, {0x10FFFD, 0x12}, {0x10FFFE, 0x00}, {0x10FFFF, 0x80}}, false,
+       rate8000({0xB6, 0x30, 63, 0}), 3, {0x1234, -0x8000, -1, -1, 0, 0}},
+      {"16-bit single cycle shorter than the block", "card=sb16", 5, 0x30000, 3, 0x48,
+       {{0x30000, 0x02}, {0x30002, 0x03}, {0x30004, 0x04}}, false, rate8000({0xB6, 0x30, 63, 0}), 3,
+       {2, 3, 4, 0, 0, 0}},
+      {"16-bit mono from an odd number of bytes: the lone one is lost", "card=sb16,dma=1,hdma=0", 1, 0x30000, 5,
+       0x48, {{0x30000, 0x02}, {0x30002, 0x03}, {0x30004, 0x04}}, false, rate8000({0xB6, 0x10, 63, 0}), 4,
+       {2, 2, 3, 3, 0, 0, 0, 0}},
+      {"8-bit stereo across the page end and the auto-initialisation", "card=sbpro", 1, 0x1FFFE, 3, 0x58,
+       {{0x1FFFE, 0x80}, {0x1FFFF, 0xFF}, {0x10000, 0x00}}, true, {0x40, 233, 0x48, 63, 0, 0xD1, 0x90}, 3,
+       {0, 0x7F00, -0x8000, 0, 0x7F00, -0x8000}},
+      {"8-bit mono downwards across the page start", "card=sb2", 1, 0x10001, 4, 0x78,
+       {{0x10001, 0x81}, {0x10000, 0x7F}, {0x1FFFF, 0xC0}, {0x1FFFE, 0x01}}, false,
+       {0x40, 156, 0x48, 63, 0, 0xD1, 0x90}, 5, {0x100, 0x100, -0x100, -0x100, 0x4000, 0x4000, -0x7F00, -0x7F00,
+       0x100, 0x100}},
+      {"8-bit leaving installed memory", "card=sb2,xms=1K", 1, 0x1103FF, 2, 0x48, {{0x1103FF, 0x90}}, false,
+       {0x40, 156, 0x48, 63, 0, 0xD1, 0x90}, 3, {0x1000, 0x1000, 0x7F00, 0x7F00, 0, 0}},
+  };
+  for (const HeardCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    BootProfile(c.profile);
+    captured = Captured{};
+    AddSoundSink(CaptureSink);
+    for (auto [address, value] : c.bytes) memory->bytes[address] = value;
+    ProgramDma(c.channel, c.linear, c.length, c.dmaMode);
+    if (c.proStereo) SetMixer(0x220, kSbMixerOutput, 0x22);
+    for (uint8_t b : c.dsp) outb(0x220 + kSbWrite, b);
+    RunUntil(Now() + MulDiv(c.frames, kNanosPerSecond, SoundBlasterState().frameRate) + 1);
+    SoundBlasterFlush();
+    EXPECT_EQ(captured.frames, c.heard);
+  }
+}
+
 TEST_F(SoundBlasterTest, MaskedChannelStallsTheBlock) {
   BootProfile("card=sb16");
   HookIrq(5, 0x22F);
