@@ -1,8 +1,11 @@
 #include "platform/cpu.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/clock.h"
 #include "platform/pic.h"
@@ -14,10 +17,14 @@ constexpr uint16_t kCodeSegment = 0xF000;  // the ROM area, where no program dat
 constexpr uint16_t kCodeStride = 16;
 
 // Code addresses belong to the process, like a ROM that every machine shares: a handler keeps its
-// address across resets and machines, and players on several threads may add theirs at once.
+// address across resets and machines, and players on several threads may add theirs at once. The
+// table only grows, so that calling through it, as every interrupt does, takes no lock: a slot is
+// written before the count that shows it.
+constexpr size_t kCodeSlots = 0x10000 / kCodeStride;
 struct CodeTable {
-  std::mutex lock;
-  std::vector<InterruptHandler> handlers;
+  std::mutex adding;
+  std::array<InterruptHandler, kCodeSlots> handlers{};
+  std::atomic<size_t> count{0};
 };
 CodeTable& Code() {
   static CodeTable table;
@@ -25,10 +32,10 @@ CodeTable& Code() {
 }
 
 InterruptHandler HandlerAt(FarPtr code) {
-  CodeTable& table = Code();
-  std::lock_guard guard(table.lock);
+  const CodeTable& table = Code();
   size_t index = code.offset / kCodeStride;
-  if (code.segment != kCodeSegment || code.offset % kCodeStride != 0 || index >= table.handlers.size()) {
+  if (code.segment != kCodeSegment || code.offset % kCodeStride != 0 ||
+      index >= table.count.load(std::memory_order_acquire)) {
     throw MemoryFault("jump to " + std::to_string(code.segment) + ":" + std::to_string(code.offset) +
                       ", where there is no code");
   }
@@ -44,13 +51,16 @@ constinit thread_local CpuState* cpu = &programCpu;
 
 FarPtr CodeAddress(InterruptHandler handler) {
   CodeTable& table = Code();
-  std::lock_guard guard(table.lock);
-  auto& handlers = table.handlers;
-  for (size_t i = 0; i < handlers.size(); ++i) {
-    if (handlers[i] == handler) return {kCodeSegment, uint16_t(i * kCodeStride)};
+  std::lock_guard guard(table.adding);
+  const size_t count = table.count.load(std::memory_order_relaxed);
+  const auto found = std::find(table.handlers.begin(), table.handlers.begin() + count, handler);
+  const size_t index = size_t(found - table.handlers.begin());
+  if (index == kCodeSlots) throw std::length_error("no room is left for interrupt code");
+  if (index == count) {
+    table.handlers[index] = handler;
+    table.count.store(count + 1, std::memory_order_release);
   }
-  handlers.push_back(handler);
-  return {kCodeSegment, uint16_t((handlers.size() - 1) * kCodeStride)};
+  return {kCodeSegment, uint16_t(index * kCodeStride)};
 }
 
 FarPtr GetVector(uint8_t vector) {

@@ -104,9 +104,28 @@ TEST_F(CpuPicTest, SoftwareInterruptsReachTheHandlerInTheVectorTableAndChain) {
 }
 
 TEST_F(CpuPicTest, AVectorThatPointsNowhereFaults) {
-  SetVector(0x61, {0x1234, 0x5678});
+  const FarPtr code = CodeAddress([](Registers&) {});
+  const FarPtr nowhere[] = {
+      {0x1234, 0x5678},                           // outside the code segment
+      {code.segment, uint16_t(code.offset + 8)},  // inside a handler's slot
+      {code.segment, 0xFFF0},                     // the last slot, where no handler has been added
+  };
+  for (FarPtr target : nowhere) {
+    SetVector(0x61, target);
+    Registers r;
+    EXPECT_THROW(Intr(0x61, r), MemoryFault) << target.segment << ":" << target.offset;
+  }
+}
+
+TEST_F(CpuPicTest, AHandlerKeepsItsCodeAddress) {
+  auto handler = [](Registers& r) { r.bx = 7; };
+  const FarPtr first = CodeAddress(handler);
+  EXPECT_EQ(CodeAddress(handler), first);
+  EXPECT_NE(CodeAddress([](Registers&) {}), first);
+  SetVector(0x62, first);
   Registers r;
-  EXPECT_THROW(Intr(0x61, r), MemoryFault);
+  Intr(0x62, r);
+  EXPECT_EQ(r.bx, 7);
 }
 
 }  // namespace
