@@ -13,10 +13,13 @@ using platform::outb;
 
 void SetVideoMode(uint8_t mode) { platform::BiosSetVideoMode(mode); }
 
-// A retrace already under way is let pass, so the return is always at the start of one.
+// A retrace already under way is let pass, so the return is always at the start of one. Both
+// waits share one budget of polls: a status register that never flips ends the wait, not the show.
 void WaitRetrace() {
-  while (inb(platform::kInputStatus1) & platform::kStatusRetrace) {}
-  while (!(inb(platform::kInputStatus1) & platform::kStatusRetrace)) {}
+  auto inRetrace = [] { return inb(platform::kInputStatus1) & platform::kStatusRetrace; };
+  uint32_t polls = 0;
+  while (inRetrace() && ++polls < kRetracePollLimit) {}
+  while (!inRetrace() && ++polls < kRetracePollLimit) {}
 }
 
 void SetDacEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/memory.h"
 
 namespace gfx {
@@ -24,6 +25,9 @@ constexpr uint16_t kBufferHeight = 200;
 constexpr uint16_t kPixelBufferBytes = 64000;
 constexpr FarPtr Screen = platform::kVideoMemory;
 constexpr int kFadeSteps = 64;
+// A poll of the status register takes at least one bus cycle, so a frame holds at most about 14,300
+// of them; a retrace wait gives up after a second's worth.
+constexpr uint32_t kRetracePollLimit = uint32_t(platform::kNanosPerSecond / platform::kPortAccessNanos);
 
 inline uint8_t* Pixels(FarPtr buffer) { return platform::RealPtr(buffer); }
 

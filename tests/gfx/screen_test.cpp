@@ -43,6 +43,28 @@ TEST_F(ScreenTest, WaitRetraceReturnsAtTheStartOfTheNextRetrace) {
   EXPECT_EQ(platform::VgaFrameNumber(), frame + 1);
 }
 
+// A status register stuck at one value, counting its reads: a card without its retrace signal.
+uint8_t stuckStatus;
+uint32_t statusReads;
+uint8_t ReadStuckStatus(uint16_t) {
+  ++statusReads;
+  return stuckStatus;
+}
+
+TEST_F(ScreenTest, WaitRetraceOnAStatusThatNeverFlipsReturnsAfterItsPolls) {
+  // A frame at one bus cycle a poll, the most polls a working VGA can take to show its retrace.
+  const uint64_t pollsInAFrame = platform::FrameStart(1) / platform::kPortAccessNanos;
+  for (uint8_t status : {uint8_t(0), platform::kStatusRetrace}) {
+    SCOPED_TRACE(status ? "always in retrace" : "never a retrace");
+    platform::ClaimPorts(platform::kInputStatus1, 1, ReadStuckStatus, nullptr);
+    stuckStatus = status;
+    statusReads = 0;
+    WaitRetrace();
+    EXPECT_GT(statusReads, 10 * pollsInAFrame);  // a slow frame is waited for
+    EXPECT_LE(statusReads, kRetracePollLimit + 1);
+  }
+}
+
 struct FadeCase {
   const char* name;
   uint8_t from, to, first, last;
