@@ -193,6 +193,22 @@ TEST(Retrigger, IntervalsOfQRAndE9) {
   EXPECT_EQ(RestartTicks(Format::Mod, kFxExtended, 0x93, 11), (std::vector<int>{0, 3, 6, 9}));
 }
 
+// Q with an interval of one tick restarts on ticks 1 and 2, each time changing the volume by its
+// code, from the sample's 20: codes 1..5 take 1, 2, 4, 8, 16 away, 9..13 add as much, 6 and 7 take
+// two thirds and a half, 14 and 15 one and a half and twice (truncated), 0 and 8 change nothing;
+// the volume stays within 0..64.
+TEST(Retrigger, EachVolumeCodeChangesTheVolumeAtEveryRestart) {
+  const std::vector<int> afterTicks1And2[16] = {
+      {20, 20}, {19, 18}, {18, 16}, {16, 12}, {12, 4},  {4, 0},   {13, 8},  {10, 5},
+      {20, 20}, {21, 22}, {22, 24}, {24, 28}, {28, 36}, {36, 52}, {30, 45}, {40, 64},
+  };
+  for (uint8_t code = 0; code < 16; ++code) {
+    SCOPED_TRACE(::testing::Message() << "volume code " << int(code));
+    Play(Format::S3m, {Note(0, 48, 0, kFxMultiRetrig, uint8_t(code << 4 | 1))}, 3, 20);
+    EXPECT_EQ(VolumesOverTicks(2), afterTicks1And2[code]);
+  }
+}
+
 TEST(NoteDelayAndCut, StartAndCutOnTheirTicks) {
   Play(Format::Mod, {Note(0, 48, 0, kFxExtended, 0xD2)});
   EXPECT_EQ(mix->voice[0].active, 0);

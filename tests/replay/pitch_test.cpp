@@ -12,7 +12,7 @@ namespace {
 using testing::BootSong;
 using testing::Format;
 
-TEST(PitchTables, PeriodVibratoAndRetriggerTablesFollowTheirFormulas) {
+TEST(PitchTables, PeriodAndVibratoTablesFollowTheirFormulas) {
   const int base[12] = {27392, 25856, 24384, 23040, 21696, 20480, 19328, 18240, 17216, 16256, 15360, 14512};
   for (int i = 0; i < 120; ++i) EXPECT_EQ(periodTable[i], base[i % 12] / (1 << (i / 12))) << i;
   EXPECT_EQ(periodTable[48], 1712);
@@ -20,8 +20,6 @@ TEST(PitchTables, PeriodVibratoAndRetriggerTablesFollowTheirFormulas) {
   for (int i = 0; i < 32; ++i) {
     EXPECT_EQ(vibratoTable[i], int(std::lround(255 * std::sin(M_PI * i / 32)))) << i;
   }
-  const int retrig[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(retrigVolumeTable[i], retrig[i]);
 }
 
 // The frequency handed to the mixer, read back from the step at a rate of 65536 Hz.
