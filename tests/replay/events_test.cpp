@@ -81,23 +81,36 @@ TEST(Events, GlobalVolumeSlideSpeedTempoAndEnvelopePosition) {
   EXPECT_EQ(replay->channel[0].volumeEnvelopeTick, 12);  // L09 past the last point: point 2, at the end
 }
 
+// The volume on the five effect ticks of a tremolo row, around the sample's 40. On tick t the
+// position is speed × t; a sine value of 255 × sin(π × position / 32) (0, 98, 180, 236, 255 at
+// positions 0, 4, 8, 12, 16) times the depth, over 64 (S3M: 128), is added in the first half of
+// the cycle and taken away in the second, within 0..64.
 TEST(Events, TremoloSwingsAroundTheVolumeOfTheNote) {
-  TwoInstruments(Format::Mod, {At(0, 48, 0, kFxTremolo, 0x88)});
-  replay->speed = 6;
-  ResetReplayState();
-  Tick(6);
-  std::vector<int> heard;
-  for (int t = 0; t < 5; ++t) {
-    Tick();
-    heard.push_back(replay->channel[0].channelVolume);
+  struct Case {
+    Format format;
+    uint8_t parameter;
+    std::vector<int> volumes;
+  } cases[] = {
+      // Positions 8, 16, 24, 32, 40: deltas 1440 / 64 = 22, 2040 / 64 = 31 (past 64), 22, 0, 22.
+      {Format::Mod, 0x88, {62, 64, 62, 40, 18}},
+      // The same over 128: 11, 15, 11, 0, 11.
+      {Format::S3m, 0x88, {51, 55, 51, 40, 29}},
+      // Positions 12, 24, 36, 48, 60: deltas 3540 / 64 = 55, 42, 22, 59 (below 0), 22.
+      {Format::Mod, 0xCF, {64, 64, 18, 0, 18}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "format " << int(c.format) << " parameter " << int(c.parameter));
+    TwoInstruments(c.format, {At(0, 48, 0, kFxTremolo, c.parameter)});
+    replay->speed = 6;
+    ResetReplayState();
+    Tick(6);
+    std::vector<int> heard;
+    for (int t = 0; t < 5; ++t) {
+      Tick();
+      heard.push_back(replay->channel[0].channelVolume);
+    }
+    EXPECT_EQ(heard, c.volumes);
   }
-  std::vector<int> expected;
-  for (int t = 1; t <= 5; ++t) {
-    int position = (8 * t) & 63;
-    int delta = (8 * vibratoTable[position & 31]) >> 6;
-    expected.push_back(position < 32 ? std::min(64, 40 + delta) : std::max(0, 40 - delta));
-  }
-  EXPECT_EQ(heard, expected);
 }
 
 }  // namespace
