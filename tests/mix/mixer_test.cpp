@@ -69,16 +69,28 @@ TEST(SetVoiceStep, SplitsTheFrequencyAndInterpolatesOnlyBelowOneSamplePerFrame) 
   BootSong(Format::Mod, 2);
   mix->rate = 44100;
   mix->interpolationEnabled = 1;
-  SetVoiceStep(0, 8363);
-  EXPECT_EQ(mix->voice[0].step, uint32_t(8363u * 65536 / 44100) << 16);
-  EXPECT_EQ(mix->voice[0].interpolationStep, 8363u * 4096 / 44100);
-  EXPECT_TRUE(mix->voice[0].mode & kModeInterpolate);
-  // A portamento crossing one sample per frame switches to the plain routine and back.
-  SetVoiceStep(0, 44100 * 3 + 22050);
-  EXPECT_EQ(mix->voice[0].step, 0x8000u << 16 | 3);
-  EXPECT_FALSE(mix->voice[0].mode & kModeInterpolate);
-  SetVoiceStep(0, 44099);
-  EXPECT_TRUE(mix->voice[0].mode & kModeInterpolate);
+  // The step holds whole samples per frame in its low word and 65536ths in its high one; the
+  // interpolation step is in 4096ths. A portamento crossing one sample per frame switches to the
+  // plain routine and back.
+  struct Case {
+    uint32_t frequency;
+    uint16_t whole, fraction;
+    uint32_t interpolationStep;
+    bool interpolated;
+  } cases[] = {
+      {8363, 0, 12428, 776, true},                   // 0.18964 a frame: 12428.06 / 65536, 776.75 / 4096
+      {44100 * 3 + 22050, 3, 0x8000, 14336, false},  // three and a half
+      {44100, 1, 0, 4096, false},                    // one sample a frame
+      {44099, 0, 65534, 4095, true},                 // just below: 65534.5 and 4095.9, truncated
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frequency);
+    SetVoiceStep(0, c.frequency);
+    EXPECT_EQ(mix->voice[0].step & 0xFFFF, c.whole);
+    EXPECT_EQ(mix->voice[0].step >> 16, c.fraction);
+    EXPECT_EQ(mix->voice[0].interpolationStep, c.interpolationStep);
+    EXPECT_EQ(bool(mix->voice[0].mode & kModeInterpolate), c.interpolated);
+  }
   // Interpolation off: the bit is never set.
   mix->interpolationEnabled = 0;
   mix->voice[1].mode = 0;
