@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zrv/zrv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,25 @@ std::vector<int16_t> RenderAll(zrv::Player& p, size_t most = SIZE_MAX) {
     if (n == 0) break;
   }
   return out;
+}
+
+// Two renders of `channels` interleaved samples a frame agree; if not, where they first differ.
+::testing::AssertionResult SameFrames(const std::vector<int16_t>& got, const std::vector<int16_t>& want,
+                                      int channels) {
+  const size_t c = size_t(channels);
+  const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  if (g == got.end() && w == want.end()) return ::testing::AssertionSuccess();
+  const size_t frame = size_t(g - got.begin()) / c;
+  auto values = [&](const std::vector<int16_t>& v) {
+    std::string text;
+    for (size_t i = frame * c; i < frame * c + c; ++i) {
+      text += (text.empty() ? "" : ", ") + (i < v.size() ? std::to_string(v[i]) : std::string("none"));
+    }
+    return "(" + text + ")";
+  };
+  return ::testing::AssertionFailure() << "frame " << frame << " differs: " << values(got) << " against "
+                                       << values(want) << " (" << got.size() / c << " frames against "
+                                       << want.size() / c << ")";
 }
 
 uint64_t Fnv1a(const std::vector<int16_t>& samples) {
@@ -96,8 +116,8 @@ TEST(Player, PlayersOnTwoThreadsRenderWhatEachRendersAlone) {
   std::thread t2([&] { threadD = RenderAll(d); });
   t1.join();
   t2.join();
-  EXPECT_TRUE(threadC == aloneA);
-  EXPECT_TRUE(threadD == aloneB);
+  EXPECT_TRUE(SameFrames(threadC, aloneA, c.Channels()));
+  EXPECT_TRUE(SameFrames(threadD, aloneB, d.Channels()));
 
   // Two players on one thread, in turns, as well.
   zrv::Player e = fromFile(), f = fromMemory();
@@ -111,8 +131,8 @@ TEST(Player, PlayersOnTwoThreadsRenderWhatEachRendersAlone) {
       more = more || n > 0;
     }
   }
-  EXPECT_TRUE(turnsE == aloneA);
-  EXPECT_TRUE(turnsF == aloneB);
+  EXPECT_TRUE(SameFrames(turnsE, aloneA, e.Channels()));
+  EXPECT_TRUE(SameFrames(turnsF, aloneB, f.Channels()));
 }
 
 TEST(Player, EveryFileLoadsFromMemoryAsFromItsFile) {
@@ -123,7 +143,7 @@ TEST(Player, EveryFileLoadsFromMemoryAsFromItsFile) {
     zrv::Player file = zrv::Player::FromFile(entry.path().string());
     zrv::Player memory = zrv::Player::FromMemory(bytes.data(), bytes.size());
     EXPECT_EQ(memory.Describe().format, file.Describe().format);
-    EXPECT_TRUE(RenderAll(memory, 50000) == RenderAll(file, 50000));
+    EXPECT_TRUE(SameFrames(RenderAll(memory, 50000), RenderAll(file, 50000), file.Channels()));
   }
 }
 
@@ -242,7 +262,7 @@ TEST(Player, SeekingToAnOrderOrATimeLandsThere) {
   const std::vector<int16_t> first = RenderAll(fresh, 200000);
   RenderAll(fresh, 3000000);
   fresh.SeekSeconds(0);
-  EXPECT_TRUE(RenderAll(fresh, 200000) == first);
+  EXPECT_TRUE(SameFrames(RenderAll(fresh, 200000), first, fresh.Channels()));
   // An order the song never reaches starts the song there, and it plays to its end; a sample
   // file has no orders and plays again from its start.
   const std::vector<uint8_t> jumpOver = OrderOneNeverPlays();
@@ -288,7 +308,7 @@ TEST(Player, EveryBufferSizeGivesTheSameFrames) {
       frames.insert(frames.end(), afterSeek.begin(), afterSeek.end());
       ASSERT_GT(frames.size(), 0u);
       if (!renders.empty()) {
-        EXPECT_TRUE(frames == renders.front());
+        EXPECT_TRUE(SameFrames(frames, renders.front(), p.Channels()));
       }
       renders.push_back(std::move(frames));
     }
@@ -317,7 +337,7 @@ TEST(Player, RendersInAnyPiecesGiveTheWholeSongOnceToItsEnd) {
       const size_t got = pieces.Render(piece.data(), piece.size() / channels);
       joined.insert(joined.end(), piece.begin(), piece.begin() + long(got * channels));
     }
-    EXPECT_TRUE(joined == once) << joined.size() << " against " << once.size();
+    EXPECT_TRUE(SameFrames(joined, once, pieces.Channels()));
     piece.assign(64 * channels, 0);
     EXPECT_EQ(pieces.Render(piece.data(), 64), 0u);
   }
@@ -381,7 +401,7 @@ TEST(Player, SeekingAnOrderTheSongNeverPlaysStartsItThere) {
   const std::vector<int16_t> whole = RenderAll(wav);
   wav.SeekOrder(0);
   EXPECT_FALSE(wav.Ended());
-  EXPECT_TRUE(RenderAll(wav) == whole);
+  EXPECT_TRUE(SameFrames(RenderAll(wav), whole, wav.Channels()));
   EXPECT_TRUE(wav.Ended());
 }
 
