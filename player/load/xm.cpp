@@ -140,7 +140,7 @@ void ReadPatternHeaders(XmReader& x, uint32_t firstHeader) {
 }
 
 // ModPlug marks an 8-bit mono sample packed as 4-bit ADPCM in the header's reserved byte; the
-// decoded bytes are the sample itself, not deltas.
+// decoded bytes are the sample itself, not deltas. An empty sample has no table to skip.
 bool IsAdpcm(const ByteReader& h) {
   return h.U8(kReservedAt) == kAdpcmMark && (h.U8(kTypeAt) & (k16BitType | kStereoType)) == 0 && h.U32(0) != 0;
 }
