@@ -7,6 +7,7 @@
 
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
+#include "player/load/mod_samples.h"
 #include "player/load/mod_tags.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
@@ -139,12 +140,8 @@ void ReadOrders(const ByteReader& h, const ModLayout& layout) {
 
   // Samples follow the end of the highest pattern (for split patterns, the end of its second half).
   const uint32_t patternsEnd = PatternFileOffset(highest) + layout.bytesPerPattern;
-  uint32_t offset = patternsEnd;
-  for (int i = 0; i < song->instrumentCount; ++i) {
-    SetSampleFileOffset(i, offset);
-    offset += uint32_t(song->samples[i].length);
-  }
-  song->fileEnd = int32_t(patternsEnd + uint32_t(song->sampleBytes));
+  song->fileEnd = int32_t(LocateModSamples(patternsEnd));
+  if (PlayerError) return;
   if (uint32_t(song->fileSize) < patternsEnd) {
     PlayerError = kErrorTruncatedFile;
     return;

@@ -123,7 +123,7 @@ struct SampleHeader {
   int8_t finetune = 0;       // XM
   int8_t relativeNote = 0;   // XM
   uint8_t panning = 0;       // XM 0..255
-  bool adpcm = false;        // S3M: stored in the file as 4-bit ADPCM, decoded to 8 bits when loaded
+  bool adpcm = false;        // stored in the file as 4-bit ADPCM (S3M, MOD, XM), decoded to 8 bits when loaded
   // Conventional: far pointer (FarAddress); EMS: page frame segment : sub-block offset; XMS: linear.
   uint32_t address = 0;
   // Conventional and EMS: offsets within the sample's segment; XMS: linear addresses.

@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
+#include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/load/xm_instrument.h"
@@ -29,6 +30,12 @@ constexpr uint16_t kInstrumentBodyAt = 33;  // the note map, envelopes and fadeo
 constexpr uint16_t kSampleHeaderBytes = kXmSampleHeaderBytes;
 constexpr uint16_t kWorkBytes = kInstrumentRestBytes;
 constexpr uint8_t kMinVersion = 4;
+// Sample header fields.
+constexpr size_t kTypeAt = 14;
+constexpr size_t kReservedAt = 17;
+constexpr uint8_t k16BitType = 0x10;
+constexpr uint8_t kStereoType = 0x20;
+constexpr uint8_t kAdpcmMark = 0xAD;
 
 struct XmReader {
   PlayerFile file;
@@ -132,8 +139,16 @@ void ReadPatternHeaders(XmReader& x, uint32_t firstHeader) {
   }
 }
 
+// ModPlug marks an 8-bit mono sample packed as 4-bit ADPCM in the header's reserved byte; the
+// decoded bytes are the sample itself, not deltas. An empty sample has no table to skip.
+bool IsAdpcm(const ByteReader& h) {
+  return h.U8(kReservedAt) == kAdpcmMark && (h.U8(kTypeAt) & (k16BitType | kStereoType)) == 0 && h.U32(0) != 0;
+}
+
 void StoreSample(XmReader& x, const ByteReader& h) {
-  ReadSampleHeader(song->samples[x.j], h, song->linearFrequencies);
+  SampleHeader& s = song->samples[x.j];
+  ReadSampleHeader(s, h, song->linearFrequencies);
+  s.adpcm = IsAdpcm(h);
   SetSampleFileOffset(x.j, x.pos);
 }
 
@@ -197,7 +212,7 @@ void ReadInstruments(XmReader& x) {
         StoreSample(x, sh);
         ++x.j;
       }
-      x.pos += length;
+      x.pos += IsAdpcm(sh) ? Adpcm4Bytes(length) : length;
       AddSampleBytes(length);
     }
     if (x.pos == posBefore) {  // only empty samples: the instrument has none, its slots are reused

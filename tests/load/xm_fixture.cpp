@@ -51,6 +51,7 @@ std::vector<uint8_t> InstrumentBytes(const Instrument& ins) {
     sh[14] = s.type;
     sh[15] = s.panning;
     sh[16] = uint8_t(s.relativeNote);
+    sh[17] = s.reserved;
     PutText(sh, 18, "sample-name-sentinel-#", 22);
     sh.resize(ins.sampleHeaderSize);
     Append(out, sh);

@@ -18,6 +18,7 @@ struct Sample {
   uint8_t type = 0;  // bits 0..1 loop, bit 4 16-bit
   uint8_t panning = 128;
   int8_t relativeNote = 0;
+  uint8_t reserved = 0;  // 0xAD: data is 4-bit ADPCM (give the length then: data holds fewer bytes)
   std::vector<uint8_t> data;  // as stored in the file (delta coded)
 };
 
