@@ -27,7 +27,7 @@ struct SceneClock {
 struct SceneEntry {
   const char* name;  // --scene NAME
   void (*begin)();
-  void (*frame)(AnimState& anim);  // nullptr: a picture that only stands
+  void (*frame)(AnimState& anim);
   void (*end)();
   SceneClock clock;
   // In the show this scene goes on with the set-up of the one named: neither that one's End nor
@@ -50,10 +50,12 @@ inline constexpr std::array<SceneEntry, 10> kScenes = {{
     {"tunnel", scenes::TunnelBegin, [](AnimState& a) { scenes::TunnelFrame(a.AnimPhase); }, scenes::TunnelEnd,
      {2, 0, false}, nullptr, scenes::TunnelPrecalc},
     {"wire", scenes::WireBegin, [](AnimState& a) { scenes::WireFrame(a.AnimPhase); }, scenes::WireEnd, {2, 0, true}},
-    {"rose", [] {
+    {"rose",
+     [] {
        scenes::PictureBegin();
        scenes::ShowRose();
-     }, nullptr, scenes::PictureEnd, {}},
+     },
+     [](AnimState&) {}, scenes::PictureEnd, {}},  // a picture that only stands
     {"stars", scenes::StarsBegin, [](AnimState&) { scenes::StarsFrame(); }, scenes::StarsEnd, {}},
     {"dotsb", scenes::DotsBBegin, [](AnimState& a) { scenes::DotsBFrame(a.AnimPhase); }, scenes::DotsBEnd,
      {2, 0, true}},

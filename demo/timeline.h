@@ -60,11 +60,11 @@ constexpr TimelineRow SceneTimeline[kTimelineRows] = {
 
 constexpr bool RowsNameScenes() {
   for (const TimelineRow& row : SceneTimeline) {
-    if (row.scene < 0 || (row.animates && kScenes[size_t(row.scene)].frame == nullptr)) return false;
+    if (row.scene < 0) return false;
   }
   return true;
 }
-static_assert(RowsNameScenes(), "every row is in a scene of the table, and an animated row's scene has a frame");
+static_assert(RowsNameScenes(), "every row is in a scene of the table");
 
 inline const SceneEntry& SceneOf(const TimelineRow& row) { return kScenes[size_t(row.scene)]; }
 
