@@ -2,21 +2,15 @@
 // row but without music, in the window or headless in virtual time.
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
+#include "demo/scene_dispatch.h"
 #include "demo/session.h"
+#include "demo/timeline.h"
 
 namespace demo {
 
-constexpr std::array<const char*, 10> kSceneNames = {
-    "logo", "flames", "tunnel", "wire", "rose", "stars", "dotsb", "dotsa", "morph", "greet"};
-
-// How long the picture scenes stand in for the song's orders that would move them on, and when the
-// greetings change to the farewell text.
-constexpr double kPictureHoldSeconds = 3;
-constexpr double kGreetTextSeconds = 8;
 // A headless run without --seconds ends after this, or just after its last shot.
 constexpr double kHeadlessSeconds = 10;
 constexpr double kAfterLastShotSeconds = 0.1;

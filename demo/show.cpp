@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "demo/frame_clock.h"
 #include "demo/menu.h"
 #include "demo/timeline.h"
+#include "gfx/frame_clock.h"
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
 #include "platform/clock.h"
@@ -72,7 +72,7 @@ int ShutDownAndCredits() {
 // S1: back to text mode and the standard timer first.
 int LeaveShow() {
   gfx::SetVideoMode(platform::kTextMode);
-  ClockStop();
+  gfx::ClockStop();
   return ShutDownAndCredits();
 }
 
@@ -99,13 +99,13 @@ void TraceExit(int code) {
 }
 
 int ShowMain() {
-  frameClock = FrameClock{};
+  gfx::frameClock = gfx::FrameClock{};
   anim = AnimState{};
   showTrace.clear();
   scenes::ScenesStateReset();
   zrv::PlayerStateReset();
-  ClockStart();
-  platform::AddExitProc(ClockStop);  // also on the fatal run-time errors 106 and 203
+  gfx::ClockStart();
+  platform::AddExitProc(gfx::ClockStop);  // also on the fatal run-time errors 106 and 203
   uint8_t outputMode = QualityMenu();
   if (outputMode > 3) return LeaveShow();
 
@@ -113,7 +113,7 @@ int ShowMain() {
   zrv::PlayerInit();
   if (zrv::PlayerError > 0) {
     WriteLine(zrv::PlayerErrorText(zrv::PlayerError));
-    ClockStop();
+    gfx::ClockStop();
     return zrv::PlayerError;
   }
   zrv::PlayerLoadModule(kSongName);
@@ -121,7 +121,7 @@ int ShowMain() {
     ReportLoadFailure();
     WriteLine("");
     WriteLine(zrv::PlayerErrorText(zrv::PlayerError));
-    ClockStop();
+    gfx::ClockStop();
     return ShutDownAndCredits();
   }
   SetUpPlayer(outputMode);
@@ -129,8 +129,6 @@ int ShowMain() {
   gfx::BuildDegreeTables();
   scenes::TunnelPrecalc();
   gfx::SetVideoMode(platform::kGraphicsMode);
-  scenes::PictureBegin();
-  scenes::ShowLogo();
   RunTimeline();
   return LeaveShow();
 }

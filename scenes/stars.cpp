@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "demo/frame_clock.h"
+#include "gfx/frame_clock.h"
 #include "gfx/screen.h"
 #include "scenes/common.h"
 
@@ -57,7 +57,7 @@ void StarsDraw(int16_t s) {
 
 void StarsFrame() {
   int16_t s = 1;
-  demo::CatchUp([&] { s = int16_t(s + 1); });
+  gfx::CatchUp([&] { s = int16_t(s + 1); });
   StarsDraw(s);
   PresentAndClear(starState.frame);
 }

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "demo/timeline.h"
+#include "gfx/frame_clock.h"
+#include "gfx/primitives.h"
+#include "gfx/screen.h"
 #include "platform/clock.h"
+#include "platform/runtime.h"
 #include "platform/heap.h"
 #include "platform/pit.h"
 #include "platform/profile.h"
@@ -127,5 +136,76 @@ TEST_F(SceneRunnerTest, ShotsAreWrittenAndEndAHeadlessRun) {
   EXPECT_TRUE(std::filesystem::exists(o.framesDir + "/frame-0001250.png"));
   EXPECT_LT(platform::Now(), platform::Nanos(1.5 * platform::kNanosPerSecond));
 }
+
+// The show's side of the comparison below: the scene entered and its first timeline row walked as
+// the timeline does, from the state a run alone starts in, until the time the run alone ends; then
+// the scene's End, as when the timeline leaves it.
+const demo::SceneEntry* showScene = nullptr;
+constexpr double kCompareSeconds = 2;  // within the first row of every scene alone
+
+void LeaveGraphicsMode() { gfx::SetVideoMode(platform::kTextMode); }
+
+int ShowSceneFirstRow() {
+  gfx::frameClock = gfx::FrameClock{};
+  scenes::ScenesStateReset();
+  gfx::ClockStart();
+  platform::AddExitProc(gfx::ClockStop);
+  platform::AddExitProc(LeaveGraphicsMode);
+  gfx::BuildDegreeTables();
+  gfx::SetVideoMode(platform::kGraphicsMode);
+  gfx::ClockReset();
+  if (showScene->precalc != nullptr) showScene->precalc();
+  demo::AnimState anim = showScene->handedOver;
+  demo::EnterScene(nullptr, *showScene);
+  auto inTheScene = [](const demo::TimelineRow& r) { return &demo::SceneOf(r) == showScene; };
+  const demo::TimelineRow* row = std::find_if(std::begin(demo::SceneTimeline), std::end(demo::SceneTimeline), inTheScene);
+  demo::StartRow(*row, anim);
+  while (!demo::EscPressed() && platform::Now() < demo::Seconds(kCompareSeconds)) demo::ShowPass(*row, anim);
+  showScene->end();
+  return 0;
+}
+
+std::vector<std::string> FrameNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) names.push_back(f.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class AloneAsInTheShowTest : public SceneRunnerTest, public ::testing::WithParamInterface<const char*> {};
+
+// Every frame a scene alone presents, at the same virtual time, is the frame the timeline's walk of
+// that scene presents from the same clock state: the two recordings are the same files.
+TEST_P(AloneAsInTheShowTest, EveryFrameIsTheShows) {
+  WriteAllPictures();
+  demo::SceneOptions alone = Headless(GetParam(), kCompareSeconds);
+  alone.framesDir = dir.path + "/alone";
+  ASSERT_EQ(demo::RunScene(alone), 0);
+
+  demo::SceneOptions show = alone;
+  show.framesDir = dir.path + "/show";
+  showScene = &demo::kScenes[size_t(demo::SceneIndex(GetParam()))];
+  bool headless = false;
+  int code = 0;
+  ASSERT_TRUE(demo::SessionOpen(show, headless, code));
+  ASSERT_EQ(demo::SessionClose(platform::RunProgram(ShowSceneFirstRow)), 0);
+
+  std::vector<std::string> aloneFrames = FrameNames(alone.framesDir), showFrames = FrameNames(show.framesDir);
+  ASSERT_GT(aloneFrames.size(), 1u);
+  for (size_t n = 0; n < std::min(aloneFrames.size(), showFrames.size()); ++n) {
+    ASSERT_EQ(aloneFrames[n], showFrames[n]) << "frame " << n << " is presented at another time";
+    ASSERT_TRUE(FileBytes(alone.framesDir + "/" + aloneFrames[n]) == FileBytes(show.framesDir + "/" + showFrames[n]))
+        << "first frame that differs: " << aloneFrames[n];
+  }
+  EXPECT_EQ(aloneFrames.size(), showFrames.size()) << aloneFrames.back() << " " << showFrames.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, AloneAsInTheShowTest, ::testing::ValuesIn(demo::kSceneNames),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/frame_clock.h"
+#include "gfx/frame_clock.h"
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
 #include "platform/dos.h"
@@ -31,7 +31,7 @@ class SceneTest : public ::testing::Test {
     platform::SetConsoleHooks({[](const uint8_t* b, size_t n) { console.append(b, b + n); },
                                [](std::string&) { return false; }});
     console.clear();
-    demo::frameClock = demo::FrameClock{};
+    gfx::frameClock = gfx::FrameClock{};
     gfx::BuildDegreeTables();
     gfx::RandomSeed = 0;
     scenes::pictureState = {};
@@ -45,7 +45,7 @@ class SceneTest : public ::testing::Test {
     gfx::SetVideoMode(platform::kGraphicsMode);
     platform::DosSetCurrentDirectory(dir.path);
   }
-  void TearDown() override { demo::ClockStop(); }
+  void TearDown() override { gfx::ClockStop(); }
 
   // A picture file of the given pixels (rows of width) and 8-bit colours.
   void WritePicture(const std::string& name, const Bytes& pixels, uint16_t width, const Rgb8& colours) {

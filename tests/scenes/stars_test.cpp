@@ -1,6 +1,6 @@
 #include "scenes/stars.h"
 
-#include "demo/frame_clock.h"
+#include "gfx/frame_clock.h"
 #include "platform/cpu.h"
 #include "tests/scenes/scene_fixture.h"
 
@@ -97,12 +97,12 @@ TEST_F(StarsTest, AReplacedStarBlanksItsWrappedOldPosition) {
 TEST_F(StarsTest, TheSpeedIsOnePlusThePendingTicks) {
   scenes::StarsBegin();
   Park();
-  demo::ClockStart();
-  demo::ClockReset();
+  gfx::ClockStart();
+  gfx::ClockReset();
   scenes::StarsFrame();
   EXPECT_EQ(starState.stars[0].z, 1);  // no tick pending
-  demo::ClockReset();
-  while (demo::frameClock.Ticks < 3) platform::Hlt();
+  gfx::ClockReset();
+  while (gfx::frameClock.Ticks < 3) platform::Hlt();
   scenes::StarsFrame();
   EXPECT_EQ(starState.stars[0].z, 5);
   EXPECT_EQ(Contents(starState.frame), Bytes(64000, 0));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "demo/frame_clock.h"
+#include "gfx/frame_clock.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
@@ -9,7 +9,7 @@
 namespace {
 
 using namespace platform;
-using demo::frameClock;
+using gfx::frameClock;
 
 int previousHandlerCalls;
 
@@ -17,14 +17,14 @@ class ClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Boot(Profile{}, TimeMode::Virtual);
-    frameClock = demo::FrameClock{};
+    frameClock = gfx::FrameClock{};
     previousHandlerCalls = 0;
   }
-  void TearDown() override { demo::ClockStop(); }
+  void TearDown() override { gfx::ClockStop(); }
 };
 
 TEST_F(ClockTest, TicksArriveAtNinetySixPointThreeEightHertz) {
-  demo::ClockStart();
+  gfx::ClockStart();
   RunUntil(Now() + 10 * kNanosPerSecond);
   EXPECT_EQ(frameClock.Ticks, 963);  // 10 s / (12380 * 3 / 3579545 s) = 963.8
   EXPECT_EQ(PitChannel0().mode, 6);
@@ -33,7 +33,7 @@ TEST_F(ClockTest, TicksArriveAtNinetySixPointThreeEightHertz) {
 
 TEST_F(ClockTest, TheTickHandlerChainsToTheHandlerInstalledBefore) {
   SetVector(kUserTickVector, CodeAddress([](Registers&) { ++previousHandlerCalls; }));
-  demo::ClockStart();
+  gfx::ClockStart();
   RunUntil(Now() + kNanosPerSecond);
   EXPECT_EQ(frameClock.Ticks, 96);
   EXPECT_EQ(previousHandlerCalls, 96);
@@ -42,9 +42,9 @@ TEST_F(ClockTest, TheTickHandlerChainsToTheHandlerInstalledBefore) {
 TEST_F(ClockTest, ClockStopLeavesVectorAndTimerAsBeforeTheStart) {
   FarPtr before = GetVector(kUserTickVector);
   PitChannelView timerBefore = PitChannel0();
-  demo::ClockStart();
+  gfx::ClockStart();
   EXPECT_NE(GetVector(kUserTickVector), before);
-  demo::ClockStop();
+  gfx::ClockStop();
   EXPECT_EQ(GetVector(kUserTickVector), before);
   EXPECT_EQ(GetVector(kUserTickVector), BiosUserTickStub());
   EXPECT_EQ(PitChannel0().mode, timerBefore.mode);
@@ -55,20 +55,20 @@ TEST_F(ClockTest, ClockStopLeavesVectorAndTimerAsBeforeTheStart) {
 }
 
 TEST_F(ClockTest, CatchUpStepsOncePerPendingTick) {
-  demo::ClockStart();
+  gfx::ClockStart();
   int counter = 0;
   auto step = [&] { counter += 2; };
-  demo::CatchUp(step);  // none pending
+  gfx::CatchUp(step);  // none pending
   EXPECT_EQ(counter, 0);
   RunUntil(Now() + PitPeriod(12380));
-  demo::CatchUp(step);  // one
+  gfx::CatchUp(step);  // one
   EXPECT_EQ(counter, 2);
   RunUntil(Now() + 50 * PitPeriod(12380));
-  demo::CatchUp(step);  // many
+  gfx::CatchUp(step);  // many
   EXPECT_EQ(counter, 102);
   EXPECT_EQ(frameClock.FramesDone, frameClock.Ticks);
-  demo::ClockReset();
-  demo::CatchUp(step);  // right after a reset
+  gfx::ClockReset();
+  gfx::CatchUp(step);  // right after a reset
   EXPECT_EQ(counter, 102);
   EXPECT_EQ(frameClock.Ticks, 0);
   EXPECT_EQ(frameClock.FramesDone, 0);

@@ -6,7 +6,7 @@
 
 #include "platform/memory.h"
 
-namespace demo {
+namespace gfx {
 
 constexpr uint8_t kClockControl = 0x3C;  // channel 0, low then high byte, mode 6, binary
 constexpr uint16_t kClockDivisor = 12380;
@@ -32,4 +32,4 @@ void CatchUp(Step step) {
   }
 }
 
-}  // namespace demo
+}  // namespace gfx

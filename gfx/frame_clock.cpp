@@ -1,4 +1,4 @@
-#include "demo/frame_clock.h"
+#include "gfx/frame_clock.h"
 
 #include "platform/bios.h"
 #include "platform/cpu.h"
@@ -6,7 +6,7 @@
 #include "platform/pit.h"
 #include "platform/ports.h"
 
-namespace demo {
+namespace gfx {
 
 FrameClock frameClock;
 
@@ -45,4 +45,4 @@ void ClockStop() {
   frameClock.running = false;
 }
 
-}  // namespace demo
+}  // namespace gfx
