@@ -61,6 +61,8 @@ struct Position { int order, pattern, row, speed, tempo; double seconds; };
 
 struct Instance;
 
+// A player that was moved from holds nothing: every method but assignment and destruction throws
+// std::logic_error on it.
 class ZRV_API Player {
  public:
   static Player FromFile(const std::string& path, const Settings& settings = {});
@@ -91,6 +93,7 @@ class ZRV_API Player {
 
  private:
   explicit Player(std::unique_ptr<Instance> instance);
+  Instance& Self() const;  // the player's instance; throws when it was moved from
   std::unique_ptr<Instance> instance_;
 };
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixture_bytes.h"
 #include "tests/load/xm_fixture.h"
 
 namespace {
@@ -408,6 +409,86 @@ TEST(Player, BadInputIsAnErrorWithTheLoadersNumberAndText) {
       EXPECT_EQ(std::string(e.what()).rfind("Error " + std::to_string(c.code), 0), 0u) << e.what();
     }
   }
+}
+
+// An XM whose only pattern's header says it is longer than the whole file: its data lies past the end.
+std::vector<uint8_t> XmWithPatternPastTheEnd() {
+  xmfix::Module m;
+  m.patterns[0].data = {0x80, 0x80, 0x80, 0x80};
+  std::vector<uint8_t> xm = xmfix::Build(m);
+  const size_t patternHeader = 60 + m.headerSize;
+  fixturebytes::Put32(xm, patternHeader, uint32_t(xm.size()));
+  return xm;
+}
+
+// The first bytes of a corpus file, or all of it with one 16-bit field changed.
+std::vector<uint8_t> CorpusCut(const std::string& name, size_t bytes) {
+  std::vector<uint8_t> b = ReadFile(Corpus(name));
+  b.resize(std::min(b.size(), bytes));
+  return b;
+}
+std::vector<uint8_t> CorpusWith16(const std::string& name, size_t at, uint16_t value) {
+  std::vector<uint8_t> b = ReadFile(Corpus(name));
+  fixturebytes::Put16(b, at, value);
+  return b;
+}
+
+// Bytes handed over in memory fail as the same bytes in a file of their kind's name fail: seeks past
+// the end are no error of their own, and bytes of a known kind are not tried as a MOD after it.
+TEST(Player, DamagedBytesFailFromMemoryAsFromTheirFile) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int code;
+  };
+  const Case cases[] = {
+      {"pattern-past-end.xm", XmWithPatternPastTheEnd(), 25},
+      {"cut.mtm", CorpusCut("tempo.mtm", 1000), 25},
+      {"cut.669", CorpusCut("sonic_boom.669", 3000), 24},
+      {"adpcm.wav", CorpusWith16("blip.wav", 20, 2), 24},  // a WAV's format 2 is not plain PCM
+      {"empty.mod", {}, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto failure = [](const std::function<zrv::Player()>& load) -> std::pair<int, std::string> {
+      try {
+        load();
+      } catch (const zrv::Error& e) {
+        return {e.Code(), e.what()};
+      }
+      return {0, "loaded"};
+    };
+    const std::string path = xmfix::WriteTemp(c.bytes, c.name);
+    const auto fromFile = failure([&] { return zrv::Player::FromFile(path); });
+    const auto fromMemory = failure([&] { return zrv::Player::FromMemory(c.bytes.data(), c.bytes.size()); });
+    EXPECT_EQ(fromFile.first, c.code) << fromFile.second;
+    EXPECT_EQ(fromMemory, fromFile);
+  }
+}
+
+// A player moved from is refused on every method, not a null pointer followed; it takes a new one.
+TEST(Player, AMovedFromPlayerThrowsOnEveryMethod) {
+  zrv::Player from = zrv::Player::FromFile(Corpus("tdz3.mod"));
+  zrv::Player to = std::move(from);
+  int16_t frames[2 * 16];
+  const uint8_t noteOn[] = {0x90, 60, 100};
+  const std::function<void()> calls[] = {
+      [&] { from.Describe(); },        [&] { from.Rate(); },
+      [&] { from.Channels(); },        [&] { from.Bits(); },
+      [&] { from.Render(frames, 16); }, [&] { from.Ended(); },
+      [&] { from.Where(); },           [&] { from.SeekOrder(0); },
+      [&] { from.SeekSeconds(1); },    [&] { from.RowsPlayed(); },
+      [&] { from.Voices(); },          [&] { from.SetMasterVolume(32); },
+      [&] { from.SetChannelMuted(0, true); }, [&] { from.SetChannelMuted(-1, true); },
+      [&] { from.SetMidiInput(true); }, [&] { from.SendMidi(noteOn, 3); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THROW(calls[i](), std::logic_error);
+  }
+  EXPECT_EQ(to.Render(frames, 16), 16u);
+  from = zrv::Player::FromFile(Corpus("blip.wav"));
+  EXPECT_EQ(from.Describe().format, "WAV sample");
 }
 
 TEST(Player, SettingsOutOfRangeAreRefused) {
