@@ -45,6 +45,8 @@ struct Settings {
   std::string machine;        // virtual PC profile; "" is the default machine
 };
 
+// The texts of Info and Sample (title, names, the format's tag) are UTF-8: the file's code page 437
+// converted, with control bytes as spaces, and what follows a NUL and the spaces at the end dropped.
 struct Sample { std::string name; uint32_t length, loopStart, loopLength; int bits; uint32_t c4Speed; int volume; };
 
 struct Info {

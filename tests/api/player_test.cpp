@@ -524,6 +524,42 @@ TEST(Player, AFileThatClaimsTwoGigabytesMoreIsTruncated) {
   EXPECT_TRUE(p.Describe().fileTruncated);
 }
 
+// The texts of a file are code page 437 and come out as UTF-8, whatever the format: a NUL ends a
+// text, control bytes are blanks, and the blanks at the end go.
+TEST(Player, ModuleTextsComeOutAsUtf8) {
+  struct Case {
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Caf\x82 \x01x\x7F\xB0  ", "Caf\u00E9  x \u2591"},
+      {std::string("kick\0junk", 9), "kick"},
+      {"\xC9\xCD\xBB \x02", "\u2554\u2550\u2557"},
+      {"  lead\t", "  lead"},
+      {std::string("\0garbage", 8), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<uint8_t> mod = ModThatSkipsOrder1();
+    fixturebytes::PutText(mod, 0, c.bytes, 20);   // the title
+    fixturebytes::PutText(mod, 20, c.bytes, 22);  // the first sample's name
+    const zrv::Info modInfo = zrv::Player::FromMemory(mod.data(), mod.size()).Describe();
+    EXPECT_EQ(modInfo.title, c.text);
+    EXPECT_EQ(modInfo.samples.at(0).name, c.text);
+
+    xmfix::Module m;
+    m.name = c.bytes;
+    xmfix::Instrument named;
+    named.name = c.bytes;
+    named.headerSize = 29;
+    m.instruments = {named};
+    const std::vector<uint8_t> xm = xmfix::Build(m);
+    const zrv::Info xmInfo = zrv::Player::FromMemory(xm.data(), xm.size()).Describe();
+    EXPECT_EQ(xmInfo.title, c.text);
+    EXPECT_EQ(xmInfo.instruments.at(0), c.text);
+  }
+}
+
 TEST(Player, DescribesTheSong) {
   zrv::Player xm = zrv::Player::FromFile(Corpus("xyce-dans_la_rue.xm"));
   const zrv::Info& info = xm.Describe();
