@@ -79,6 +79,20 @@ TEST_F(ZrvplayTest, InfoDescribesTheModuleAndItsStore) {
   EXPECT_NE(r.out.find("sample store  EMS\n"), std::string::npos) << r.out;
 }
 
+// Over several files, each that cannot be described is named with its error, the others are
+// described one after another, and the exit status is the first failure's number.
+TEST_F(ZrvplayTest, InfoOverSeveralFilesGoesPastTheBadOnes) {
+  std::ofstream(dir / "notes.txt") << "not a module at all";
+  const std::string tdz3 = kCorpus + "/tdz3.mod";
+  Result r = Run("--info " + (dir / "notes.txt").string() + " " + tdz3 + " " + (dir / "missing.xm").string() + " " + kJuho);
+  EXPECT_EQ(r.code, 24);
+  EXPECT_EQ(r.err, "zrvplay: " + (dir / "notes.txt").string() + ": Error 24 : Unknown file type\nzrvplay: " +
+                       (dir / "missing.xm").string() + ": Error 2 : File not found\n");
+  EXPECT_EQ(r.out.rfind("file          " + tdz3 + "\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n\nfile          " + kJuho + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Run("--info " + tdz3 + " " + kJuho).code, 0);
+}
+
 // Characters shown, not bytes, of UTF-8 text.
 size_t Shown(const std::string& text) {
   return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));

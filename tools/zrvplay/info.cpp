@@ -86,6 +86,7 @@ std::optional<zrv::Player> Describable(const std::string& file, const Options& o
 
 int RunInfo(const Options& options) {
   int failure = 0;
+  bool shown = false;  // a file described before: a blank line between them
   for (size_t i = 0; i < options.files.size(); ++i) {
     int code = 0;
     std::optional<zrv::Player> player = Describable(options.files[i], options, code);
@@ -94,7 +95,8 @@ int RunInfo(const Options& options) {
       if (!failure) failure = code;
       continue;
     }
-    if (i > 0) std::printf("\n");
+    if (shown) std::printf("\n");
+    shown = true;
     PrintInfo(options.files[i], player->Describe());
     std::fflush(stdout);
   }
