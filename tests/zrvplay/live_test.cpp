@@ -122,16 +122,6 @@ TEST_F(ZrvplayLive, WithoutASoundDeviceItSaysHowToRenderInOneLine) {
   fs::remove(err);
 }
 
-// Samples louder than a whisper in what SDL's disk driver played.
-size_t LoudSamples(const std::string& raw) {
-  size_t loud = 0;
-  for (size_t i = 0; i + 1 < raw.size(); i += 2) {
-    int16_t v = int16_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8);
-    loud += v > 1000 || v < -1000;
-  }
-  return loud;
-}
-
 // A playlist goes past the files that cannot be played: each is named with its error, the others
 // play, and the exit status is the first failure's number, or 0 when every file played.
 TEST(ZrvplayPlaylist, SkipsWhatCannotBePlayedAndExitsWithTheFirstFailure) {

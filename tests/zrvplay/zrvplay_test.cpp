@@ -167,13 +167,8 @@ TEST_F(ZrvplayTest, PlaysLiveThroughTheSoundDevice) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir / "err");
   std::string bytes = Slurp(raw);
-  size_t loud = 0;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    int16_t v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
-    loud += v > 1000 || v < -1000;
-  }
   EXPECT_GT(bytes.size(), 4u * 44100 / 4);  // a quarter of a second at least
-  EXPECT_GT(loud, 0u);
+  EXPECT_GT(LoudSamples(bytes), 0u);
 }
 
 // Every corpus file renders to its end; at the lowest rate in mono, since what is tested here is the
