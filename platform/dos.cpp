@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "platform/cpu.h"
+#include "platform/memory_stream.h"
 
 extern char** environ;
 
@@ -78,7 +79,7 @@ const MemoryFile* FindMemoryFile(const std::string& name) {
 // A memory file opens for reading only, whatever the access mode asks. A directory is no file,
 // although the host lets it be opened for reading.
 std::FILE* OpenFile(const std::string& name, uint8_t accessMode) {
-  if (const MemoryFile* m = FindMemoryFile(name)) return fmemopen(const_cast<void*>(m->data), m->size, "rb");
+  if (const MemoryFile* m = FindMemoryFile(name)) return OpenMemoryStream(m->data, m->size);
   std::FILE* f = std::fopen(HostPath(name).c_str(), (accessMode & 3) == 0 ? "rb" : "r+b");
   struct stat info;
   if (f && fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {

@@ -45,6 +45,8 @@ struct Settings {
   std::string machine;        // virtual PC profile; "" is the default machine
 };
 
+// The texts of Info and Sample (title, names, the format's tag) are UTF-8: the file's code page 437
+// converted, with control bytes as spaces, and what follows a NUL and the spaces at the end dropped.
 struct Sample { std::string name; uint32_t length, loopStart, loopLength; int bits; uint32_t c4Speed; int volume; };
 
 struct Info {
@@ -61,6 +63,8 @@ struct Position { int order, pattern, row, speed, tempo; double seconds; };
 
 struct Instance;
 
+// A player that was moved from holds nothing: every method but assignment and destruction throws
+// std::logic_error on it.
 class ZRV_API Player {
  public:
   static Player FromFile(const std::string& path, const Settings& settings = {});
@@ -91,6 +95,7 @@ class ZRV_API Player {
 
  private:
   explicit Player(std::unique_ptr<Instance> instance);
+  Instance& Self() const;  // the player's instance; throws when it was moved from
   std::unique_ptr<Instance> instance_;
 };
 

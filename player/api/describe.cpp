@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/memory.h"
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
@@ -16,16 +17,29 @@ namespace {
 // A file may end a few bytes before its last sample does, as some trackers wrote them.
 constexpr int32_t kTruncationSlackBytes = 8;
 
-std::string Trimmed(const char* chars, size_t n) {
-  std::string text(chars, n);
-  size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-  return end == std::string::npos ? "" : text.substr(0, end + 1);
+// A text of the file, which is code page 437, in UTF-8: a NUL ends it, control bytes are blanks, and
+// the blanks at its end go.
+std::string ModuleText(const char* chars, size_t n) {
+  constexpr uint8_t kFirstPrintable = 0x20, kDelete = 0x7F;
+  std::string text;
+  size_t kept = 0;
+  for (size_t i = 0; i < n && chars[i] != '\0'; ++i) {
+    const uint8_t b = uint8_t(chars[i]);
+    if (b < kFirstPrintable || b == kDelete) {
+      text += ' ';
+      continue;
+    }
+    platform::AppendUtf8(text, platform::Cp437Glyph(b));
+    if (b != ' ') kept = text.size();
+  }
+  text.resize(kept);
+  return text;
 }
 
 std::string InstrumentName(int i) {
   const auto* bytes = reinterpret_cast<const char*>(
       platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars))));
-  return Trimmed(bytes, kNameChars);
+  return ModuleText(bytes, kNameChars);
 }
 
 // Which tracker wrote a MOD, by its tag.
@@ -48,7 +62,8 @@ std::string FormatName() {
       return text;
     case ModuleKind::Mod:
       if (tag.empty()) return "15-sample MOD";
-      std::snprintf(text, sizeof text, "%s%.*s, %d channels", ModTracker(tag), int(tag.size()), tag.data(), channels);
+      std::snprintf(text, sizeof text, "%s%s, %d channels", ModTracker(tag), ModuleText(tag.data(), tag.size()).c_str(),
+                    channels);
       return text;
     case ModuleKind::S3m: return "Scream Tracker 3 S3M";
     case ModuleKind::Mtm: return "MultiTracker MTM";
@@ -65,7 +80,7 @@ std::string FormatName() {
 Info DescribeSong() {
   Info info{};
   info.format = FormatName();
-  info.title = song->isSampleFile ? "" : Trimmed(song->name, kNameChars);
+  info.title = song->isSampleFile ? "" : ModuleText(song->name, kNameChars);
   info.channels = song->isSampleFile ? 1 : song->lastChannel + 1;
   info.orders = song->isSampleFile ? 0 : song->lastOrder + 1;
   info.patterns = song->isSampleFile ? 0 : int(song->patternCount);
@@ -77,7 +92,7 @@ Info DescribeSong() {
   const int samples = namedSamples ? song->sampleCount : song->format == ModuleKind::Wav ? 1 : song->instrumentCount;
   for (int i = 0; i < samples && i < kMaxSamples; ++i) {
     const SampleHeader& h = song->samples[i];
-    std::string name = namedSamples                       ? Trimmed(h.name, kSampleNameChars)
+    std::string name = namedSamples                       ? ModuleText(h.name, kSampleNameChars)
                        : song->format == ModuleKind::Wav ? ""
                                                          : info.instruments[size_t(i)];
     info.samples.push_back({name, uint32_t(std::max(h.length, 0)), uint32_t(h.loopStart), uint32_t(h.loopLength),

@@ -45,13 +45,12 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   return instance;
 }
 
-// Whether the bytes say what kind of file they are, as the loader reads them under a name without
-// an extension.
-bool KnownByTheirBytes(const void* data, size_t size) {
+// What the bytes say they are, as the loader reads them under a name without an extension.
+ModuleKind KindByTheirBytes(const void* data, size_t size) {
   HeaderProbe probe;
   probe.count = uint16_t(std::min<size_t>(size, kProbeBytes));
   if (probe.count) std::memcpy(probe.bytes.data(), data, probe.count);
-  return DetectModuleKind(probe, kMemoryModuleName, kStepFirst).kind != ModuleKind::Unknown;
+  return DetectModuleKind(probe, kMemoryModuleName, kStepFirst).kind;
 }
 
 // Runs the tick clock alone until the replayer has read a row of order (or the song ends); false
@@ -79,6 +78,11 @@ Player::Player(Player&&) noexcept = default;
 Player& Player::operator=(Player&&) noexcept = default;
 Player::~Player() = default;
 
+Instance& Player::Self() const {
+  if (!instance_) throw std::logic_error("zrv::Player: used after it was moved from");
+  return *instance_;
+}
+
 Player Player::FromFile(const std::string& path, const Settings& settings) {
   std::filesystem::path file(path);
   std::string name = file.filename().string();
@@ -98,20 +102,28 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
 
 // A buffer has no name: it is taken for what its bytes say, and else for an untagged MOD, which only
 // a file's extension tells. Bytes of no kind go to the MOD loader at once (a load under the bare
-// name would refuse them as of unknown type, after the machine's start).
+// name would refuse them as of unknown type, after the machine's start). Bytes that start as a 669
+// does may be a MOD's song name: when they are no 669 they are tried as a MOD, and when they are
+// neither, the error is the one their file would give.
 Player Player::FromMemory(const void* data, size_t size, const Settings& settings) {
-  if (KnownByTheirBytes(data, size)) {
+  const ModuleKind kind = KindByTheirBytes(data, size);
+  const std::string asMod = std::string(kMemoryModuleName) + kUntaggedModExtension;
+  if (kind == ModuleKind::Unknown) return Player(LoadMemory(data, size, settings, asMod));
+  if (kind != ModuleKind::Six69) return Player(LoadMemory(data, size, settings, kMemoryModuleName));
+  try {
+    return Player(LoadMemory(data, size, settings, kMemoryModuleName));
+  } catch (const Error& asSix69) {
+    if (asSix69.Code() != kErrorUnknownFileType) throw;
     try {
-      return Player(LoadMemory(data, size, settings, kMemoryModuleName));
-    } catch (const Error& e) {
-      if (e.Code() != kErrorUnknownFileType) throw;  // a file that starts as a 669 may be a MOD
+      return Player(LoadMemory(data, size, settings, asMod));
+    } catch (const Error&) {
+      throw asSix69;
     }
   }
-  return Player(LoadMemory(data, size, settings, std::string(kMemoryModuleName) + kUntaggedModExtension));
 }
 
 const Info& Player::Describe() const {
-  Instance& in = *instance_;
+  Instance& in = Self();
   if (!in.durationKnown) {
     in.info.seconds = SongSeconds(in);
     in.durationKnown = true;
@@ -119,20 +131,20 @@ const Info& Player::Describe() const {
   return in.info;
 }
 
-uint32_t Player::Rate() const { return instance_->rate; }
+uint32_t Player::Rate() const { return Self().rate; }
 
 int Player::Channels() const {
-  uint8_t mode = instance_->player.mix.outputMode;
+  uint8_t mode = Self().player.mix.outputMode;
   return mode == 0 || mode == 1 ? 2 : 1;
 }
 
 int Player::Bits() const {
-  uint8_t mode = instance_->player.mix.outputMode;
+  uint8_t mode = Self().player.mix.outputMode;
   return mode == 1 || mode == 3 ? 16 : 8;
 }
 
 size_t Player::Render(int16_t* out, size_t frames) {
-  Instance& in = *instance_;
+  Instance& in = Self();
   InstanceBinding binding(in);
   const int channels = Channels();
   size_t done = TakeHeard(in, out, frames);
@@ -148,12 +160,12 @@ size_t Player::Render(int16_t* out, size_t frames) {
   return done;
 }
 
-bool Player::Ended() const { return SongOver(*instance_); }
+bool Player::Ended() const { return SongOver(Self()); }
 
-Position Player::Where() const { return instance_->position; }
+Position Player::Where() const { return Self().position; }
 
 void Player::SeekOrder(int order) {
-  Instance& in = *instance_;
+  Instance& in = Self();
   InstanceBinding binding(in);
   const uint8_t target = uint8_t(std::clamp<int>(order, 0, song->lastOrder));
   Guarded([&] {
@@ -171,7 +183,7 @@ void Player::SeekOrder(int order) {
 }
 
 void Player::SeekSeconds(double seconds) {
-  Instance& in = *instance_;
+  Instance& in = Self();
   InstanceBinding binding(in);
   Guarded([&] {
     Rewind(in);
@@ -180,33 +192,33 @@ void Player::SeekSeconds(double seconds) {
   ContinueFromTickClock(in);
 }
 
-uint64_t Player::RowsPlayed() const { return instance_->rowsPlayed; }
+uint64_t Player::RowsPlayed() const { return Self().rowsPlayed; }
 
 int Player::Voices() const {
-  const PlayerContext& p = instance_->player;
+  const PlayerContext& p = Self().player;
   int voices = 0;
   for (int c = 0; c <= p.song.lastChannel && c < kMaxVoices; ++c) voices += p.mix.voice[c].active != 0;
   return voices;
 }
 
 void Player::SetMasterVolume(int volume) {
-  InstanceBinding binding(*instance_);
+  InstanceBinding binding(Self());
   PlayerSetMasterVolume(uint16_t(std::clamp(volume, 0, 64)));
 }
 
 void Player::SetChannelMuted(int channel, bool muted) {
+  uint32_t& mask = Self().player.mix.mutedChannels;
   if (channel < 0 || channel >= kMaxVoices) return;
-  uint32_t& mask = instance_->player.mix.mutedChannels;
   mask = muted ? mask | 1u << channel : mask & ~(1u << channel);
 }
 
 void Player::SetMidiInput(bool on) {
-  InstanceBinding binding(*instance_);
+  InstanceBinding binding(Self());
   Guarded([&] { PlayerSetMidiInput(on ? 1 : 0); });
 }
 
 void Player::SendMidi(const uint8_t* bytes, size_t count) {
-  InstanceBinding binding(*instance_);
+  InstanceBinding binding(Self());
   for (size_t i = 0; i < count; ++i) platform::MpuReceive(bytes[i]);
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixture_bytes.h"
 #include "tests/load/xm_fixture.h"
 
 namespace {
@@ -430,6 +431,86 @@ TEST(Player, BadInputIsAnErrorWithTheLoadersNumberAndText) {
   }
 }
 
+// An XM whose only pattern's header says it is longer than the whole file: its data lies past the end.
+std::vector<uint8_t> XmWithPatternPastTheEnd() {
+  xmfix::Module m;
+  m.patterns[0].data = {0x80, 0x80, 0x80, 0x80};
+  std::vector<uint8_t> xm = xmfix::Build(m);
+  const size_t patternHeader = 60 + m.headerSize;
+  fixturebytes::Put32(xm, patternHeader, uint32_t(xm.size()));
+  return xm;
+}
+
+// The first bytes of a corpus file, or all of it with one 16-bit field changed.
+std::vector<uint8_t> CorpusCut(const std::string& name, size_t bytes) {
+  std::vector<uint8_t> b = ReadFile(Corpus(name));
+  b.resize(std::min(b.size(), bytes));
+  return b;
+}
+std::vector<uint8_t> CorpusWith16(const std::string& name, size_t at, uint16_t value) {
+  std::vector<uint8_t> b = ReadFile(Corpus(name));
+  fixturebytes::Put16(b, at, value);
+  return b;
+}
+
+// Bytes handed over in memory fail as the same bytes in a file of their kind's name fail: seeks past
+// the end are no error of their own, and bytes of a known kind are not tried as a MOD after it.
+TEST(Player, DamagedBytesFailFromMemoryAsFromTheirFile) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int code;
+  };
+  const Case cases[] = {
+      {"pattern-past-end.xm", XmWithPatternPastTheEnd(), 25},
+      {"cut.mtm", CorpusCut("tempo.mtm", 1000), 25},
+      {"cut.669", CorpusCut("sonic_boom.669", 3000), 24},
+      {"adpcm.wav", CorpusWith16("blip.wav", 20, 2), 24},  // a WAV's format 2 is not plain PCM
+      {"empty.mod", {}, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto failure = [](const std::function<zrv::Player()>& load) -> std::pair<int, std::string> {
+      try {
+        load();
+      } catch (const zrv::Error& e) {
+        return {e.Code(), e.what()};
+      }
+      return {0, "loaded"};
+    };
+    const std::string path = xmfix::WriteTemp(c.bytes, c.name);
+    const auto fromFile = failure([&] { return zrv::Player::FromFile(path); });
+    const auto fromMemory = failure([&] { return zrv::Player::FromMemory(c.bytes.data(), c.bytes.size()); });
+    EXPECT_EQ(fromFile.first, c.code) << fromFile.second;
+    EXPECT_EQ(fromMemory, fromFile);
+  }
+}
+
+// A player moved from is refused on every method, not a null pointer followed; it takes a new one.
+TEST(Player, AMovedFromPlayerThrowsOnEveryMethod) {
+  zrv::Player from = zrv::Player::FromFile(Corpus("tdz3.mod"));
+  zrv::Player to = std::move(from);
+  int16_t frames[2 * 16];
+  const uint8_t noteOn[] = {0x90, 60, 100};
+  const std::function<void()> calls[] = {
+      [&] { from.Describe(); },        [&] { from.Rate(); },
+      [&] { from.Channels(); },        [&] { from.Bits(); },
+      [&] { from.Render(frames, 16); }, [&] { from.Ended(); },
+      [&] { from.Where(); },           [&] { from.SeekOrder(0); },
+      [&] { from.SeekSeconds(1); },    [&] { from.RowsPlayed(); },
+      [&] { from.Voices(); },          [&] { from.SetMasterVolume(32); },
+      [&] { from.SetChannelMuted(0, true); }, [&] { from.SetChannelMuted(-1, true); },
+      [&] { from.SetMidiInput(true); }, [&] { from.SendMidi(noteOn, 3); },
+  };
+  for (size_t i = 0; i < std::size(calls); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_THROW(calls[i](), std::logic_error);
+  }
+  EXPECT_EQ(to.Render(frames, 16), 16u);
+  from = zrv::Player::FromFile(Corpus("blip.wav"));
+  EXPECT_EQ(from.Describe().format, "WAV sample");
+}
+
 TEST(Player, SettingsOutOfRangeAreRefused) {
   auto with = [](auto change) {
     zrv::Settings s;
@@ -461,6 +542,42 @@ TEST(Player, AFileThatClaimsTwoGigabytesMoreIsTruncated) {
   const std::vector<uint8_t> xm = xmfix::Build(m);
   zrv::Player p = zrv::Player::FromMemory(xm.data(), xm.size());
   EXPECT_TRUE(p.Describe().fileTruncated);
+}
+
+// The texts of a file are code page 437 and come out as UTF-8, whatever the format: a NUL ends a
+// text, control bytes are blanks, and the blanks at the end go.
+TEST(Player, ModuleTextsComeOutAsUtf8) {
+  struct Case {
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Caf\x82 \x01x\x7F\xB0  ", "Caf\u00E9  x \u2591"},
+      {std::string("kick\0junk", 9), "kick"},
+      {"\xC9\xCD\xBB \x02", "\u2554\u2550\u2557"},
+      {"  lead\t", "  lead"},
+      {std::string("\0garbage", 8), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<uint8_t> mod = ModThatSkipsOrder1();
+    fixturebytes::PutText(mod, 0, c.bytes, 20);   // the title
+    fixturebytes::PutText(mod, 20, c.bytes, 22);  // the first sample's name
+    const zrv::Info modInfo = zrv::Player::FromMemory(mod.data(), mod.size()).Describe();
+    EXPECT_EQ(modInfo.title, c.text);
+    EXPECT_EQ(modInfo.samples.at(0).name, c.text);
+
+    xmfix::Module m;
+    m.name = c.bytes;
+    xmfix::Instrument named;
+    named.name = c.bytes;
+    named.headerSize = 29;
+    m.instruments = {named};
+    const std::vector<uint8_t> xm = xmfix::Build(m);
+    const zrv::Info xmInfo = zrv::Player::FromMemory(xm.data(), xm.size()).Describe();
+    EXPECT_EQ(xmInfo.title, c.text);
+    EXPECT_EQ(xmInfo.instruments.at(0), c.text);
+  }
 }
 
 TEST(Player, DescribesTheSong) {

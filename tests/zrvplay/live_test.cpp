@@ -110,10 +110,42 @@ TEST_F(ZrvplayLive, WithoutASoundDeviceItSaysHowToRenderInOneLine) {
   std::string text = Slurp(err);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   EXPECT_NE(text.find("-o FILE"), std::string::npos) << text;
+  // A file that cannot be played is told before the device is tried for the others.
   status = std::system((run + kTdz3 + " missing.xm 2>" + err + " </dev/null").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 69);
+  text = Slurp(err);
+  EXPECT_EQ(text.rfind("zrvplay: missing.xm: Error 2 : File not found\nzrvplay: no sound device", 0), 0u) << text;
+  // With nothing to play, the device is not tried at all.
+  status = std::system((run + "missing.xm 2>" + err + " </dev/null").c_str());
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_EQ(Slurp(err), "zrvplay: missing.xm: Error 2 : File not found\n");
   fs::remove(err);
+}
+
+// A playlist goes past the files that cannot be played: each is named with its error, the others
+// play, and the exit status is the first failure's number, or 0 when every file played.
+TEST(ZrvplayPlaylist, SkipsWhatCannotBePlayedAndExitsWithTheFirstFailure) {
+  testfiles::ScratchDir scratch("playlist");
+  const fs::path dir = scratch.Path();
+  std::ofstream(dir / "notes.txt") << "not a module at all";
+  const std::string blip = kCorpus + "/blip.wav";
+  auto play = [&](const std::string& files, std::string& err) {
+    const fs::path raw = dir / "played.raw";
+    fs::remove(raw);
+    std::string command = "cd " + dir.string() + " && env -u BLASTER -u QUORV_MACHINE SDL_AUDIODRIVER=disk " +
+                          "SDL_DISKAUDIOFILE=" + raw.string() + " " + ZRVPLAY + " " + files + " 2>err </dev/null";
+    int status = std::system(command.c_str());
+    err = Slurp(dir / "err");
+    return std::pair{WIFEXITED(status) ? WEXITSTATUS(status) : -1, LoudSamples(Slurp(raw))};
+  };
+  std::string err;
+  const auto [aloneCode, aloneLoud] = play(blip, err);
+  ASSERT_EQ(aloneCode, 0) << err;
+  ASSERT_GT(aloneLoud, 0u);
+  EXPECT_EQ(play(blip + " " + blip, err), std::pair(0, 2 * aloneLoud)) << err;
+  EXPECT_EQ(play("notes.txt " + blip + " missing.xm " + blip, err), std::pair(24, 2 * aloneLoud)) << err;
+  EXPECT_EQ(err, "zrvplay: notes.txt: Error 24 : Unknown file type\nzrvplay: missing.xm: Error 2 : File not found\n");
+  EXPECT_EQ(play(blip + " missing.xm notes.txt", err), std::pair(2, aloneLoud)) << err;
 }
 
 }  // namespace

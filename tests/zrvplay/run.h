@@ -33,6 +33,16 @@ inline std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
+// Samples above 1000 in size among the 16-bit little-endian ones in bytes, from byte `from` on.
+inline size_t LoudSamples(const std::string& bytes, size_t from = 0) {
+  size_t loud = 0;
+  for (size_t i = from; i + 1 < bytes.size(); i += 2) {
+    int16_t v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
+    loud += v > 1000 || v < -1000;
+  }
+  return loud;
+}
+
 struct Sound {
   bool read = false;
   int rate = 0, channels = 0, format = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <regex>
 
 #include "tests/zrvplay/run.h"
@@ -78,6 +79,53 @@ TEST_F(ZrvplayTest, InfoDescribesTheModuleAndItsStore) {
   EXPECT_NE(r.out.find("sample store  EMS\n"), std::string::npos) << r.out;
 }
 
+// Over several files, each that cannot be described is named with its error, the others are
+// described one after another, and the exit status is the first failure's number.
+TEST_F(ZrvplayTest, InfoOverSeveralFilesGoesPastTheBadOnes) {
+  std::ofstream(dir / "notes.txt") << "not a module at all";
+  const std::string tdz3 = kCorpus + "/tdz3.mod";
+  Result r = Run("--info " + (dir / "notes.txt").string() + " " + tdz3 + " " + (dir / "missing.xm").string() + " " + kJuho);
+  EXPECT_EQ(r.code, 24);
+  EXPECT_EQ(r.err, "zrvplay: " + (dir / "notes.txt").string() + ": Error 24 : Unknown file type\nzrvplay: " +
+                       (dir / "missing.xm").string() + ": Error 2 : File not found\n");
+  EXPECT_EQ(r.out.rfind("file          " + tdz3 + "\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\n\nfile          " + kJuho + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Run("--info " + tdz3 + " " + kJuho).code, 0);
+}
+
+// Characters shown, not bytes, of UTF-8 text.
+size_t Shown(const std::string& text) {
+  return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+// A 4-channel MOD of one empty pattern whose first samples have names of code page 437 bytes.
+std::vector<uint8_t> ModWithNames(const std::vector<std::string>& names) {
+  std::vector<uint8_t> m(1084 + 1024, 0);
+  for (size_t i = 0; i < names.size(); ++i) std::copy(names[i].begin(), names[i].end(), m.begin() + 20 + 30 * long(i));
+  m[950] = 1;  // song length
+  std::copy_n("M.K.", 4, m.begin() + 1080);
+  return m;
+}
+
+// The sample table shows names in UTF-8, its columns lined up by the characters shown.
+TEST_F(ZrvplayTest, InfoLinesUpNamesByTheCharactersShown) {
+  const std::vector<uint8_t> mod = ModWithNames({"Caf\x82", "plain", "\xC9\xCD\xCD\xBB box"});
+  std::ofstream(dir / "names.mod", std::ios::binary).write(reinterpret_cast<const char*>(mod.data()), long(mod.size()));
+  Result r = Run("--info " + (dir / "names.mod").string());
+  ASSERT_EQ(r.code, 0) << r.err;
+  const size_t table = r.out.find("\n smp  ");
+  ASSERT_NE(table, std::string::npos) << r.out;
+  std::istringstream lines(r.out.substr(table + 1));
+  std::string header, line;
+  std::getline(lines, header);
+  std::vector<std::string> rows;
+  while (std::getline(lines, line)) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 31u) << r.out;
+  EXPECT_EQ(rows[0].substr(0, 12), "   1  Caf\u00E9 ") << rows[0];
+  EXPECT_EQ(rows[2].substr(0, 23), "   3  \u2554\u2550\u2550\u2557 box ") << rows[2];
+  for (const std::string& row : rows) EXPECT_EQ(Shown(row), Shown(header)) << row;
+}
+
 TEST_F(ZrvplayTest, FailuresExitWithTheirNumberAndMessage) {
   struct Case {
     std::string args;
@@ -119,13 +167,8 @@ TEST_F(ZrvplayTest, PlaysLiveThroughTheSoundDevice) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir / "err");
   std::string bytes = Slurp(raw);
-  size_t loud = 0;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    int16_t v = int16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8);
-    loud += v > 1000 || v < -1000;
-  }
   EXPECT_GT(bytes.size(), 4u * 44100 / 4);  // a quarter of a second at least
-  EXPECT_GT(loud, 0u);
+  EXPECT_GT(LoudSamples(bytes), 0u);
 }
 
 // Every corpus file renders to its end; at the lowest rate in mono, since what is tested here is the

@@ -31,13 +31,15 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// The names are UTF-8: padded by the characters shown, not by their bytes.
 void PrintSamples(const zrv::Info& info) {
+  constexpr int kNameColumns = 22;
   std::printf("\n smp  %-22s  %8s  %10s  %11s  %4s  %8s  %6s\n", "name", "length", "loop start", "loop length", "bits",
               "c4 speed", "volume");
   for (size_t i = 0; i < info.samples.size(); ++i) {
     const zrv::Sample& s = info.samples[i];
-    std::printf(" %3zu  %-22s  %8u  %10u  %11u  %4d  %8u  %6d\n", i + 1, s.name.c_str(), s.length, s.loopStart,
-                s.loopLength, s.bits, s.c4Speed, s.volume);
+    std::printf(" %3zu  %s  %8u  %10u  %11u  %4d  %8u  %6d\n", i + 1, PaddedToWidth(s.name, kNameColumns).c_str(),
+                s.length, s.loopStart, s.loopLength, s.bits, s.c4Speed, s.volume);
   }
 }
 
@@ -84,6 +86,7 @@ std::optional<zrv::Player> Describable(const std::string& file, const Options& o
 
 int RunInfo(const Options& options) {
   int failure = 0;
+  bool shown = false;  // a file described before: a blank line between them
   for (size_t i = 0; i < options.files.size(); ++i) {
     int code = 0;
     std::optional<zrv::Player> player = Describable(options.files[i], options, code);
@@ -92,7 +95,8 @@ int RunInfo(const Options& options) {
       if (!failure) failure = code;
       continue;
     }
-    if (i > 0) std::printf("\n");
+    if (shown) std::printf("\n");
+    shown = true;
     PrintInfo(options.files[i], player->Describe());
     std::fflush(stdout);
   }

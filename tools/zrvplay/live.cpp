@@ -1,6 +1,6 @@
-// Live play: every file loaded and checked first, then played in turn on the sound device, with
-// keys and a status line. The main thread renders and keeps the device's queue short, so that a
-// key is heard within the queue's length.
+// Live play: every file loaded and checked first, then those that load played in turn on the sound
+// device, with keys and a status line. The main thread renders and keeps the device's queue short,
+// so that a key is heard within the queue's length.
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,27 +106,47 @@ Next PlayFile(zrv::Player& player, MidiFeed& feed, const Options& options, Scree
   }
 }
 
-// Every file is loaded once before anything plays, so that a wrong name is told at once.
-int CheckFiles(const Options& options) {
-  for (const std::string& file : options.files) {
+// Every file is loaded once before anything plays, so that what cannot be played is told at once:
+// the others play, and the first failure is the exit status.
+struct CheckedFiles {
+  std::vector<size_t> playable;  // indexes into the options' files
+  int failure = 0;
+};
+
+CheckedFiles CheckFiles(const Options& options) {
+  CheckedFiles checked;
+  for (size_t i = 0; i < options.files.size(); ++i) {
     int code = 0;
-    if (!LoadPlayer(file, options, code)) return code;
+    if (LoadPlayer(options.files[i], options, code)) {
+      checked.playable.push_back(i);
+    } else if (code == kExitUsage) {
+      return {{}, code};  // the settings, which no file can play with
+    } else if (!checked.failure) {
+      checked.failure = code;
+    }
   }
-  return 0;
+  return checked;
 }
 
 }  // namespace
 
 int RunLive(const Options& options) {
-  if (int code = CheckFiles(options)) return code;
+  const CheckedFiles checked = CheckFiles(options);
+  if (checked.playable.empty()) return checked.failure;
   CatchStopSignals();
   Screen screen;
   screen.status = !options.quiet && isatty(STDERR_FILENO);
   KeysStart();
-  int code = 0;
-  for (size_t i = 0; i < options.files.size();) {
-    std::optional<zrv::Player> player = LoadPlayer(options.files[i], options, code);
-    if (!player) break;
+  int code = 0, failure = checked.failure;
+  for (size_t k = 0; k < checked.playable.size();) {
+    const std::string& file = options.files[checked.playable[k]];
+    int loadCode = 0;
+    std::optional<zrv::Player> player = LoadPlayer(file, options, loadCode);
+    if (!player) {  // changed since it was checked
+      if (!failure) failure = loadCode;
+      ++k;
+      continue;
+    }
     MidiFeed feed;
     if (!MidiFeedStart(feed, *player, options, code)) break;
     std::string error;
@@ -136,22 +156,22 @@ int RunLive(const Options& options) {
       code = kExitUnavailable;
       break;
     }
-    if (i == 0) NoteRate(options, *player);
-    if (screen.status) std::fprintf(stderr, "\r\x1b[K%s\n", options.files[i].c_str());
+    if (k == 0) NoteRate(options, *player);
+    if (screen.status) std::fprintf(stderr, "\r\x1b[K%s\n", file.c_str());
     Next next = PlayFile(*player, feed, options, screen);
     MidiFeedStop(feed);
     host::AudioOutputClear();
     if (screen.status) std::fputc('\n', stderr);
     if (next == Next::Quit) break;
     if (next == Next::PreviousFile) {
-      i = i > 0 ? i - 1 : 0;
+      k = k > 0 ? k - 1 : 0;
     } else {
-      ++i;
+      ++k;
     }
   }
   KeysStop();
   host::AudioOutputClose();
-  return code;
+  return code ? code : failure;
 }
 
 }  // namespace zrvplay

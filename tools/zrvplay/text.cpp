@@ -17,6 +17,9 @@ constexpr int kWidestBar = 24;
 constexpr int kNarrowestBar = 6;
 constexpr int kMaxChannelsShown = 10;  // the keys reach channels 1..10
 
+// A byte inside a UTF-8 character, after its first.
+bool IsContinuationByte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
+
 std::string Format(const char* format, auto... values) {
   char text[256];
   std::snprintf(text, sizeof text, format, values...);
@@ -35,7 +38,7 @@ std::string Muted(uint32_t muted) {
 
 // The line and, in what room is left, a bar over the song.
 std::string WithBar(std::string line, double fraction, int columns) {
-  int room = columns - 1 - int(line.size()) - 1;
+  int room = columns - 1 - DisplayWidth(line) - 1;
   if (room >= kNarrowestBar + 2) {
     line += ' ';
     line += ProgressBar(fraction, std::min(room - 2, kWidestBar));
@@ -69,9 +72,26 @@ int TerminalColumns() {
   return n > 0 ? n : kDefaultColumns;
 }
 
-// One column is left free: a line that fills the last one makes some terminals wrap.
+int DisplayWidth(std::string_view text) {
+  return int(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+}
+
+std::string PaddedToWidth(std::string text, int width) {
+  text.append(size_t(std::max(width - DisplayWidth(text), 0)), ' ');
+  return text;
+}
+
+// One column is left free: a line that fills the last one makes some terminals wrap. The cut falls
+// between characters.
 std::string FitLine(std::string line, int columns) {
-  if (int(line.size()) > columns - 1) line.resize(size_t(std::max(columns - 1, 0)));
+  int shown = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (IsContinuationByte(line[i])) continue;
+    if (++shown > columns - 1) {
+      line.resize(i);
+      break;
+    }
+  }
   return line;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/midi_file.h"
@@ -81,11 +82,14 @@ std::vector<Key> ReadKeys();
 std::vector<Key> DecodeKeys(const uint8_t* bytes, size_t count);
 extern const char* const kKeyHelp;
 
-// Text for the terminal: "mm:ss", a bar, the terminal's width, and a line cut to a width.
+// Text for the terminal: "mm:ss", a bar, the terminal's width, and a line cut to a width; widths
+// count the characters of UTF-8 text, not its bytes.
 std::string Clock(double seconds);
 std::string ProgressBar(double fraction, int width);
 int TerminalColumns();
 std::string FitLine(std::string line, int columns);
+int DisplayWidth(std::string_view text);
+std::string PaddedToWidth(std::string text, int width);  // spaces added up to the width
 // Redraws the line in place on stderr: carriage return, the text, and the rest of the line cleared.
 void DrawLine(const std::string& line);
 
