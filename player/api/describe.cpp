@@ -50,6 +50,7 @@ std::string FormatName() {
       if (tag.empty()) return "15-sample MOD";
       std::snprintf(text, sizeof text, "%s%.*s, %d channels", ModTracker(tag), int(tag.size()), tag.data(), channels);
       return text;
+    case ModuleKind::ModTracks: return tag == "IT10" ? "Ice Tracker MOD IT10" : "SoundTracker 2.6 MOD MTN";
     case ModuleKind::S3m: return "Scream Tracker 3 S3M";
     case ModuleKind::Mtm: return "MultiTracker MTM";
     case ModuleKind::Six69: return "Composer 669";

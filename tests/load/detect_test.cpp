@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"a tag before the 669 signature", Probe(1084, {{0, "if"}, {1080, "FLT4"}}), "A", 1,
                    ModuleKind::Mod},
         DetectCase{"if", Probe(1084, {{0, "if"}}), "A.MOD", 1, ModuleKind::Six69},
-        DetectCase{"after a failed 669: the name", Probe(1084, {{0, "if"}}), "A.MOD", kStepModName,
+        DetectCase{"after a failed 669: the name", Probe(1084, {{0, "if"}}), "A.MOD", kStepAfter669,
                    ModuleKind::Mod},
         DetectCase{".NST anywhere in the name", Probe(1084, {}), "X.NST.BAK", 1, ModuleKind::Mod},
         DetectCase{"RIFF WAVE", Probe(44, {{0, "RIFF"}, {8, "WAVE"}}), "A.WAV", 1, ModuleKind::Wav},
