@@ -65,6 +65,7 @@ std::string FormatName() {
       std::snprintf(text, sizeof text, "%s%s, %d channels", ModTracker(tag), ModuleText(tag.data(), tag.size()).c_str(),
                     channels);
       return text;
+    case ModuleKind::ModTracks: return tag == "IT10" ? "Ice Tracker MOD IT10" : "SoundTracker 2.6 MOD MTN";
     case ModuleKind::S3m: return "Scream Tracker 3 S3M";
     case ModuleKind::Mtm: return "MultiTracker MTM";
     case ModuleKind::Six69: return "Composer 669";

@@ -14,6 +14,7 @@
 #include "player/control/mix_timeline.h"
 #include "player/control/player.h"
 #include "player/control/sound_interrupt.h"
+#include "player/load/mod_tracks.h"
 #include "player/load/mtm.h"
 #include "player/load/song.h"
 #include "player/mem/ems_store.h"
@@ -32,6 +33,7 @@ struct PlayerContext {
   PitchTables pitchTables;
   SongHeapState songHeap;
   MtmLayout mtmLayout;
+  ModTrackLayout modTrackLayout;
   LoadState loadState;
   ReplayState replay;
   EventFlags event;
@@ -60,6 +62,7 @@ class PlayerBinding {
   platform::Binding<PitchTables> pitchTables_;
   platform::Binding<SongHeapState> songHeap_;
   platform::Binding<MtmLayout> mtmLayout_;
+  platform::Binding<ModTrackLayout> modTrackLayout_;
   platform::Binding<LoadState> loadState_;
   platform::Binding<ReplayState> replay_;
   platform::Binding<EventFlags> event_;

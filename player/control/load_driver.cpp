@@ -8,6 +8,7 @@
 #include "player/load/669.h"
 #include "player/load/detect.h"
 #include "player/load/mod.h"
+#include "player/load/mod_tracks.h"
 #include "player/load/mtm.h"
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
@@ -61,6 +62,7 @@ void RunLoader(ModuleKind kind) {
   switch (kind) {
     case ModuleKind::Xm: LoadXm(); break;
     case ModuleKind::Mod: LoadMod(); break;
+    case ModuleKind::ModTracks: LoadModTracks(); break;
     case ModuleKind::Mtm: LoadMtm(); break;
     case ModuleKind::Six69: Load669(); break;
     case ModuleKind::S3m: LoadS3m(); break;
@@ -106,7 +108,7 @@ void DetectAndLoad() {
     RunLoader(found.kind);
     if (found.kind != ModuleKind::Six69 || PlayerError == 0) return;
     PlayerError = 0;  // a file that starts with "if" may still be a MOD by its name
-    step = kStepModName;
+    step = kStepAfter669;
   }
 }
 

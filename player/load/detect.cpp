@@ -25,6 +25,13 @@ bool HasModTag(const HeaderProbe& p) {
   return Has(p, 1081, "CHN") || Has(p, 1082, "CH");
 }
 
+bool HasTrackModTag(const HeaderProbe& p) {
+  for (auto tag : kTrackModTags) {
+    if (Has(p, kTrackModTagAt, tag)) return true;
+  }
+  return false;
+}
+
 bool Matches(int step, const HeaderProbe& p, std::string_view upperName) {
   switch (step) {
     case 1: return Has(p, 44, "SCRM");
@@ -33,17 +40,19 @@ bool Matches(int step, const HeaderProbe& p, std::string_view upperName) {
     case 4: return Has(p, 0, "Extended Instrument:");
     case 5: return HasModTag(p);
     case 6: return Has(p, 0, "if");
-    case 7: return upperName.find(".MOD") != std::string_view::npos ||
+    case 7: return HasTrackModTag(p);
+    case 8: return upperName.find(".MOD") != std::string_view::npos ||
                    upperName.find(".NST") != std::string_view::npos;
-    case 8: return Has(p, 0, "RIFF") && Has(p, 8, "WAVE");
+    case 9: return Has(p, 0, "RIFF") && Has(p, 8, "WAVE");
     default: return false;
   }
 }
 
-constexpr ModuleKind kKindOfStep[] = {ModuleKind::Unknown, ModuleKind::S3m, ModuleKind::Mtm,
-                                      ModuleKind::Xm,      ModuleKind::Xi,  ModuleKind::Mod,
-                                      ModuleKind::Six69,   ModuleKind::Mod, ModuleKind::Wav};
-constexpr int kLastStep = 8;
+constexpr ModuleKind kKindOfStep[] = {ModuleKind::Unknown, ModuleKind::S3m,       ModuleKind::Mtm,
+                                      ModuleKind::Xm,      ModuleKind::Xi,        ModuleKind::Mod,
+                                      ModuleKind::Six69,   ModuleKind::ModTracks, ModuleKind::Mod,
+                                      ModuleKind::Wav};
+constexpr int kLastStep = 9;
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Recognising a module file from its first 1084 bytes and its name, in the fixed order of the
+// Recognising a module file from its first bytes and its name, in the fixed order of the
 // detection table; the load driver hands the file to the loader of the kind found.
 #pragma once
 
@@ -10,20 +10,20 @@
 
 namespace zrv {
 
-constexpr uint16_t kProbeBytes = 1084;
+constexpr uint16_t kProbeBytes = 1468;  // up to the track-based MOD's tag
 
 struct HeaderProbe {
   std::array<uint8_t, kProbeBytes> bytes{};
   uint16_t count = 0;  // bytes the file actually gave
 };
 
-// Steps of the detection table; a failed 669 load resumes at kStepModName.
+// Steps of the detection table; a failed 669 load resumes at kStepAfter669.
 constexpr int kStepFirst = 1;
-constexpr int kStepModName = 7;
+constexpr int kStepAfter669 = 7;
 
 struct Detection {
   ModuleKind kind;
-  int step;  // the table step that matched (9 for Unknown)
+  int step;  // the table step that matched (10 for Unknown)
 };
 
 // upperName is the file name in capitals.

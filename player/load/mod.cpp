@@ -29,6 +29,8 @@ constexpr uint16_t kFirstSampleHeader = 20;
 constexpr uint16_t kSampleHeaderBytes = 30;
 constexpr uint16_t kTagAt = 1080;
 constexpr uint16_t kTagChars = 4;
+constexpr uint16_t kRestartAt = 951;
+constexpr uint16_t kOrdersAt = 952;
 constexpr int kOrderEntries = 128;
 constexpr uint32_t kRowsPerPattern = 64;
 constexpr uint32_t kBytesPerCell = 4;
@@ -65,6 +67,32 @@ int TagChannels(const uint8_t* tag) {
   return 0;
 }
 
+// Bytes some trackers write between the tag and the first pattern.
+uint16_t BytesAfterTag(const uint8_t* tag) {
+  for (const ModTag& known : kModTags) {
+    if (std::memcmp(tag, known.text.data(), kTagChars) == 0) return known.bytesAfterTag;
+  }
+  return 0;
+}
+
+// An 8-channel tracker that kept the 4-channel tag: the file is exactly as long as 8-channel
+// patterns make it (which no 4-channel layout is), and its restart byte, finetunes and volumes
+// are the ones that tracker writes.
+bool IsEightChannelMk(const ByteReader& h, uint32_t fileSize) {
+  if (std::memcmp(h.data + kTagAt, "M.K.", kTagChars) != 0 || h.U8(kRestartAt) != 0) return false;
+  uint32_t sampleBytes = 0;
+  for (int i = 0; i < kTaggedSamples; ++i) {
+    const size_t at = kFirstSampleHeader + size_t(kSampleHeaderBytes) * size_t(i);
+    const uint32_t length = WordsAsBytes(h, at + kLengthAt);
+    if (length != 0 && (h.U8(at + kFinetuneAt) != 0 || h.U8(at + kVolumeAt) != kMaxVolume)) return false;
+    sampleBytes += length;
+  }
+  uint32_t highest = 0;
+  for (int o = 0; o < kOrderEntries; ++o) highest = std::max<uint32_t>(highest, h.U8(kOrdersAt + size_t(o)));
+  const uint32_t patternBytes = kRowsPerPattern * kBytesPerCell * 8;
+  return (fileSize & ~1u) == kTaggedHeaderBytes + (highest + 1) * patternBytes + sampleBytes;
+}
+
 struct ModLayout {
   uint16_t headerBytes;
   uint32_t bytesPerPattern;
@@ -76,12 +104,13 @@ struct ModLayout {
 bool ReadLayout(const ByteReader& h, ModLayout& layout) {
   std::memcpy(song->name, h.data, kSongNameChars);
   int channels = TagChannels(h.data + kTagAt);
+  if (IsEightChannelMk(h, uint32_t(song->fileSize))) channels = 8;
   if (channels > kMaxChannels) {
     PlayerError = kErrorChannelCount;
     return false;
   }
   song->instrumentCount = kTaggedSamples;
-  layout.headerBytes = kTaggedHeaderBytes;
+  layout.headerBytes = uint16_t(kTaggedHeaderBytes + BytesAfterTag(h.data + kTagAt));
   song->formatTag.length = kTagChars;
   std::memcpy(song->formatTag.chars, h.data + kTagAt, kTagChars);
   if (channels == 0) {
@@ -150,6 +179,8 @@ void ReadOrders(const ByteReader& h, const ModLayout& layout) {
 }
 
 }  // namespace
+
+void ReadModSampleHeaders(const ByteReader& h) { ReadSampleHeaders(h); }
 
 bool HasSplitPatterns() { return song->format == ModuleKind::Mod && song->formatTag.view() == "FLT8"; }
 

@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "player/load/669.h"
 #include "player/load/load_state.h"
+#include "player/load/mod_tracks.h"
 #include "player/load/mtm.h"
 #include "player/load/s3m.h"
 #include "player/load/song.h"
@@ -144,6 +145,8 @@ void LoadPatterns() {
   if (song->format == ModuleKind::S3m) song->lastChannel = 0;  // the S3M converter raises it to the channels in use
   if (song->format == ModuleKind::Mtm) {
     LoadMtmPatterns(file);  // patterns assembled from shared tracks
+  } else if (song->format == ModuleKind::ModTracks) {
+    LoadModTrackPatterns(file);
   } else {
     LoadAllPatterns(file);
   }

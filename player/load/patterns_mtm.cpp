@@ -3,60 +3,24 @@
 // normalised, packed and stored like the patterns of the other formats.
 #include <cstring>
 
-#include "platform/heap.h"
 #include "player/mem/errors.h"
 #include "player/load/mtm.h"
+#include "player/load/pattern_work.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 
 namespace zrv {
 
-using platform::FarPtr;
-
 namespace {
 
 constexpr uint16_t kEmptyTrack = 0;
 constexpr uint8_t kMaxVolume = 0x40;
 
-struct Buffer {
-  FarPtr block{};
-  uint32_t bytes = 0;
-  uint8_t* data() const { return platform::RealPtr(block); }
-};
-
 struct MtmBuffers {
-  Buffer sequence, track, cells, pack;
+  WorkBuffer sequence, track, cells, pack;
   uint16_t trackHeld = kEmptyTrack;  // the track the track buffer holds from the file; 0 = none
 };
-
-// A work buffer; a heap without room for it is error 33.
-bool Take(Buffer& b, uint32_t bytes) {
-  if (platform::MaxAvail() < bytes) {
-    PlayerError = kErrorPatternMemory;
-    return false;
-  }
-  b.block = SongGetMem(bytes);
-  b.bytes = bytes;
-  return true;
-}
-
-void Give(Buffer& b) {
-  if (b.bytes) SongFreeMem(b.block, b.bytes);
-  b = Buffer{};
-}
-
-// Reads exactly count bytes at position into the buffer; a file that ends earlier is error 25.
-bool ReadExactly(PlayerFile& file, uint32_t position, const Buffer& to, uint16_t count) {
-  FileSeek(file, position);
-  uint16_t got = PlayerError ? 0 : FileRead(file, to.block, count);
-  if (PlayerError) return false;
-  if (got < count) {
-    PlayerError = kErrorReadingPattern;
-    return false;
-  }
-  return true;
-}
 
 // Brings track t into the track buffer; the empty track is zeros and leaves no track held.
 bool FetchTrack(PlayerFile& file, MtmBuffers& b, uint16_t t) {
@@ -115,9 +79,9 @@ bool LoadMtmPattern(PlayerFile& file, MtmBuffers& b, int p) {
 void LoadEveryPattern(PlayerFile& file, MtmBuffers& b) {
   const int channels = song->lastChannel + 1;
   const uint32_t sequenceBytes = uint32_t(song->patternCount) * kMtmSequenceBytes;
-  if (!Take(b.sequence, sequenceBytes) || !Take(b.track, kMtmTrackBytes) ||
-      !Take(b.cells, kEmptyPatternRows * kMtmCellBytes * uint32_t(channels)) ||
-      !Take(b.pack, CellPackedBytes(channels))) {
+  if (!TakeWorkBuffer(b.sequence, sequenceBytes) || !TakeWorkBuffer(b.track, kMtmTrackBytes) ||
+      !TakeWorkBuffer(b.cells, kEmptyPatternRows * kMtmCellBytes * uint32_t(channels)) ||
+      !TakeWorkBuffer(b.pack, CellPackedBytes(channels))) {
     return;
   }
   if (!ReadExactly(file, mtmLayout->sequenceOffset, b.sequence, uint16_t(sequenceBytes))) return;
@@ -155,10 +119,10 @@ void NormaliseMtmCells(uint8_t* cells, int channels) {
 void LoadMtmPatterns(PlayerFile& file) {
   MtmBuffers b;
   LoadEveryPattern(file, b);
-  Give(b.pack);
-  Give(b.cells);
-  Give(b.track);
-  Give(b.sequence);
+  GiveWorkBuffer(b.pack);
+  GiveWorkBuffer(b.cells);
+  GiveWorkBuffer(b.track);
+  GiveWorkBuffer(b.sequence);
 }
 
 }  // namespace zrv

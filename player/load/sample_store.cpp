@@ -22,7 +22,7 @@ std::string Insufficient(const std::string& store, uint32_t by) {
   return store + ErrorMessage(kWordInsufficientBy) + std::to_string(by) + ErrorMessage(kWordKb);
 }
 
-bool LongSamplesAreCut() { return song->format != ModuleKind::Mod; }
+bool LongSamplesAreCut() { return song->format != ModuleKind::Mod && song->format != ModuleKind::ModTracks; }
 
 // Outside XMS a WAV keeps at most the first 64000 bytes of its sample, so EMS and conventional memory
 // are asked for only that much rather than for the whole file.

@@ -80,6 +80,7 @@ constexpr uint8_t kFxGlobalVolumeSlide = 0x22;   // XM H
 constexpr uint8_t kFxPanningSlide = 0x23;        // XM P
 constexpr uint8_t kFxSetEnvelopePosition = 0x24; // XM L
 constexpr uint8_t kFxArpeggioMemory = 0x25;      // S3M J
+constexpr uint8_t kFxAlternateSpeeds = 0x26;     // track-based MOD Fxy: speeds x and y row by row
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
@@ -166,7 +167,8 @@ struct FormatTag {
 };
 
 // The kind of file a song came from, which the loader records.
-enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, Six69, Wav, Unknown };
+// ModTracks: the 4-channel MOD whose orders name one 64-row track per channel.
+enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, ModTracks, Six69, Wav, Unknown };
 
 // The replayer's rules where the formats differ, which the loaders set.
 struct PlayRules {

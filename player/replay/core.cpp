@@ -356,6 +356,7 @@ void SkipRows(uint8_t rows) {
 
 void TakeSongStartValues() {
   replay->speed = song->initialSpeed;
+  replay->otherSpeed = 0;
   replay->tempo = song->initialTempo;
   replay->globalVolume = song->globalVolume;
 }
@@ -422,6 +423,7 @@ void RowTick() {
   }
 
   if (song->rules.orderSpeeds && replay->row == 0) replay->speed = song->patternLastRow[replay->orderPosition];
+  if (replay->otherSpeed != 0) std::swap(replay->speed, replay->otherSpeed);
   replay->lastRow = LastRowOf(replay->orderPosition);
   replay->breakDone = replay->jumpDone = replay->loopJumpDone = 0;
   replay->globalSlideActive = 0;

@@ -347,6 +347,11 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       break;
     case kFxSetSpeed:
       if (p != 0) replay->speed = p;
+      replay->otherSpeed = 0;
+      break;
+    case kFxAlternateSpeeds:
+      replay->speed = x;
+      replay->otherSpeed = y;
       break;
     case kFxSetTempo:
       if (p != 0) SetTempo(p);

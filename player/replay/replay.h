@@ -72,6 +72,7 @@ struct ReplayState {
   // The current speed (ticks per row), tempo and global volume: a load starts them at the song's
   // values, the effects change them, and a restart of the replay keeps them.
   uint8_t speed = 6;
+  uint8_t otherSpeed = 0;  // not 0: the speed of the next row, which swaps with speed row by row
   uint8_t tempo = 125;
   uint8_t globalVolume = 64;
   uint8_t tickInRow = 1;

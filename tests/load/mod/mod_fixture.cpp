@@ -31,19 +31,15 @@ size_t CellOffset(const Module& m, const Cell& c) {
   return (half * kRows + c.row) * 4 * kHalfChannels + 4 * size_t(c.channel % kHalfChannels);
 }
 
-
-}  // namespace
-
-std::vector<uint8_t> Build(const Module& m) {
-  const bool tagged = !m.tag.empty();
-  const size_t sampleSlots = tagged ? 31 : 15;
-  std::vector<uint8_t> out;
-  PutText(out, m.name, 20);
+// The song name and the sample headers, the slots past the given samples empty.
+void PutSampleHeaders(std::vector<uint8_t>& out, const std::string& name, const std::vector<Sample>& samples,
+                      size_t slots) {
+  PutText(out, name, 20);
   Sample empty;
   empty.name.clear();
   empty.lengthWords = 0;
-  for (size_t i = 0; i < sampleSlots; ++i) {
-    const Sample& s = i < m.samples.size() ? m.samples[i] : empty;
+  for (size_t i = 0; i < slots; ++i) {
+    const Sample& s = i < samples.size() ? samples[i] : empty;
     PutText(out, s.name, 22);
     PutWord(out, LengthWords(s));
     out.push_back(s.finetune);
@@ -51,12 +47,32 @@ std::vector<uint8_t> Build(const Module& m) {
     PutWord(out, s.loopStartWords);
     PutWord(out, s.loopLengthWords);
   }
+}
+
+void PutCell(uint8_t* at, uint8_t sample, uint16_t period, uint8_t effect, uint8_t parameter) {
+  at[0] = uint8_t((sample & 0xF0) | ((period >> 8) & 0x0F));
+  at[1] = uint8_t(period);
+  at[2] = uint8_t((sample & 0x0F) << 4 | (effect & 0x0F));
+  at[3] = parameter;
+}
+
+void PutSampleData(std::vector<uint8_t>& out, const std::vector<Sample>& samples) {
+  for (const Sample& s : samples) out.insert(out.end(), s.data.begin(), s.data.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> Build(const Module& m) {
+  const bool tagged = !m.tag.empty();
+  std::vector<uint8_t> out;
+  PutSampleHeaders(out, m.name, m.samples, tagged ? 31 : 15);
   out.push_back(m.songLength);
-  out.push_back(127);  // restart position, not read
+  out.push_back(m.restart);
   std::vector<uint8_t> orders = m.orders;
   orders.resize(128, 0);
   out.insert(out.end(), orders.begin(), orders.end());
   if (tagged) PutText(out, m.tag, 4);
+  out.insert(out.end(), m.afterTag.begin(), m.afterTag.end());
 
   int blocks = m.patternBlocks;
   if (blocks < 0) blocks = *std::max_element(orders.begin(), orders.end()) + (m.splitPatterns ? 2 : 1);
@@ -65,14 +81,29 @@ std::vector<uint8_t> Build(const Module& m) {
   for (const Cell& c : m.cells) {
     size_t at = CellOffset(m, c);
     if (at + 4 > patterns.size()) continue;
-    patterns[at] = uint8_t((c.sample & 0xF0) | ((c.period >> 8) & 0x0F));
-    patterns[at + 1] = uint8_t(c.period);
-    patterns[at + 2] = uint8_t((c.sample & 0x0F) << 4 | (c.effect & 0x0F));
-    patterns[at + 3] = c.parameter;
+    PutCell(&patterns[at], c.sample, c.period, c.effect, c.parameter);
   }
   out.insert(out.end(), patterns.begin(), patterns.end());
-  for (const Sample& s : m.samples) out.insert(out.end(), s.data.begin(), s.data.end());
+  PutSampleData(out, m.samples);
   if (out.size() > m.cutTo) out.resize(m.cutTo);
+  return out;
+}
+
+std::vector<uint8_t> BuildTracks(const TrackModule& m) {
+  std::vector<uint8_t> out;
+  PutSampleHeaders(out, m.name, m.samples, 31);
+  out.push_back(uint8_t(m.orders.size()));
+  out.push_back(m.tracks);
+  for (size_t o = 0; o < 128; ++o) {
+    for (uint8_t t : o < m.orders.size() ? m.orders[o] : std::array<uint8_t, 4>{}) out.push_back(t);
+  }
+  PutText(out, m.tag, 4);
+  std::vector<uint8_t> tracks(size_t(m.tracks) * kRows * 4, 0);
+  for (const TrackCell& c : m.cells) {
+    PutCell(&tracks[(size_t(c.track) * kRows + c.row) * 4], c.sample, c.period, c.effect, c.parameter);
+  }
+  out.insert(out.end(), tracks.begin(), tracks.end());
+  PutSampleData(out, m.samples);
   return out;
 }
 

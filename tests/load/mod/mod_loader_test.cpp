@@ -36,6 +36,7 @@ struct TagCase {
   int channels;  // of the layout the tag gives
   int instruments;
   const char* formatTag;
+  std::vector<uint8_t> afterTag = {};  // what the tracker writes between the tag and the patterns
 };
 
 class ModTags : public ::testing::TestWithParam<TagCase> {
@@ -49,6 +50,7 @@ TEST_P(ModTags, GiveTheChannelsTheSampleCountAndTheHeaderSize) {
   const TagCase& c = GetParam();
   Module m;
   m.tag = c.inHeader ? c.tag : "";
+  m.afterTag = c.afterTag;
   m.channels = c.channels;
   m.samples = {modfix::Counting(32)};
   m.cells = {Cell{0, 1, uint8_t(c.channels - 1), 1, kPeriodC4}};
@@ -70,8 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"M&K!", true, "a", 4, 31, "M&K!"}, TagCase{"FEST", true, "a", 4, 31, "FEST"},
                       TagCase{"N.T.", true, "a", 4, 31, "N.T."}, TagCase{"OCTA", true, "a", 8, 31, "OCTA"},
                       TagCase{"OKTA", true, "a", 8, 31, "OKTA"}, TagCase{"CD81", true, "a", 8, 31, "CD81"},
-                      TagCase{"CD61", true, "a", 6, 31, "CD61"}, TagCase{"FA04", true, "a", 4, 31, "FA04"},
-                      TagCase{"FA06", true, "a", 6, 31, "FA06"}, TagCase{"FA08", true, "a", 8, 31, "FA08"},
+                      TagCase{"CD61", true, "a", 6, 31, "CD61"},
+                      TagCase{"FA04", true, "a", 4, 31, "FA04", {0, 0x40, 0, 0}},
+                      TagCase{"FA06", true, "a", 6, 31, "FA06", {0, 0x40, 0, 0}},
+                      TagCase{"FA08", true, "a", 8, 31, "FA08", {0, 0x40, 0, 0}},
                       TagCase{"FLT4", true, "a", 4, 31, "FLT4"},
                       TagCase{"TDZ3", true, "a", 3, 31, "TDZ3"}, TagCase{"EXO6", true, "a", 6, 31, "EXO6"},
                       TagCase{"1CHN", true, "a", 1, 31, "1CHN"}, TagCase{"6CHN", true, "a", 6, 31, "6CHN"},
