@@ -89,12 +89,14 @@ pid_t Spawn(const std::string& command) {
   return pid;
 }
 
-// The render's temporary file beside its target, once it holds some frames.
+// The render's temporary file beside its target (hidden, keeping the extension), once it holds
+// some frames.
 bool WaitForFrames(const fs::path& dir, uintmax_t bytes) {
   for (int i = 0; i < 2000; ++i) {
     for (const auto& e : fs::directory_iterator(dir)) {
       std::error_code ec;
-      if (e.path().filename().string().starts_with(".song.wav.") && fs::file_size(e.path(), ec) > bytes) return true;
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(".song-") && name.ends_with(".wav") && fs::file_size(e.path(), ec) > bytes) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

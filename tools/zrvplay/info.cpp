@@ -94,7 +94,7 @@ int RunInfo(const Options& options) {
     }
     if (i > 0) std::printf("\n");
     PrintInfo(options.files[i], player->Describe());
-    std::fflush(stdout);
+    if (int failed = StdoutWritten()) return failed;
   }
   return failure;
 }
