@@ -7,6 +7,7 @@
 
 #include "demo/scene_runner.h"
 #include "demo/show_runner.h"
+#include "host/stop_signals.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
              "counts as Esc. Without a display quorv says so and runs headless.");
   app.set_version_flag("--version", "quorv " QUORV_VERSION);
   CLI11_PARSE(app, argc, argv);
+  host::CatchStopSignals();  // they end the run as Esc does, with the recordings finished
 
   if (scene.empty()) return demo::RunShow(show);
   demo::SceneOptions options;

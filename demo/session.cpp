@@ -7,6 +7,7 @@
 #include "host/progress_line.h"
 #include "host/sound_device.h"
 #include "host/sound_recorder.h"
+#include "host/stop_signals.h"
 #include "host/terminal.h"
 #include "host/video_recorder.h"
 #include "host/window.h"
@@ -31,6 +32,11 @@ struct SessionState {
   double escAtSeconds = -1;
 };
 SessionState session;
+
+// A stop signal is Esc: the show or the scene ends its own way and the recorders finish their files.
+void PressEscOnStop(platform::Nanos) {
+  if (host::StopSignal()) platform::KeyboardDeliver(platform::kScanEsc);
+}
 
 bool Fail(const std::string& error, int& exitCode) {
   std::fprintf(stderr, "quorv: %s\n", error.c_str());
@@ -69,6 +75,7 @@ bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode) {
     platform::Boot(profile, platform::TimeMode::Virtual);
   }
   session.headless = headless;
+  platform::AddRetraceListener(PressEscOnStop);
   session.escAtSeconds = options.escAtSeconds;
   session.window = !headless;
   if (options.escAtSeconds >= 0) platform::KeyboardSchedule(Seconds(options.escAtSeconds), platform::kScanEsc);
@@ -117,7 +124,7 @@ int SessionClose(int code) {
   if (session.soundDevice) host::SoundDeviceClose();
   if (session.window) host::WindowClose();
   session = SessionState{};
-  return code;
+  return host::StopSignal() ? host::StopExitCode() : code;
 }
 
 }  // namespace demo

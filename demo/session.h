@@ -40,7 +40,8 @@ bool SessionWantsProgress();
 // Starts that line against the run's expected length (0: not known), or --esc-at when that comes
 // first; SessionClose clears it.
 void SessionShowProgress(double totalSeconds);
-// Detaches the hosts; a recorder that failed turns a successful code into 2.
+// Detaches the hosts; a recorder that failed turns a successful code into 2, and a run that a stop
+// signal ended (host::CatchStopSignals: it presses Esc) returns 128 plus the signal's number.
 int SessionClose(int code);
 
 }  // namespace demo

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "host/colour.h"
+#include "host/output_path.h"
 #include "platform/memory.h"
 #include "platform/vga.h"
 
@@ -85,22 +86,33 @@ bool WriteFrame(const std::string& path, const uint8_t* pixels, const platform::
   for (int i = 0; i < 256; ++i) {
     colours[i] = {kDacTo8Bit[dac[i * 3]], kDacTo8Bit[dac[i * 3 + 1]], kDacTo8Bit[dac[i * 3 + 2]]};
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  OutputFile output;
+  std::string reason;
+  if (!output.Open(path, reason)) {
+    error = "cannot write " + reason;
+    return false;
+  }
+  const int fd = ::dup(output.Fd());  // the stream's own, so that the output can still flush it
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (!file) {
+    if (fd >= 0) ::close(fd);
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::string reason;
   bool encoded = EncodePng(file, pixels, colours, reason);
   if (std::fclose(file) != 0 && encoded) {
     encoded = false;
     reason = std::strerror(errno);
   }
   if (!encoded) {
-    std::remove(path.c_str());
     error = "cannot write " + path + ": " + reason;
+    return false;
   }
-  return encoded;
+  if (!output.Commit(reason)) {
+    error = "cannot write " + reason;
+    return false;
+  }
+  return true;
 }
 
 void Record(int64_t millis, const uint8_t* pixels, const platform::Dac& dac) {

@@ -10,7 +10,8 @@ namespace host {
 // Every frame presented at a retrace start in mode 0x13 that differs from the one presented before
 // it (pixels or any of the 256 DAC entries; the first frame after text mode always counts) goes to
 // DIR/frame-<virtual milliseconds, 7 digits>.png: 320 x 200, 8-bit indexed, the DAC's 6-bit
-// components scaled to 8 bits (v * 255 / 63, rounded).
+// components scaled to 8 bits (v * 255 / 63, rounded). Each file is written under a temporary name
+// and renamed into place once complete (see OutputFile).
 //
 // With shot times (virtual seconds, finite and >= 0) only the frame shown at each time T is
 // written, to DIR/frame-<T in milliseconds, rounded>.png. The frame shown at T is the one presented

@@ -8,17 +8,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace host {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr uint64_t kRiffLimitBytes = 0xFFFFFFFFu;  // a RIFF chunk's size field
 constexpr uint32_t kWavHeaderBytes = 44;
 constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;    // what a stream that cannot seek back writes
-constexpr mode_t kNewFileMode = 0666;
 
 bool EndsWith(const std::string& path, const char* ext) {
   size_t n = std::strlen(ext);
@@ -40,7 +36,7 @@ void PutLe(uint8_t* at, uint32_t value, int bytes) {
 
 // A pipe cannot be sought back to, so the header is written first, with the length the render
 // will have when it plays to the end.
-bool WriteStreamHeader(const SoundFormat& f) {
+bool WriteStreamHeader(int fd, const SoundFormat& f) {
   std::array<uint8_t, kWavHeaderBytes> h{};
   const uint64_t data = DataBytes(f);
   const bool known = !IsLargeWav(f);
@@ -57,57 +53,45 @@ bool WriteStreamHeader(const SoundFormat& f) {
   PutLe(&h[34], uint32_t(f.bits), 2);
   std::memcpy(&h[36], "data", 4);
   PutLe(&h[40], known ? uint32_t(data) : kUnknownLength, 4);
-  return ::write(STDOUT_FILENO, h.data(), h.size()) == ssize_t(h.size());
+  return ::write(fd, h.data(), h.size()) == ssize_t(h.size());
 }
 
-// A seekable stdout (redirected to a file) is written as a file is, from where it stands.
-struct StdoutFile {
-  off_t base = 0;
-};
-StdoutFile stdoutFile;
+// A seekable stream (stdout redirected to a file, a device) is written as a file is, from where
+// it stands.
+using Stream = SoundFileWriter::Stream;
+Stream& Of(void* user) { return *static_cast<Stream*>(user); }
 
-sf_count_t StdoutLength(void*) {
+sf_count_t StreamLength(void* user) {
   struct stat st {};
-  return ::fstat(STDOUT_FILENO, &st) == 0 ? sf_count_t(st.st_size - stdoutFile.base) : 0;
+  return ::fstat(Of(user).fd, &st) == 0 ? sf_count_t(st.st_size - Of(user).base) : 0;
 }
-sf_count_t StdoutSeek(sf_count_t offset, int whence, void*) {
-  off_t to = whence == SEEK_SET ? off_t(offset) + stdoutFile.base : off_t(offset);
-  off_t at = ::lseek(STDOUT_FILENO, to, whence);
-  return at < 0 ? -1 : sf_count_t(at - stdoutFile.base);
+sf_count_t StreamSeek(sf_count_t offset, int whence, void* user) {
+  off_t to = whence == SEEK_SET ? off_t(offset) + Of(user).base : off_t(offset);
+  off_t at = ::lseek(Of(user).fd, to, whence);
+  return at < 0 ? -1 : sf_count_t(at - Of(user).base);
 }
-sf_count_t StdoutRead(void*, sf_count_t, void*) { return 0; }
-sf_count_t StdoutWrite(const void* data, sf_count_t count, void*) {
-  ssize_t n = ::write(STDOUT_FILENO, data, size_t(count));
+sf_count_t StreamRead(void*, sf_count_t, void*) { return 0; }
+sf_count_t StreamWrite(const void* data, sf_count_t count, void* user) {
+  ssize_t n;
+  while ((n = ::write(Of(user).fd, data, size_t(count))) < 0 && errno == EINTR) {}
+  if (n < count && Of(user).error == 0) Of(user).error = n < 0 ? errno : ENOSPC;
   return n < 0 ? 0 : sf_count_t(n);
 }
-sf_count_t StdoutTell(void*) { return sf_count_t(::lseek(STDOUT_FILENO, 0, SEEK_CUR) - stdoutFile.base); }
-SF_VIRTUAL_IO stdoutIo{StdoutLength, StdoutSeek, StdoutRead, StdoutWrite, StdoutTell};
+sf_count_t StreamTell(void* user) { return sf_count_t(::lseek(Of(user).fd, 0, SEEK_CUR) - Of(user).base); }
+SF_VIRTUAL_IO streamIo{StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
 
-SNDFILE* OpenStdout(SF_INFO& info, const SoundFormat& format) {
-  const int sampleFormat = format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16;
-  stdoutFile.base = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
-  if (stdoutFile.base >= 0) {
-    info.format = SndfileFormat(SoundFileKind::Wav, format);
-    return sf_open_virtual(&stdoutIo, SFM_WRITE, &info, nullptr);
+SNDFILE* OpenStream(Stream& stream, SF_INFO& info, SoundFileKind kind, const SoundFormat& format) {
+  stream.base = ::lseek(stream.fd, 0, SEEK_CUR);
+  info.format = SndfileFormat(kind, format);
+  if (stream.base >= 0) return sf_open_virtual(&streamIo, SFM_WRITE, &info, &stream);
+  if (kind == SoundFileKind::Wav) {  // a pipe: the header first
+    info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    if (!WriteStreamHeader(stream.fd, format)) {
+      stream.error = errno;
+      return nullptr;
+    }
   }
-  info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | sampleFormat;  // a pipe: the header first
-  return WriteStreamHeader(format) ? sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE) : nullptr;
-}
-
-// The file a path names: a symlink's target, however many links lead there.
-fs::path RealTarget(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  fs::path real = fs::weakly_canonical(path, ec);
-  return ec ? path : real;
-}
-
-mode_t ModeFor(const fs::path& target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return kNewFileMode & ~mask;
+  return sf_open_fd(stream.fd, SFM_WRITE, &info, SF_FALSE);
 }
 
 }  // namespace
@@ -118,51 +102,43 @@ SoundFileKind SoundFileKindOf(const std::string& path) {
   return SoundFileKind::None;
 }
 
+uint64_t LongestPlainWavFrames(int channels, int bits) {
+  return (kRiffLimitBytes - kWavHeaderBytes) / (uint64_t(channels) * uint64_t(bits / 8));
+}
+
 bool SoundFileWriter::LengthShapesFile(const std::string& path, const SoundFormat& format) {
-  if (path == "-") return true;
+  if (OutputKindOf(path) == OutputKind::Stream) return true;
   return SoundFileKindOf(path) == SoundFileKind::Wav && IsLargeWav(format);
 }
 
 SoundFileWriter::~SoundFileWriter() { Abandon(); }
 
-bool SoundFileWriter::Open(const std::string& path, const SoundFormat& format, std::string& error) {
+bool SoundFileWriter::Prepare(const std::string& path, std::string& error) {
   Abandon();
   path_ = path;
-  channels_ = format.channels;
-  const SoundFileKind kind = SoundFileKindOf(path);
-  if (kind == SoundFileKind::None) {
+  if (SoundFileKindOf(path) == SoundFileKind::None) {
     error = path + ": the sound file must end in .wav or .flac";
     return false;
   }
+  return output_.Open(path, error);
+}
+
+bool SoundFileWriter::Start(const SoundFormat& format, std::string& error) {
+  if (!output_.IsOpen() || file_) return false;
+  channels_ = format.channels;
+  const SoundFileKind kind = SoundFileKindOf(path_);
   SF_INFO info{};
   info.samplerate = int(format.rate);
   info.channels = format.channels;
-  if (path == "-") {
-    if (!(file_ = OpenStdout(info, format))) {
-      error = "-: cannot write the sound to stdout";
-      return false;
-    }
-    return true;
+  stream_ = Stream{output_.Fd()};
+  if (output_.IsTemporary()) {
+    info.format = SndfileFormat(kind, format);
+    file_ = sf_open_fd(stream_.fd, SFM_WRITE, &info, SF_FALSE);
+  } else {
+    file_ = OpenStream(stream_, info, kind, format);
   }
-  const fs::path target = RealTarget(path);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string hidden = target.filename().string();
-  hidden.insert(0, 1, '.');
-  hidden.append(".XXXXXX");
-  std::string pattern = (dir / hidden).string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    error = path + ": cannot create a file in " + dir.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  temporary_ = pattern;
-  target_ = target.string();
-  ::fchmod(fd, ModeFor(target));
-  info.format = SndfileFormat(kind, format);
-  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (!file_) {
-    ::close(fd);
-    error = path + ": " + sf_strerror(nullptr);
+    error = Failure();
     Abandon();
     return false;
   }
@@ -174,7 +150,7 @@ bool SoundFileWriter::Open(const std::string& path, const SoundFormat& format, s
 bool SoundFileWriter::Write(const int16_t* frames, size_t count, std::string& error) {
   if (!file_) return false;
   if (sf_writef_short(file_, frames, sf_count_t(count)) != sf_count_t(count)) {
-    error = path_ + ": " + sf_strerror(file_);
+    error = Failure();
     return false;
   }
   return true;
@@ -182,27 +158,25 @@ bool SoundFileWriter::Write(const int16_t* frames, size_t count, std::string& er
 
 bool SoundFileWriter::Finish(std::string& error) {
   if (!file_) return false;
-  const bool closed = sf_close(file_) == 0;
+  const bool closed = sf_close(file_) == 0 && stream_.error == 0;
   file_ = nullptr;
   if (!closed) {
-    error = path_ + ": cannot finish the file";
+    error = stream_.error ? Failure() : path_ + ": cannot finish the file";
     Abandon();
     return false;
   }
-  if (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error = path_ + ": cannot put the file in place: " + std::strerror(errno);
-    Abandon();
-    return false;
-  }
-  temporary_.clear();
-  return true;
+  return output_.Commit(error);
 }
 
 void SoundFileWriter::Abandon() {
   if (file_) sf_close(file_);
   file_ = nullptr;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
-  temporary_.clear();
+  output_.Abandon();
+}
+
+std::string SoundFileWriter::Failure() const {
+  if (stream_.error) return path_ + ": " + std::strerror(stream_.error);
+  return path_ + ": " + sf_strerror(file_);
 }
 
 }  // namespace host

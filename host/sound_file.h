@@ -1,12 +1,13 @@
 // Frames written to a WAV or FLAC file through libsndfile without putting what is there at risk:
-// the file is written under a temporary name beside its target and replaces it only when it is
-// finished, so a failure or an unfinished file leaves the target as it was. A symlinked target
-// stays a link: the file it points to is the one replaced. "-" streams a WAV to stdout.
+// the output is an OutputFile (a regular file replaced only once the new one is finished, a device
+// or FIFO written into, a terminal refused). "-" streams a WAV to stdout.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "host/output_path.h"
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -23,11 +24,15 @@ struct SoundFormat {
   uint64_t mostFrames = 0;        // the longest the file can get: past 4 GiB a WAV is written as RF64
 };
 
+// The most frames a plain WAV of this shape holds: the bound for a recording of unknown length.
+uint64_t LongestPlainWavFrames(int channels, int bits);
+
 class SoundFileWriter {
  public:
   // Whether the file's bytes depend on format.mostFrames: its length goes into a header written
-  // before the frames when it streams to stdout, and decides between WAV and RF64. Elsewhere the
-  // header is completed from what was written, and any bound above the real length will do.
+  // before the frames when it streams (to stdout, a device or a FIFO), and decides between WAV and
+  // RF64. Elsewhere the header is completed from what was written, and any bound above the real
+  // length will do.
   static bool LengthShapesFile(const std::string& path, const SoundFormat& format);
 
   SoundFileWriter() = default;
@@ -35,21 +40,38 @@ class SoundFileWriter {
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;
   ~SoundFileWriter();  // an unfinished file is removed
 
-  // False with a one-line error naming the path when the file cannot be started.
-  bool Open(const std::string& path, const SoundFormat& format, std::string& error);
+  // Claims the output (see OutputFile::Open) without writing a byte. False with a one-line error
+  // naming the path.
+  bool Prepare(const std::string& path, std::string& error);
+  // Begins the file in this format; false with a one-line error naming the path.
+  bool Start(const SoundFormat& format, std::string& error);
+  bool Open(const std::string& path, const SoundFormat& format, std::string& error) {
+    return Prepare(path, error) && Start(format, error);
+  }
   // Interleaved 16-bit frames; an 8-bit file keeps their high bytes.
   bool Write(const int16_t* frames, size_t count, std::string& error);
   // Completes the file and puts it in the target's place.
   bool Finish(std::string& error);
+  // Writes nothing more and leaves a file that was there as it was.
+  void Abandon();
+  // Whether the output named something before Prepare: a file, a device or a FIFO.
+  bool TargetExisted() const { return output_.TargetExisted(); }
+
+  // A stream that libsndfile writes through this writer's own calls, so that a failure keeps its cause.
+  struct Stream {
+    int fd = -1;
+    int64_t base = 0;  // where the file starts on a seekable stream
+    int error = 0;     // errno of the first failed write
+  };
 
  private:
-  void Abandon();
+  std::string Failure() const;
 
   SNDFILE* file_ = nullptr;
   int channels_ = 2;
-  std::string path_;       // as the user gave it, for messages
-  std::string target_;     // the file to replace ("" for stdout)
-  std::string temporary_;  // beside it
+  std::string path_;  // as the user gave it, for messages
+  OutputFile output_;
+  Stream stream_;
 };
 
 }  // namespace host

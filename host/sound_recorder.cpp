@@ -1,13 +1,10 @@
-// The file is opened at the first frames, when their rate is known; until then only the name is
-// checked (by creating the file) so that a bad path is reported before anything plays.
+// The output is claimed at the start, so that a bad path is reported before anything plays; the
+// file begins at the first frames, when their rate is known.
 #include "host/sound_recorder.h"
 
-#include <sndfile.h>
-#include <strings.h>
-
-#include <cstdio>
 #include <vector>
 
+#include "host/sound_file.h"
 #include "platform/soundblaster.h"
 
 namespace host {
@@ -15,74 +12,50 @@ namespace {
 
 constexpr uint32_t kEmptyFileRate = 44100;
 constexpr size_t kWriteFrames = 16384;  // 64 KiB a write: the card hands frames over in small batches
+constexpr int kChannels = 2, kBits = 16;
 
 struct RecorderState {
-  std::string path;
-  int format = 0;
-  SNDFILE* file = nullptr;
   bool recording = false;
+  bool started = false;  // the file has begun
   bool failed = false;
   std::string failure;
   std::vector<int16_t> unwritten;  // left, right, ...
 };
 RecorderState recorder;
+SoundFileWriter writer;
 
-bool EndsWith(const std::string& path, const char* ext) {
-  size_t n = std::char_traits<char>::length(ext);
-  return path.size() > n && strcasecmp(path.c_str() + path.size() - n, ext) == 0;
-}
-
-bool OpenFile(uint32_t rate) {
-  SF_INFO info{};
-  info.samplerate = int(rate);
-  info.channels = 2;
-  info.format = recorder.format;
-  recorder.file = sf_open(recorder.path.c_str(), SFM_WRITE, &info);
-  if (!recorder.file) {
-    recorder.failed = true;
-    recorder.failure = recorder.path + ": " + sf_strerror(nullptr);
-    return false;
-  }
-  return true;
+bool Begin(uint32_t rate) {
+  const SoundFormat format{rate, kChannels, kBits, LongestPlainWavFrames(kChannels, kBits)};
+  recorder.started = writer.Start(format, recorder.failure);
+  recorder.failed = !recorder.started;
+  return recorder.started;
 }
 
 void WriteUnwritten() {
-  if (recorder.unwritten.empty() || !recorder.file || recorder.failed) return;
-  sf_count_t count = sf_count_t(recorder.unwritten.size() / 2);
-  if (sf_writef_short(recorder.file, recorder.unwritten.data(), count) != count) {
+  if (recorder.unwritten.empty() || !recorder.started || recorder.failed) return;
+  if (!writer.Write(recorder.unwritten.data(), recorder.unwritten.size() / kChannels, recorder.failure)) {
     recorder.failed = true;
-    recorder.failure = recorder.path + ": " + sf_strerror(recorder.file);
   }
   recorder.unwritten.clear();
 }
 
 void Sink(const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!recorder.recording || recorder.failed) return;
-  if (!recorder.file && !OpenFile(rate)) return;
-  recorder.unwritten.insert(recorder.unwritten.end(), frames, frames + 2 * count);
-  if (recorder.unwritten.size() >= 2 * kWriteFrames) WriteUnwritten();
+  if (!recorder.started && !Begin(rate)) return;
+  recorder.unwritten.insert(recorder.unwritten.end(), frames, frames + kChannels * count);
+  if (recorder.unwritten.size() >= kChannels * kWriteFrames) WriteUnwritten();
 }
 
 }  // namespace
 
 bool SoundRecorderStart(const std::string& path, std::string& error) {
-  int format = EndsWith(path, ".wav")    ? SF_FORMAT_WAV | SF_FORMAT_PCM_16
-               : EndsWith(path, ".flac") ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
-                                         : 0;
-  if (format == 0) {
+  if (path == "-" || SoundFileKindOf(path) == SoundFileKind::None) {
     error = path + ": the sound file must end in .wav or .flac";
     return false;
   }
-  std::FILE* probe = std::fopen(path.c_str(), "wb");
-  if (!probe) {
-    error = path + ": cannot create the file";
-    return false;
-  }
-  std::fclose(probe);
   if (recorder.recording) SoundRecorderStop(error);
   recorder = RecorderState{};
-  recorder.path = path;
-  recorder.format = format;
+  if (!writer.Prepare(path, error)) return false;
   recorder.recording = true;
   platform::AddSoundSink(Sink);
   return true;
@@ -92,13 +65,16 @@ bool SoundRecorderStop(std::string& error) {
   if (!recorder.recording) return true;
   platform::RemoveSoundSink(Sink);  // hands over what the card still holds
   recorder.recording = false;
-  if (!recorder.file && !recorder.failed) OpenFile(kEmptyFileRate);
-  WriteUnwritten();
-  if (recorder.file && sf_close(recorder.file) != 0 && !recorder.failed) {
-    recorder.failed = true;
-    recorder.failure = recorder.path + ": cannot finish the file";
+  if (!recorder.started && !recorder.failed) {
+    if (writer.TargetExisted()) {
+      writer.Abandon();  // nothing was played: what is there stays
+      return true;
+    }
+    Begin(kEmptyFileRate);
   }
-  recorder.file = nullptr;
+  WriteUnwritten();
+  if (!recorder.failed && !writer.Finish(recorder.failure)) recorder.failed = true;
+  writer.Abandon();
   if (recorder.failed) error = recorder.failure;
   return !recorder.failed;
 }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "host/progress_line.h"
+#include "host/stop_signals.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/runtime.h"
 
 namespace host {
 namespace {
@@ -28,9 +30,12 @@ void Emit(const std::string& text) {
 
 void ConsoleOut(const uint8_t* bytes, size_t count) { Emit(TerminalConvert(terminal, bytes, count)); }
 
+// A stop signal that ends the wait for a line ends the program: the line never came.
 bool ConsoleIn(std::string& line) {
   Emit(TerminalFlush(terminal));
-  return TerminalReadLine(stdin, line);
+  if (TerminalReadLine(stdin, line)) return true;
+  if (StopSignal()) platform::Halt(StopExitCode());
+  return false;
 }
 
 void FlushAtExit() { Emit(TerminalFlush(terminal)); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/colour.h"
+#include "host/output_path.h"
 #include "platform/memory.h"
 #include "platform/soundblaster.h"
 #include "platform/vga.h"
@@ -40,6 +41,7 @@ struct VideoState {
   std::array<uint8_t, platform::kScreenBytes * 3> rgb{};
 };
 VideoState video;
+OutputFile videoOutput;  // the destination, which ffmpeg writes by name
 
 std::string FindOnPath(const char* program) {
   const char* path = std::getenv("PATH");
@@ -132,6 +134,10 @@ bool VideoRecorderStart(const std::string& path, std::string& error) {
     error = std::string("cannot make a temporary directory: ") + std::strerror(errno);
     return false;
   }
+  if (!videoOutput.Open(path, error)) {
+    std::filesystem::remove_all(workTemplate);
+    return false;
+  }
   video = VideoState{};
   video.path = path;
   video.workDir = workTemplate;
@@ -146,6 +152,7 @@ bool VideoRecorderStart(const std::string& path, std::string& error) {
     error = "cannot start " + ffmpeg;
     if (video.sound) std::fclose(video.sound);
     std::filesystem::remove_all(video.workDir);
+    videoOutput.Abandon();
     return false;
   }
   video.recording = true;
@@ -168,13 +175,17 @@ bool VideoRecorderStop(std::string& error) {
                                (video.workDir / "sound.raw").string()});
     }
     args.insert(args.end(), {"-i", (video.workDir / "pictures.mkv").string(), "-vf", kPictureScale,
-                             "-pix_fmt", "yuv420p", video.path});
+                             "-pix_fmt", "yuv420p", videoOutput.WritePath()});
     pid_t mux = Spawn(FindOnPath("ffmpeg"), args, nullptr);
     ok = mux >= 0 && Succeeded(mux);
   }
   std::filesystem::remove_all(video.workDir);
-  if (!ok) error = "ffmpeg could not write " + video.path;
-  return ok;
+  if (!ok) {
+    error = "ffmpeg could not write " + video.path;
+    videoOutput.Abandon();
+    return false;
+  }
+  return videoOutput.Commit(error);
 }
 
 }  // namespace host

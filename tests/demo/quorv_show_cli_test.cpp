@@ -1,11 +1,15 @@
 // quorv as users call it for the show: the trace, the recorders, the answers on stdin.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -262,6 +266,69 @@ TEST_F(QuorvShowCli, AHeadlessRecordingShowsItsProgressOnATerminalOnly) {
   EXPECT_EQ(progress.lines.back(), "quorv: recording 2 s of about 3 s (80 %)");
   EXPECT_EQ(progress.after.rfind(Cleared(progress.lines.back().size()) + "Special thanx to:", 0), 0u) << "the credits share the progress line";
   EXPECT_LT(run.out.find("lculos...\r"), run.out.find("\rquorv: recording")) << "drawn within the console's text";
+}
+
+// The hidden files in a folder: temporaries left behind.
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with(".")) found.push_back(e.path().filename().string());
+  }
+  return found;
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+  return v;
+}
+
+// The recordings replace their targets only with what a show played: one that never starts leaves them.
+TEST_F(QuorvShowCli, AShowThatDoesNotStartLeavesTheRecordingsAsTheyWere) {
+  std::ofstream(dir / "show.wav") << "an older take";
+  Outcome run = Quorv("99", "--headless --wav " + (dir / "show.wav").string());
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(Read(dir / "show.wav"), "an older take");
+  EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>{});
+}
+
+// SIGTERM ends the show as Esc would: the sound file is complete up to there, under its own name,
+// and no frame or recording is left half-written.
+TEST_F(QuorvShowCli, AStopSignalEndsTheShowWithItsRecordingsFinished) {
+  std::ofstream(dir / "answer") << "1\n";
+  const fs::path frames = dir / "frames";
+  const std::string command = std::string("exec ") + QUORV_BINARY + " --headless --wav " + (dir / "show.wav").string() +
+                              " --frames " + frames.string() + " < " + (dir / "answer").string() + " > /dev/null 2> " +
+                              (dir / "err").string();
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool recording = false;  // the show's sound has begun under its temporary name
+  for (int i = 0; i < 4000 && !recording; ++i) {
+    for (const std::string& name : HiddenFiles(dir)) {
+      std::error_code ec;
+      if (name.ends_with(".wav") && fs::file_size(dir / name, ec) > (1u << 20)) recording = true;
+    }
+    if (!recording) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(recording);  // the signal is sent anyway, so that no show is left running
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 143) << Read(dir / "err");
+  const std::string wav = Read(dir / "show.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le32(wav, 4), wav.size() - 8);
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  EXPECT_EQ(Le32(wav, 40), wav.size() - 44);
+  EXPECT_LT(wav.size(), 200u * 44100 * 4) << "the whole show played";
+  EXPECT_EQ(HiddenFiles(dir), std::vector<std::string>{});
+  EXPECT_EQ(HiddenFiles(frames), std::vector<std::string>{});
+  EXPECT_FALSE(fs::is_empty(frames));
 }
 
 // Over the whole show the length known at the start is the song's time to the last timeline

@@ -1,8 +1,12 @@
 // What zrvplay writes: exactly what the card plays, and never at the cost of a file that was there.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -89,12 +93,14 @@ pid_t Spawn(const std::string& command) {
   return pid;
 }
 
-// The render's temporary file beside its target, once it holds some frames.
+// The render's temporary file beside its target (hidden, keeping the extension), once it holds
+// some frames.
 bool WaitForFrames(const fs::path& dir, uintmax_t bytes) {
   for (int i = 0; i < 2000; ++i) {
     for (const auto& e : fs::directory_iterator(dir)) {
       std::error_code ec;
-      if (e.path().filename().string().starts_with(".song.wav.") && fs::file_size(e.path(), ec) > bytes) return true;
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(".song-") && name.ends_with(".wav") && fs::file_size(e.path(), ec) > bytes) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -140,6 +146,134 @@ TEST_F(ZrvplayOutput, AStopSignalEndsTheRenderWithAValidShorterFile) {
     EXPECT_EQ(ReadSound(dir / "ref.wav").samples, cut.samples);
     fs::remove(out);
   }
+}
+
+// The hidden temporaries beside a target, whatever their name.
+std::vector<fs::path> Temporaries(const fs::path& dir) {
+  std::vector<fs::path> found;
+  for (const fs::path& name : Listing(dir)) {
+    if (name.string().starts_with(".")) found.push_back(name);
+  }
+  return found;
+}
+
+// A signal that ends zrvplay its default way takes the unfinished file with it, and leaves what
+// the target was.
+TEST_F(ZrvplayOutput, ASignalThatEndsTheRenderRemovesItsTemporary) {
+  for (int signal : {SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(strsignal(signal));
+    std::ofstream(dir / "song.wav") << "an older take";
+    pid_t pid = Spawn("env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) +
+                      " --repeat -1 --max-seconds 86400 -q --mode 3 --rate 8000 -o " + (dir / "song.wav").string() +
+                      " " + kCorpus + "/ponylips.mod 2>/dev/null");
+    EXPECT_TRUE(WaitForFrames(dir, 1 << 16));
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_EQ(Temporaries(dir), std::vector<fs::path>{});
+    EXPECT_EQ(Slurp(dir / "song.wav"), "an older take");
+  }
+}
+
+// Nothing is written to a device or FIFO but the sound: they are written into, never replaced.
+TEST_F(ZrvplayOutput, ADeviceOrAFifoBehindALinkIsWrittenIntoWhereItIs) {
+  ASSERT_EQ(Run("-o " + (dir / "file.wav").string() + " " + kTdz3).code, 0);
+  const Sound file = ReadSound(dir / "file.wav");
+  ASSERT_TRUE(file.read);
+
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0) << std::strerror(errno);
+  fs::create_symlink("fifo", dir / "fifo.wav");
+  std::string heard;
+  std::thread reader([&] { heard = Slurp(dir / "fifo"); });
+  Result r = Run("-o " + (dir / "fifo.wav").string() + " " + kTdz3);
+  reader.join();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  std::ofstream(dir / "heard.wav", std::ios::binary) << heard;
+  Sound s = ReadSound(dir / "heard.wav");
+  EXPECT_TRUE(s.read);
+  EXPECT_EQ(s.samples, file.samples);
+
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node takes root";
+  ASSERT_EQ(mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+  fs::create_symlink("null", dir / "null.wav");
+  r = Run("-o " + (dir / "null.wav").string() + " " + kTdz3);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  EXPECT_TRUE(fs::is_symlink(dir / "null.wav"));
+  EXPECT_EQ(Temporaries(dir), std::vector<fs::path>{});
+}
+
+// A full disk on stdout, or behind the output's name, is named as the cause.
+TEST_F(ZrvplayOutput, AFullOutputIsNamedAndExits74) {
+  std::vector<std::string> cases = {"--trace " + kTdz3, "--info " + kTdz3, "-o - " + kTdz3};
+  // A node of the scratch folder's own, so that a zrvplay that replaced it would not replace /dev/full.
+  if (mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    fs::create_symlink("full", dir / "full.wav");
+    cases.push_back("-o " + (dir / "full.wav").string() + " " + kTdz3);
+  }
+  for (const std::string& args : cases) {
+    SCOPED_TRACE(args);
+    std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " -q " + args +
+                          " >/dev/full 2>" + (dir / "err").string() + " </dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 74) << "status " << status;
+    const std::string err = Slurp(dir / "err");
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+  }
+  if (cases.size() == 3) GTEST_SKIP() << "making a device node takes root: a full device by name was left out";
+}
+
+// The sound garbles a terminal: refused before a byte goes to it, as stdout or by name.
+TEST_F(ZrvplayOutput, ATerminalIsRefusedBeforeAnythingIsWritten) {
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) GTEST_SKIP() << "no pseudo-terminal here";
+  const std::string side = ptsname(terminal);
+  for (const std::string& redirect : {"-o - " + kTdz3 + " >" + side, "-o " + side + " " + kTdz3 + " >/dev/null"}) {
+    SCOPED_TRACE(redirect);
+    std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " " + redirect + " 2>" +
+                          (dir / "err").string() + " </dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 73) << "status " << status;
+    EXPECT_NE(Slurp(dir / "err").find("is a terminal"), std::string::npos) << Slurp(dir / "err");
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char byte;
+    EXPECT_LT(read(terminal, &byte, 1), 1);
+  }
+  close(terminal);
+}
+
+// Checked before the module is read: a missing module would be named instead.
+TEST_F(ZrvplayOutput, AnOutputThatIsTheMidiFileOrADirectoryIsRefusedAtOnce) {
+  const std::string events = "0 90 3C 40\n500 80 3C 00\n";
+  std::ofstream(dir / "notes.wav") << events;
+  fs::create_directories(dir / "renders.wav");
+  struct Case {
+    std::string args;
+    int code;
+    const char* says;
+  };
+  const std::string missing = (dir / "missing.xm").string();
+  for (const Case& c : {Case{"--midi-file " + (dir / "notes.wav").string() + " -o " + (dir / "notes.wav").string(), 64,
+                             "is the --midi-file"},
+                        Case{"-o " + (dir / "renders.wav").string(), 73, "is a directory"}}) {
+    SCOPED_TRACE(c.args);
+    Result r = Run(c.args + " " + missing);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Slurp(dir / "notes.wav"), events);
+  EXPECT_TRUE(fs::is_empty(dir / "renders.wav"));
+}
+
+// The temporary's name takes a few more characters than the target's: it is cut to fit the folder.
+TEST_F(ZrvplayOutput, ATargetNameAsLongAsTheFolderTakesRenders) {
+  const fs::path out = dir / (std::string(251, 'n') + ".wav");
+  Result r = Run("-o " + out.string() + " " + kTdz3);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NEAR(double(ReadSound(out).frames) / 44100, 7.78, 0.05);
+  EXPECT_EQ(Temporaries(dir), std::vector<fs::path>{});
 }
 
 TEST_F(ZrvplayOutput, MaxSecondsTakesAboveZeroToADay) {

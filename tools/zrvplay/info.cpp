@@ -98,7 +98,7 @@ int RunInfo(const Options& options) {
     if (shown) std::printf("\n");
     shown = true;
     PrintInfo(options.files[i], player->Describe());
-    std::fflush(stdout);
+    if (int failed = StdoutWritten()) return failed;
   }
   return failure;
 }

@@ -1,5 +1,7 @@
 // Loading a file with the options' settings, and the messages every way of playing shares.
-#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "tools/zrvplay/zrvplay.h"
@@ -8,10 +10,6 @@ namespace zrvplay {
 namespace {
 
 constexpr std::string_view kSettingsPrefix = "zrv::Settings: ";
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) { stopSignal = signal; }
 
 }  // namespace
 
@@ -40,13 +38,13 @@ void NoteRate(const Options& options, const zrv::Player& player) {
                       std::to_string(player.Rate()) + " Hz");
 }
 
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+int StdoutWritten() {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return 0;
+  const int cause = !flushed && errno != 0 ? errno : EIO;
+  std::cerr << "zrvplay: stdout: " << std::strerror(cause) << "\n";
+  return kExitIoError;
 }
-
-int StopSignal() { return stopSignal; }
 
 }  // namespace zrvplay

@@ -52,13 +52,21 @@ void PrintTraceRow(const zrv::Position& at, uint64_t frame) {
               at.tempo);
 }
 
-// The output's checks that need no module: its kind, and that it is not the file to be played.
+// The output's checks that need no module: its kind, and that it is none of the files read.
 int CheckOutput(const Options& options) {
   const std::string& out = options.output;
   if (out.empty()) return 0;
   if (out != "-" && SameFile(out, options.files[0])) {
     std::cerr << "zrvplay: " << out << ": is the file to be played; it is not written over\n";
     return kExitUsage;
+  }
+  if (out != "-" && !options.midiFile.empty() && SameFile(out, options.midiFile)) {
+    std::cerr << "zrvplay: " << out << ": is the --midi-file; it is not written over\n";
+    return kExitUsage;
+  }
+  if (std::string refusal = host::OutputRefusal(out); !refusal.empty()) {
+    std::cerr << "zrvplay: " << refusal << "\n";
+    return kExitOutput;
   }
   if (host::SoundFileKindOf(out) == host::SoundFileKind::None) {
     std::cerr << "zrvplay: " << out << ": the sound file must end in .wav or .flac\n";
@@ -113,10 +121,11 @@ int RunRender(const Options& options) {
     if (options.trace && player.RowsPlayed() != rows) {
       rows = player.RowsPlayed();
       PrintTraceRow(player.Where(), frames);
+      if (std::ferror(stdout)) break;  // told below
     }
     if (toFile && !writer.Write(buffer.data(), got, error)) {
       std::cerr << "zrvplay: " << error << "\n";
-      return kExitOutput;
+      return kExitIoError;
     }
     frames += got;
     DrawProgress(progress, double(frames) / rate, false);
@@ -127,11 +136,11 @@ int RunRender(const Options& options) {
   }
   DrawProgress(progress, double(frames) / rate, true);
   if (progress.shown) std::fputc('\n', stderr);
-  std::fflush(stdout);
   MidiFeedStop(feed);
+  if (int failed = StdoutWritten()) return failed;
   if (toFile && !writer.Finish(error)) {
     std::cerr << "zrvplay: " << error << "\n";
-    return kExitOutput;
+    return kExitIoError;
   }
   if (int signal = StopSignal()) {
     Notice(options, file + ": stopped at " + Clock(double(frames) / rate) + " by a signal");

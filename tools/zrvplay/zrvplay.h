@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/midi_file.h"
+#include "host/stop_signals.h"
 
 namespace zrvplay {
 
@@ -30,7 +31,8 @@ struct Options {
 constexpr int kExitUsage = 64;
 constexpr int kExitUnavailable = 69;  // no sound device or MIDI port
 constexpr int kExitSoftware = 70;
-constexpr int kExitOutput = 73;       // the sound file could not be written
+constexpr int kExitOutput = 73;       // the sound file could not be made
+constexpr int kExitIoError = 74;      // writing the output failed
 constexpr int kExitSignal = 128;      // plus the signal's number
 
 // Each returns the process exit code; messages go to stderr, results to stdout.
@@ -41,6 +43,8 @@ int RunLive(const Options& options);
 // The file loaded with the options' settings; on failure the message is printed (naming the
 // file) and code holds the exit code.
 std::optional<zrv::Player> LoadPlayer(const std::string& file, const Options& options, int& code);
+// 0 when all that was printed on stdout reached it; else the cause on stderr and kExitIoError.
+int StdoutWritten();
 // A note on stderr unless quiet.
 void Notice(const Options& options, const std::string& text);
 // Where the card's rate differs from the one asked for, the rate that plays.
@@ -65,9 +69,9 @@ uint64_t MidiFeedSend(MidiFeed& feed, zrv::Player& player, uint64_t frame);
 // Every event sent and nothing left sounding.
 bool MidiFeedDone(const MidiFeed& feed, const zrv::Player& player, uint64_t frame);
 
-// SIGINT, SIGTERM and SIGHUP end the work in hand; the number of the one received, or 0.
-void CatchStopSignals();
-int StopSignal();
+// SIGINT, SIGTERM and SIGHUP end the work in hand.
+using host::CatchStopSignals;
+using host::StopSignal;
 
 // The terminal in single-key mode while playing live; given back as it was on every way out.
 void KeysStart();
