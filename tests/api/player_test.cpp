@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/api/render_all.h"
 #include "tests/load/xm_fixture.h"
 
 namespace {
@@ -24,18 +25,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The whole song, or its first `most` frames.
-std::vector<int16_t> RenderAll(zrv::Player& p, size_t most = SIZE_MAX) {
-  std::vector<int16_t> out;
-  std::vector<int16_t> block(4096 * size_t(p.Channels()));
-  for (size_t total = 0; total < most;) {
-    size_t n = p.Render(block.data(), std::min<size_t>(4096, most - total));
-    out.insert(out.end(), block.begin(), block.begin() + long(n) * p.Channels());
-    total += n;
-    if (n == 0) break;
-  }
-  return out;
-}
+using apitest::RenderAll;
 
 uint64_t Fnv1a(const std::vector<int16_t>& samples) {
   uint64_t h = 0xcbf29ce484222325;
