@@ -115,8 +115,9 @@ void MixHalf() {
 uint64_t RunTickClock(uint64_t frames, bool withVoices) {
   const uint64_t start = timeline->framesMixed;
   const bool cycleKnown = SongNeverEnds();
+  auto goesOn = [&] { return timeline->songEnd == kNoSongEnd && (cycleKnown || !SongNeverEnds()); };
   if (withVoices) BuildDueVolumeTable();
-  while (timeline->songEnd == kNoSongEnd && timeline->framesMixed - start < frames && (cycleKnown || !SongNeverEnds())) {
+  while (goesOn() && timeline->framesMixed - start < frames) {
     PassesBeforeBlock();
     uint64_t blocks = 1;
     if (withVoices) {
