@@ -33,8 +33,12 @@ struct Settings {
   int amplification = -1;     // -1: from the channel count
   int panning = -1;           // -1: the file's pans; else -64..64
   int masterVolume = 64;
-  int songEnd = 0;            // the replayer's end modes 0, 1, 2
-  int repeat = 0;             // plays of a detected loop after the first; -1 for ever
+  // The replayer's end modes: 0 ends where the song comes back to a row it has played, by a jump,
+  // a break or the wrap of its orders, or in the same state by its pattern loops alone; 1 ends
+  // after the last row of the last order has played its ticks (jumps back and breaks there are
+  // ignored); 2 restarts at the end of the orders for ever.
+  int songEnd = 0;
+  int repeat = 0;             // mode 0: plays of the detected loop after the first; -1 for ever
   // How far the tick clock looks for the song's end (Describe) or an order (SeekOrder): a song
   // that has not ended after this long never ends, an order not reached by then is never played.
   double longestSongSeconds = 4 * 3600;
@@ -80,6 +84,11 @@ class ZRV_API Player {
   bool Ended() const;
   Position Where() const;
   void SeekOrder(int order);
+  // A seek past the end of a song that ends ends it. A song that plays for ever (repeat -1, mode 2,
+  // or a cycle that mode 1 never leaves) is played only until its cycle shows, the first return to
+  // a row in the same state; whole cycles are then stepped over. The seek lands on the row a render
+  // from the start would play there, but what still sounds from before it (voices, envelopes,
+  // samples in mid-play) is that of an earlier pass of the cycle and may differ from the render's.
   void SeekSeconds(double seconds);
 
   // Beyond playing a song through, for live players and row traces:

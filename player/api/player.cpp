@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 
 #include "platform/clock.h"
 #include "platform/dos.h"
@@ -54,9 +55,10 @@ ModuleKind KindByTheirBytes(const void* data, size_t size) {
 }
 
 // Runs the tick clock alone until the replayer has read a row of order (or the song ends); false
-// when it never gets there.
+// when it never gets there (a song that repeats for ever has played all its orders by the time its
+// cycle is known).
 bool TickClockTo(uint8_t order, uint64_t longest) {
-  while (timeline->songEnd == kNoSongEnd && timeline->framesMixed < longest) {
+  while (timeline->songEnd == kNoSongEnd && timeline->framesMixed < longest && !SongNeverEnds()) {
     RunTickClock(1, false);
     if (!timeline->rows.empty() && timeline->rows.back().order == order) return true;
   }
@@ -187,7 +189,17 @@ void Player::SeekSeconds(double seconds) {
   InstanceBinding binding(in);
   Guarded([&] {
     Rewind(in);
-    RunTickClock(TickClockFrames(seconds), song->isSampleFile);
+    const uint64_t target = TickClockFrames(seconds);
+    RunTickClock(target, song->isSampleFile);
+    const SongCycle& cycle = replay->repeat.cycle;
+    if (SongNeverEnds() && cycle.frames > 0 && timeline->framesMixed < target) {
+      // Whole cycles that also fill whole blocks: the tick clock stands as it would after them.
+      const uint64_t step = std::lcm(cycle.frames, uint64_t(kBlockFrames));
+      const uint64_t skipped = (target - timeline->framesMixed) / step * step;
+      timeline->framesMixed += skipped;
+      in.rowsPlayed += skipped / cycle.frames * cycle.rows;
+      RunTickClock(target - timeline->framesMixed, song->isSampleFile);
+    }
   });
   ContinueFromTickClock(in);
 }

@@ -60,6 +60,8 @@ void SetOptions(const Settings& s) {
   PlayerSetSongEndMode(s.songEnd == 0 ? 2 : uint16_t(s.songEnd));
   replay->repeat.detect = s.songEnd == 0;
   replay->repeat.plays = s.repeat;
+  replay->repeat.watchStates = true;
+  replay->lastRowPlays = s.songEnd == 1;
   PlayerSetFilter(s.filterPasses > 0 ? 1 : 0);
   PlayerSetFilterPasses(uint16_t(s.filterPasses > 0 ? s.filterPasses : 1));
   if (s.panning != -1) PlayerSetPanning(uint16_t(s.panning));

@@ -33,6 +33,8 @@ void PassesBeforeBlock() {
     if (tickClock->tickCounter >= tickClock->tickThreshold) {
       tickClock->tickCounter = 1;
       uint8_t order = replay->orderPosition, row = replay->row;
+      // The pass's own frame, not its block's: cycles are measured in whole passes.
+      replay->repeat.tickFrame = timeline->framesMixed + 2 * uint64_t(tickClock->blockPass - 1);
       ReplayTick();
       NoteTick(order, row);
     } else {
@@ -112,8 +114,10 @@ void MixHalf() {
 
 uint64_t RunTickClock(uint64_t frames, bool withVoices) {
   const uint64_t start = timeline->framesMixed;
+  const bool cycleKnown = SongNeverEnds();
+  auto goesOn = [&] { return timeline->songEnd == kNoSongEnd && (cycleKnown || !SongNeverEnds()); };
   if (withVoices) BuildDueVolumeTable();
-  while (timeline->songEnd == kNoSongEnd && timeline->framesMixed - start < frames) {
+  while (goesOn() && timeline->framesMixed - start < frames) {
     PassesBeforeBlock();
     uint64_t blocks = 1;
     if (withVoices) {

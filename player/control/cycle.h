@@ -25,9 +25,10 @@ void CycleReset();
 void SetHalfPointers();
 // Ticks and blocks until the half is full, then narrows it (8-bit output) or smooths it.
 void MixHalf();
-// The tick clock alone, as MixHalf runs it, for about frames frames or up to the song's end: the
-// replayer advances and the timeline counts, but nothing is mixed unless withVoices (the voices
-// then run to their ends as they would, which a sample file's end depends on). Returns the frames.
+// The tick clock alone, as MixHalf runs it, for about frames frames or up to the song's end, or
+// until the run finds that the song repeats a cycle for ever (SongNeverEnds): the replayer advances
+// and the timeline counts, but nothing is mixed unless withVoices (the voices then run to their
+// ends as they would, which a sample file's end depends on). Returns the frames.
 uint64_t RunTickClock(uint64_t frames, bool withVoices);
 
 }  // namespace zrv

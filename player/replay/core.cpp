@@ -76,8 +76,11 @@ void EndOfOrderList() {
     replay->repeat.arrivedByJump = 1;
     return;
   }
-  replay->songEnded = 1;
-  replay->replayHalted = 1;
+  if (replay->lastRowPlays) {
+    replay->endAfterRow = 1;
+    return;
+  }
+  EndSong();
 }
 
 // One entry's flag byte and fields; returns false at the row's end.
@@ -334,6 +337,11 @@ void RetriggerVoice(int channel) {
   v.active = 1;
 }
 
+void EndSong() {
+  replay->songEnded = 1;
+  replay->replayHalted = 1;
+}
+
 int FindPlayableOrder(int from) {
   for (int o = from; o <= song->lastOrder; ++o) {
     if (song->orderPattern[o] != kNoPattern) return o;
@@ -381,6 +389,10 @@ void ResetReplayState() {
   replay->repeat.playsLeft = replay->repeat.plays;
   replay->repeat.arrivedByJump = 0;
   replay->repeat.rowsPlayed.reset();
+  replay->repeat.states.Clear();
+  replay->repeat.jumpArrivals = 0;
+  replay->repeat.cycle = SongCycle{};
+  replay->endAfterRow = 0;
 
   if (song->linearFrequencies) {
     replay->lowerPitchLimit = 0;
@@ -414,6 +426,11 @@ void RowTick() {
     // No order entry has a pattern (or a single-sample file): nothing is ever read.
     replay->replayHalted = 1;
     if (!song->isSampleFile) replay->songEnded = 1;
+    VoiceUpdate();
+    return;
+  }
+  if (replay->endAfterRow) {
+    EndSong();  // the last row has played its ticks
     VoiceUpdate();
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "player/load/song.h"
+#include "player/replay/state_table.h"
 
 namespace zrv {
 
@@ -63,6 +64,13 @@ struct SongRepeat {
   int32_t playsLeft = 0;
   uint8_t arrivedByJump = 0;  // the row to be read next was reached by a jump, break or wrap
   std::bitset<kMaxOrders * 256> rowsPlayed;  // order position × 256 + row
+  // A host may also watch the replay states met at the rows read: a song that comes back to a row
+  // in a state it had there repeats from that row on for ever, whatever brought it back.
+  bool watchStates = false;
+  ReplayStateTable states;
+  uint32_t jumpArrivals = 0;  // rows reached by a jump, break or wrap so far
+  uint64_t tickFrame = 0;     // the output frame of the pass whose tick runs now (the mixing cycle's)
+  SongCycle cycle;
 };
 
 struct ReplayState {
@@ -95,6 +103,10 @@ struct ReplayState {
   uint8_t replayHalted = 1;
   uint8_t songEnded = 0;
   uint8_t songEndMode = 0;
+  // The host's: under mode 1 the song ends once its last row has played its ticks, at the row
+  // tick after it, not as that row is read (the show keeps the end as it is read).
+  uint8_t lastRowPlays = 0;
+  uint8_t endAfterRow = 0;  // the last row is playing; the next row tick ends the song
   uint8_t masterVolume = 0;
   uint8_t midiInputActive = 0;  // live MIDI input drives the voices
   // The song has no playable order entry: rows are never read (it stays halted).
@@ -154,8 +166,12 @@ void RetriggerVoice(int channel);
 void ResetReplayState();
 // The speed, tempo and global volume from the loaded song's values.
 void TakeSongStartValues();
+// The song is over: replay halts.
+void EndSong();
 // Called before a row is read: true when the song ends here instead (its repeats are used up).
 bool SongRepeatsHere();
+// The song's cycle is known and nothing will end it: it plays that cycle for ever.
+bool SongNeverEnds();
 void RowTick();
 void EffectTick();
 void VoiceUpdate();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/api/render_all.h"
 #include "tests/fixture_bytes.h"
 #include "tests/load/xm_fixture.h"
 
@@ -26,18 +27,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The whole song, or its first `most` frames.
-std::vector<int16_t> RenderAll(zrv::Player& p, size_t most = SIZE_MAX) {
-  std::vector<int16_t> out;
-  std::vector<int16_t> block(4096 * size_t(p.Channels()));
-  for (size_t total = 0; total < most;) {
-    size_t n = p.Render(block.data(), std::min<size_t>(4096, most - total));
-    out.insert(out.end(), block.begin(), block.begin() + long(n) * p.Channels());
-    total += n;
-    if (n == 0) break;
-  }
-  return out;
-}
+using apitest::RenderAll;
 
 // Two renders of `channels` interleaved samples a frame agree; if not, where they first differ.
 ::testing::AssertionResult SameFrames(const std::vector<int16_t>& got, const std::vector<int16_t>& want,
