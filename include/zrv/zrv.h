@@ -25,6 +25,10 @@ class ZRV_API Error : public std::runtime_error {  // what() is PlayerErrorText:
   int code_;
 };
 
+// How a song is played: faithful, by this player's own rules (the show's, and the default); or tracker, each format as its own tracker played it (XM as FastTracker 2, MOD as
+// ProTracker or Soundtracker, S3M as Scream Tracker 3, MTM as MultiTracker, 669 as Composer 669).
+enum class Rules { Faithful, Tracker };
+
 struct Settings {
   uint32_t rate = 44100;      // asked for; Player::Rate() is what the card plays
   int mode = 1;               // 0 8-bit stereo, 1 16-bit stereo, 2 8-bit mono, 3 16-bit mono
@@ -47,6 +51,7 @@ struct Settings {
   // for the filter's, which smooths each half of the buffer on its own.
   uint32_t bufferBytes = 16000;
   std::string machine;        // virtual PC profile; "" is the default machine
+  Rules rules = Rules::Faithful;
 };
 
 // The texts of Info and Sample (title, names, the format's tag) are UTF-8: the file's code page 437
@@ -55,6 +60,7 @@ struct Sample { std::string name; uint32_t length, loopStart, loopLength; int bi
 
 struct Info {
   std::string format, title;
+  std::string rules;          // the rules the song plays by: "faithful", or its tracker's name
   int channels, orders, patterns;
   std::vector<std::string> instruments;
   std::vector<Sample> samples;

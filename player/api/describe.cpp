@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/memory.h"
 #include "player/api/instance.h"
+#include "player/load/tracker_rules.h"
 #include "player/control/cycle.h"
 
 namespace zrv {
@@ -81,6 +82,7 @@ std::string FormatName() {
 Info DescribeSong() {
   Info info{};
   info.format = FormatName();
+  info.rules = TrackerName(song->rules.tracker);
   info.title = song->isSampleFile ? "" : ModuleText(song->name, kNameChars);
   info.channels = song->isSampleFile ? 1 : song->lastChannel + 1;
   info.orders = song->isSampleFile ? 0 : song->lastOrder + 1;

@@ -83,6 +83,7 @@ void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryI
   try {
     PlayerInit();
     if (PlayerError) ThrowPlayerError();
+    PlayerSetRules(s.rules == Rules::Tracker ? 1 : 0);
     PlayerLoadModule(dosName);
     if (PlayerError) ThrowPlayerError();
   } catch (const platform::ProgramExit& exit) {  // the run time's fatal errors (203: out of memory)

@@ -139,6 +139,7 @@ void PlayerSetPanning(uint16_t p) { SetAlternatingPans(std::clamp<int32_t>(int8_
 
 void PlayerSetFadeDelay(uint16_t ms) { player->fadeDelay = ms; }
 void PlayerSetMasterVolume(uint16_t volume) { replay->masterVolume = uint8_t(volume); }
+void PlayerSetRules(uint16_t tracker) { player->trackerRules = tracker != 0; }
 
 void PlayerStart() {
   if (!loadState->songLoaded || !Initialised() || cycle->dmaBytes == 0) return;

@@ -1,5 +1,6 @@
 #include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
+#include "player/control/player.h"
 
 #include <cstring>
 
@@ -116,6 +117,7 @@ void PlayerLoadModule(const std::string& fileName) {
   PlayerError = 0;
   *loadState = LoadState{};
   loadState->moduleFileName = fileName;
+  loadState->trackerRules = player->trackerRules;
   ResetSong();
   if (platform::MaxAvail() < uint32_t(dmaBufferSize) + kLoadHeadroomBytes) {
     PlayerError = kErrorNoDosMemory;

@@ -19,6 +19,7 @@ struct PlayerState {
   uint16_t initialised = 0;  // kInitialisedMarker once PlayerInit has succeeded; never cleared
   uint8_t replayStarted = 0;
   uint16_t fadeDelay = 0;  // milliseconds per step of the stop's fade
+  bool trackerRules = false;  // songs loaded from now on play by their trackers' rules
 };
 extern constinit thread_local PlayerState* player;
 
@@ -68,6 +69,9 @@ void PlayerSetFilterPasses(uint16_t count);
 void PlayerSetPanning(uint16_t p);
 void PlayerSetFadeDelay(uint16_t ms);
 void PlayerSetMasterVolume(uint16_t volume);
+// Beyond the DOS player's operations: the rules of the songs loaded after it, 0 faithful (the
+// default), 1 each format's tracker's.
+void PlayerSetRules(uint16_t tracker);
 void PlayerStart();
 void PlayerStop();
 void PlayerShutdown();

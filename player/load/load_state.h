@@ -16,6 +16,7 @@ struct LoadState {
   std::string moduleFileName;  // ModuleFileName: every phase reopens the file by it
   bool songLoaded = false;
   uint8_t fileChannels = 0;      // channels per pattern row in the file (XM: from the header)
+  bool trackerRules = false;     // the song is to play by its tracker's rules (SetFormat sets them)
   platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };

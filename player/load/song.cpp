@@ -1,6 +1,9 @@
 // The global song and the load-time tables the replayer reads.
 #include "player/load/song.h"
 
+#include "player/load/load_state.h"
+#include "player/load/tracker_rules.h"
+
 namespace zrv {
 
 namespace {
@@ -20,6 +23,7 @@ void SetFormat(ModuleKind kind) {
   PlayRules& r = song->rules;
   if (kind == ModuleKind::S3m) r.noteGlobalVolume = r.c4SpeedPeriods = r.s3mEffects = true;
   if (kind == ModuleKind::Six69) r.orderSpeeds = r.continuousSlides = true;
+  if (loadState->trackerRules) SetTrackerRules(r, kind);
 }
 
 void SetAlternatingPans(int32_t pan) {

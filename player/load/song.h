@@ -170,8 +170,12 @@ struct FormatTag {
 // ModTracks: the 4-channel MOD whose orders name one 64-row track per channel.
 enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, ModTracks, Six69, Wav, Unknown };
 
+// The tracker whose rules a song plays by under the tracker rules; None under the faithful ones.
+enum class Tracker : uint8_t { None, FastTracker2, ProTracker, Soundtracker, ScreamTracker3, MultiTracker, Composer669 };
+
 // The replayer's rules where the formats differ, which the loaders set.
 struct PlayRules {
+  Tracker tracker = Tracker::None;
   bool noteGlobalVolume = false;  // a note is scaled by the global volume it started with (S3M)
   bool c4SpeedPeriods = false;    // pitch from periods scaled by the sample's C4 speed (S3M)
   // S3M's ways with effects: D, tremolo and sample offset take their own parameter memories, J

@@ -49,6 +49,7 @@ void PrintInfo(const std::string& file, const zrv::Info& info) {
   const bool sampleFile = IsSampleFile(info);
   std::printf("file          %s\n", file.c_str());
   std::printf("format        %s\n", info.format.c_str());
+  std::printf("rules         %s\n", info.rules.c_str());
   if (!sampleFile) std::printf("title         %s\n", info.title.c_str());
   std::printf("size          %ju bytes\n", ec ? uintmax_t(0) : size);
   if (!sampleFile) {

@@ -92,6 +92,14 @@ int main(int argc, char** argv) {
                  "play the file's instruments from a text file of timed MIDI bytes, one event a line: "
                  "<milliseconds of output> <hex bytes...>; with -o a render")
       ->excludes(midi);
+  std::string rules = "faithful";
+  app.add_option("--rules", rules,
+                 "faithful: this player's own rules (the show's); tracker: each format as its tracker played it "
+                 "(XM as FastTracker 2, MOD as ProTracker, S3M as Scream Tracker 3, MTM as MultiTracker, 669 as "
+                 "Composer 669)")
+      ->type_name("faithful|tracker")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"faithful", "tracker"}));
   app.add_option("--machine", s.machine, "the virtual PC, e.g. card=sbpro,xms=0 (default: QUORV_MACHINE)");
   app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
   app.set_version_flag("--version", std::string("zrvplay ") + QUORV_VERSION);
@@ -102,6 +110,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
   if (midi->count() > 0) options.midiPort = midiPort;
+  s.rules = rules == "tracker" ? zrv::Rules::Tracker : zrv::Rules::Faithful;
   if (std::string conflict = Conflict(options); !conflict.empty()) {
     std::cerr << "zrvplay: " << conflict << "\n";
     return kExitUsage;

@@ -1,0 +1,39 @@
+#include "player/load/tracker_rules.h"
+
+namespace zrv {
+
+namespace {
+
+Tracker TrackerOf(ModuleKind kind) {
+  switch (kind) {
+    case ModuleKind::Xm:
+    case ModuleKind::Xi:
+    case ModuleKind::Wav: return Tracker::FastTracker2;
+    case ModuleKind::Mod:
+    case ModuleKind::ModTracks: return Tracker::ProTracker;
+    case ModuleKind::S3m: return Tracker::ScreamTracker3;
+    case ModuleKind::Mtm: return Tracker::MultiTracker;
+    case ModuleKind::Six69: return Tracker::Composer669;
+    case ModuleKind::Unknown: break;
+  }
+  return Tracker::None;
+}
+
+}  // namespace
+
+void SetTrackerRules(PlayRules& rules, ModuleKind kind) { rules.tracker = TrackerOf(kind); }
+
+const char* TrackerName(Tracker tracker) {
+  switch (tracker) {
+    case Tracker::None: break;
+    case Tracker::FastTracker2: return "FastTracker 2";
+    case Tracker::ProTracker: return "ProTracker";
+    case Tracker::Soundtracker: return "Soundtracker";
+    case Tracker::ScreamTracker3: return "Scream Tracker 3";
+    case Tracker::MultiTracker: return "MultiTracker";
+    case Tracker::Composer669: return "Composer 669";
+  }
+  return "faithful";
+}
+
+}  // namespace zrv

@@ -1,0 +1,14 @@
+// The tracker rules: which tracker a format's songs play as, and the replayer's ways that follow
+// from it, set beside the format's own rules when a song is to play as its tracker played it.
+#pragma once
+
+#include "player/load/song.h"
+
+namespace zrv {
+
+void SetTrackerRules(PlayRules& rules, ModuleKind kind);
+
+// The tracker's name as a player shows it; "faithful" for none.
+const char* TrackerName(Tracker tracker);
+
+}  // namespace zrv
