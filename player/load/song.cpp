@@ -14,14 +14,6 @@ constinit thread_local Song* song = &programSong;
 constinit thread_local SampleStore* sampleStore = &programSampleStore;
 constinit thread_local PitchTables* pitchTables = &programPitch;
 
-void SetFormat(ModuleKind kind) {
-  song->format = kind;
-  song->rules = PlayRules{};
-  PlayRules& r = song->rules;
-  if (kind == ModuleKind::S3m) r.noteGlobalVolume = r.c4SpeedPeriods = r.s3mEffects = true;
-  if (kind == ModuleKind::Six69) r.orderSpeeds = r.continuousSlides = true;
-}
-
 void SetAlternatingPans(int32_t pan) {
   int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
   for (int c = 0; c <= last; ++c) song->channelPan[c] = ((c + 1) / 2) % 2 == 0 ? -pan : pan;
