@@ -15,6 +15,7 @@
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
 #include "player/load/detect.h"
+#include "player/load/formats.h"
 #include "player/mem/errors.h"
 #include "player/replay/replay.h"
 
@@ -111,7 +112,7 @@ Player Player::FromMemory(const void* data, size_t size, const Settings& setting
   const ModuleKind kind = KindByTheirBytes(data, size);
   const std::string asMod = std::string(kMemoryModuleName) + kUntaggedModExtension;
   if (kind == ModuleKind::Unknown) return Player(LoadMemory(data, size, settings, asMod));
-  if (kind != ModuleKind::Six69) return Player(LoadMemory(data, size, settings, kMemoryModuleName));
+  if (!FormatOf(kind).refusalFallsThrough) return Player(LoadMemory(data, size, settings, kMemoryModuleName));
   try {
     return Player(LoadMemory(data, size, settings, kMemoryModuleName));
   } catch (const Error& asSix69) {

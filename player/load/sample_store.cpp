@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/heap.h"
+#include "player/load/formats.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
@@ -21,8 +22,6 @@ constexpr uint16_t kKbPerEmsPage = 16;
 std::string Insufficient(const std::string& store, uint32_t by) {
   return store + ErrorMessage(kWordInsufficientBy) + std::to_string(by) + ErrorMessage(kWordKb);
 }
-
-bool LongSamplesAreCut() { return song->format != ModuleKind::Mod && song->format != ModuleKind::ModTracks; }
 
 // Outside XMS a WAV keeps at most the first 64000 bytes of its sample, so EMS and conventional memory
 // are asked for only that much rather than for the whole file.
@@ -48,13 +47,13 @@ void ChooseStore() {
   PlayerError = 0;
   PlayerMessage.clear();
   song->samplesTruncated = false;
-  if (LongSamplesAreCut()) {
+  if (!SongFormat().keepsLongSamples) {
     for (int s = 0; s < song->sampleCount; ++s) {
       if (song->samples[s].length > int32_t(kConventionalSampleLimit)) song->samplesTruncated = true;
     }
   }
   const uint32_t need = SampleStoreNeedKb();
-  const bool wav = song->format == ModuleKind::Wav;
+  const bool wav = SongFormat().bareSample;
   const uint32_t segmentedNeed = wav ? song->sampleCount + (WavBytesOutsideXms() + 1023) / 1024 : need;
   const uint32_t conventionalBytes = wav ? WavBytesOutsideXms() + kSampleTailBytes : uint32_t(song->fileEnd);
   const bool windows = EnvLookup("windir").has_value();

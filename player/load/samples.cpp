@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "player/load/formats.h"
 #include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
@@ -35,7 +36,7 @@ struct SampleLoad {
 bool IsLoaded(int s) {
   if (song->hasInstruments) return true;
   if (!song->instruments[s].used) return false;
-  return song->format == ModuleKind::S3m || song->samples[s].storedLength > kSlotMinBytes;
+  return SongFormat().loadsTinySamples || song->samples[s].storedLength > kSlotMinBytes;
 }
 
 uint32_t StoredBytes(const SampleHeader& s) { return uint32_t(std::max(s.storedLength, 0)); }

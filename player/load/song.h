@@ -251,7 +251,8 @@ extern constinit thread_local Song* song;
 // declared end past 2 GiB has wrapped in fileEnd, and the difference wraps back with it.
 inline int32_t BytesPastFileEnd() { return int32_t(uint32_t(song->fileEnd) - uint32_t(song->fileSize)); }
 
-// The song's format and the replayer's rules that come with it, as a loader sets them.
+// The song's format and the replayer's rules that come with it, as a loader sets them (from the
+// format table, player/load/formats.h).
 void SetFormat(ModuleKind kind);
 
 // Channels 0..lastChannel panned −pan, +pan, +pan, −pan, −pan, ... as an Amiga's left and right.

@@ -53,7 +53,7 @@ void ReadSamples(XiReader& x, int samples, int highest) {
     FileReadThrough(x.file, x.work, header.data(), kSampleHeaderBytes);
     if (PlayerError) return;
     ByteReader h{header.data(), header.size()};
-    const uint32_t length = h.U32(0);
+    const uint32_t length = h.U32(kXmSampleLengthAt);
     if (k <= highest) {
       StoreSample(x, h);
       ++x.j;

@@ -30,12 +30,27 @@ constexpr uint16_t kInstrumentBodyAt = 33;  // the note map, envelopes and fadeo
 constexpr uint16_t kSampleHeaderBytes = kXmSampleHeaderBytes;
 constexpr uint16_t kWorkBytes = kInstrumentRestBytes;
 constexpr uint8_t kMinVersion = 4;
-// Sample header fields.
-constexpr size_t kTypeAt = 14;
-constexpr size_t kReservedAt = 17;
-constexpr uint8_t k16BitType = 0x10;
-constexpr uint8_t kStereoType = 0x20;
 constexpr uint8_t kAdpcmMark = 0xAD;
+// Header fields (the ID text at 0).
+constexpr uint16_t kNameAt = 17;              // 20 chars
+constexpr uint16_t kVersionAt = 58;           // word: minor in the low byte, major in the high
+constexpr uint16_t kSongLengthAt = 64;        // word: number of orders
+constexpr uint16_t kChannelCountAt = 68;      // word
+constexpr uint16_t kPatternCountAt = 70;      // word
+constexpr uint16_t kInstrumentCountAt = 72;   // word
+constexpr uint16_t kFlagsAt = 74;             // word: bit 0 for linear frequencies
+constexpr uint16_t kSpeedAt = 76;             // word
+constexpr uint16_t kTempoAt = 78;             // word
+constexpr uint16_t kOrderTableAt = 80;        // 256 bytes
+// Pattern header fields.
+constexpr uint16_t kPatternHeaderSizeAt = 0;  // dword
+constexpr uint16_t kPatternRowsAt = 5;        // word
+constexpr uint16_t kPatternDataSizeAt = 7;    // word
+// Instrument header fields.
+constexpr uint16_t kInstrumentSizeAt = 0;     // dword
+constexpr uint16_t kInstrumentNameAt = 4;     // 22 chars
+constexpr uint16_t kInstrumentSamplesAt = 27;  // word
+constexpr uint16_t kSampleHeaderSizeAt = 29;  // dword
 
 struct XmReader {
   PlayerFile file;
@@ -71,34 +86,34 @@ Header ReadHeader(XmReader& x) {
   if (PlayerError) return {};
   ByteReader h{bytes.data(), bytes.size()};
 
-  if (h.U8(58) < kMinVersion) {
+  if (h.U8(kVersionAt) < kMinVersion) {
     PlayerError = kErrorXmVersion;
     return {};
   }
-  std::memcpy(song->name, &bytes[17], 20);
-  uint8_t songLength = h.U8(64);  // only the low byte: 256 is not representable
+  std::memcpy(song->name, &bytes[kNameAt], 20);
+  uint8_t songLength = h.U8(kSongLengthAt);  // only the low byte: 256 is not representable
   if (songLength == 0) {
     PlayerError = kErrorPatternCount;
     return {};
   }
-  if (h.U16(72) > kMaxInstruments) {
+  if (h.U16(kInstrumentCountAt) > kMaxInstruments) {
     PlayerError = kErrorInstrumentCount;
     return {};
   }
-  if (h.U16(70) > kMaxPatterns) {
+  if (h.U16(kPatternCountAt) > kMaxPatterns) {
     PlayerError = kErrorTooManyPatterns;
     return {};
   }
-  song->instrumentCount = h.U8(72);
-  song->patternCount = h.U16(70);
+  song->instrumentCount = h.U8(kInstrumentCountAt);
+  song->patternCount = h.U16(kPatternCountAt);
   song->formatTag.length = 16;
   std::memcpy(song->formatTag.chars, bytes.data(), 16);
-  song->formatVersion = h.U16(58);
+  song->formatVersion = h.U16(kVersionAt);
   song->globalVolume = 64;
-  song->initialSpeed = h.U8(76);
-  song->initialTempo = h.U8(78);
+  song->initialSpeed = h.U8(kSpeedAt);
+  song->initialTempo = h.U8(kTempoAt);
 
-  uint8_t channels = h.U8(68);
+  uint8_t channels = h.U8(kChannelCountAt);
   uint16_t lastChannel = uint16_t(channels - 1);  // 0 channels wraps to 65535 and is refused
   if (lastChannel >= kMaxChannels) {
     PlayerError = kErrorChannelCount;
@@ -106,14 +121,14 @@ Header ReadHeader(XmReader& x) {
   }
   loadState->fileChannels = channels;
   song->lastChannel = std::max<uint16_t>(lastChannel, 1);  // one channel is mixed as two
-  if (h.U8(74) & 1) SetUpLinearFrequencies();
+  if (h.U8(kFlagsAt) & 1) SetUpLinearFrequencies();
   if (PlayerError) return {};
   for (int c = 0; c <= song->lastChannel; ++c) song->channelPan[c] = 0;
 
   // Writers that keep the header as short as the song's order table give a header size below 276.
   // The order table is taken as the file has it, also where such a header lets it run into the
   // pattern headers: its entries past the song length are never played.
-  std::memcpy(song->orders, &bytes[80], kMaxOrders);
+  std::memcpy(song->orders, &bytes[kOrderTableAt], kMaxOrders);
   return {songLength, Advanced(kHeaderSizeAt, h.U32(kHeaderSizeAt))};
 }
 
@@ -125,10 +140,10 @@ void ReadPatternHeaders(XmReader& x, uint32_t firstHeader) {
     if (PlayerError) return;
     ByteReader h{bytes.data(), bytes.size()};
     // The header's own length leads to the packed data; no header is shorter than its 9 bytes.
-    x.pos = Advanced(x.pos, std::max<uint32_t>(h.U32(0), kPatternHeaderBytes));
+    x.pos = Advanced(x.pos, std::max<uint32_t>(h.U32(kPatternHeaderSizeAt), kPatternHeaderBytes));
     SetPatternFileOffset(p, x.pos);
-    song->patternLastRow[p] = uint8_t(h.U16(5) - 1);
-    uint16_t size = h.U16(7);
+    song->patternLastRow[p] = uint8_t(h.U16(kPatternRowsAt) - 1);
+    uint16_t size = h.U16(kPatternDataSizeAt);
     x.pos = Advanced(x.pos, size);
     // A used pattern too large for any real XM keeps the state "no data" and plays empty.
     if (PatternState(p) == kPatternNamed && size <= kMaxXmPatternBytes) {
@@ -142,7 +157,8 @@ void ReadPatternHeaders(XmReader& x, uint32_t firstHeader) {
 // ModPlug marks an 8-bit mono sample packed as 4-bit ADPCM in the header's reserved byte; the
 // decoded bytes are the sample itself, not deltas. An empty sample has no table to skip.
 bool IsAdpcm(const ByteReader& h) {
-  return h.U8(kReservedAt) == kAdpcmMark && (h.U8(kTypeAt) & (k16BitType | kStereoType)) == 0 && h.U32(0) != 0;
+  return h.U8(kXmSampleReservedAt) == kAdpcmMark && (h.U8(kXmSampleTypeAt) & (kXmSample16BitType | kXmSampleStereoType)) == 0 &&
+         h.U32(kXmSampleLengthAt) != 0;
 }
 
 void StoreSample(XmReader& x, const ByteReader& h) {
@@ -170,12 +186,12 @@ void ReadInstruments(XmReader& x) {
     if (PlayerError) return;
     ByteReader h{bytes.data(), bytes.size()};
     uint8_t* name = platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars)));
-    std::memcpy(name, &bytes[4], 22);
+    std::memcpy(name, &bytes[kInstrumentNameAt], 22);
     // A size of 0 cannot be a header's, which holds at least its own size: writers that leave the
     // field 0 write the header FT2 writes (other players read such files so).
-    const uint32_t headerSize = h.U32(0) != 0 ? h.U32(0) : kUsualInstrumentHeaderBytes;
+    const uint32_t headerSize = h.U32(kInstrumentSizeAt) != 0 ? h.U32(kInstrumentSizeAt) : kUsualInstrumentHeaderBytes;
     x.pos += headerSize;
-    const int samples = h.U8(27);
+    const int samples = h.U8(kInstrumentSamplesAt);
     if (samples == 0) continue;
 
     Instrument& ins = song->instruments[i];
@@ -186,7 +202,7 @@ void ReadInstruments(XmReader& x) {
       if (PlayerError) return;
     }
     // The same for sample headers: a size of 0 stands for the 40 bytes FT2 writes.
-    const uint32_t sampleHeaderSize = h.U32(29) != 0 ? h.U32(29) : kSampleHeaderBytes;
+    const uint32_t sampleHeaderSize = h.U32(kSampleHeaderSizeAt) != 0 ? h.U32(kSampleHeaderSizeAt) : kSampleHeaderBytes;
     const ByteReader body{bytes.data() + kInstrumentBodyAt, bytes.size() - kInstrumentBodyAt};
     int highest = ReadInstrumentBody(ins, body, samples, x.j);
     if (PlayerError) return;
@@ -203,7 +219,7 @@ void ReadInstruments(XmReader& x) {
       ReadAt(x, firstHeader + uint32_t(k) * sampleHeaderSize, sample.data(), take);
       if (PlayerError) return;
       ByteReader sh{sample.data(), take};
-      uint32_t length = sh.U32(0);
+      uint32_t length = sh.U32(kXmSampleLengthAt);
       if (k <= highest) {
         if (x.j == kMaxSamples) {
           PlayerError = kErrorSampleCount;
