@@ -80,8 +80,23 @@ Crafted S3m(const std::string& name, std::vector<uint8_t> orders, int patterns, 
   return {name, s3mfix::Build(m)};
 }
 
+// A one-order song whose order list names pattern 1 past its length; blocks: the patterns written.
+Crafted HiddenPattern(const std::string& name, const std::string& tag, int blocks) {
+  modfix::Module m;
+  m.tag = tag;
+  m.orders = {0, 1};
+  m.patternBlocks = blocks;
+  m.samples = {modfix::Counting(32)};
+  m.cells = {{0, 0, 0, 1, 428, 0, 0}, {0, 1, 0, 0, 0, kB, 0}};
+  return {name, modfix::Build(m)};
+}
+
 std::vector<Crafted> Make() {
   return {
+      // The pattern past the song length is missing, or there.
+      HiddenPattern("st_hidden_missing.mod", "", 1),
+      HiddenPattern("pt_hidden_missing.mod", "M.K.", 1),
+      HiddenPattern("pt_hidden_stored.mod", "M.K.", 2),
       // Delays: the rightmost EEx counts, EE0 included; ST3 takes the first non-zero SEx.
       Mod("pt_delay.mod", {0}, {{0, 0, 0, kE, 0xE2}, {0, 0, 1, kE, 0xE0}, {0, 1, 0, kE, 0xE0},
                                 {0, 1, 1, kE, 0xE2}, {0, 2, 0, kE, 0xE1}, {0, 3, 0, kB, 0}}),

@@ -3,6 +3,7 @@
 // ticks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,16 +27,23 @@ struct PlayedRow {
 
 void PrintTo(const PlayedRow& r, std::ostream* os) { *os << r.order << ":" << r.row << "x" << r.ticks; }
 
-// Loads the crafted module under the tracker rules and plays as many ticks as the expected rows
-// last; each row read is listed with the ticks until the next (the last with those left).
-std::vector<PlayedRow> PlayTracker(const std::string& name, int ticks) {
+// Writes the crafted module into dir and loads it by the rules asked for; returns PlayerError.
+int LoadCrafted(const testfiles::ScratchDir& dir, const std::string& name, bool tracker) {
   const seqmods::Crafted& crafted = seqmods::ByName(name);
-  testfiles::ScratchDir dir;
   std::ofstream(dir.Path() / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(crafted.bytes.data()), std::streamsize(crafted.bytes.size()));
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
-  PlayerSetRules(1);
-  EXPECT_EQ(LoadModule(dir.Path().string(), name), 0) << name;
+  PlayerSetRules(tracker ? 1 : 0);
+  const int error = LoadModule(dir.Path().string(), name);
+  PlayerSetRules(0);
+  return error;
+}
+
+// Loads the crafted module under the tracker rules and plays as many ticks as the expected rows
+// last; each row read is listed with the ticks until the next (the last with those left).
+std::vector<PlayedRow> PlayTracker(const std::string& name, int ticks) {
+  testfiles::ScratchDir dir;
+  EXPECT_EQ(LoadCrafted(dir, name, true), 0) << name;
   StartLoadedSong(44100, 0);
   // The first row is read after speed − 1 ticks here: count from it.
   std::vector<PlayedRow> rows;
@@ -49,7 +57,6 @@ std::vector<PlayedRow> PlayTracker(const std::string& name, int ticks) {
     rows.push_back({order, row, t - first});
   }
   if (!rows.empty()) rows.back().ticks = ticks - rows.back().ticks;
-  PlayerSetRules(0);
   return rows;
 }
 
@@ -122,6 +129,28 @@ TEST(TrackerSequencing, BreakBesideAPatternDelay) {
       {"ft2_break_delay.xm", Then({{0, 0, 12}, {1, 3, 6}, {1, 4, 6}, {1, 5, 18}}, Rows(2, {2, 3, 4, 5, 6, 7}))},
       {"st3_break_delay.s3m", Then({{0, 0, 12}, {1, 3, 6}, {1, 4, 6}, {1, 5, 18}}, Rows(2, {2, 3, 4}))},
   });
+}
+
+// A pattern named only past the song length and missing from a file that ends with the played
+// patterns and the samples was left out; one that is there is stored. openmpt123 counts 1, 1 and 2
+// patterns and plays rows 0 and 1 of the first, where the faithful loader refuses the 15-sample file.
+TEST(TrackerPatternCount, HiddenPatternsAreStoredOnlyWhenTheFileHoldsThem) {
+  struct Case {
+    const char* file;
+    int faithfulError;
+    int patterns;
+  } cases[] = {{"st_hidden_missing.mod", 19, 1}, {"pt_hidden_missing.mod", 19, 1}, {"pt_hidden_stored.mod", 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testfiles::ScratchDir dir;
+    EXPECT_EQ(LoadCrafted(dir, c.file, false), c.faithfulError);
+    ASSERT_EQ(LoadCrafted(dir, c.file, true), 0);
+    EXPECT_EQ(song->patternCount, c.patterns);
+    StartLoadedSong(44100, 0);
+    std::vector<RowRead> rows = RunRows(40);
+    rows.resize(std::min<size_t>(rows.size(), 4));
+    EXPECT_EQ(RowList(rows), "0:0 0:1 0:0 0:1") << "a B00 on row 1 goes back to the top";
+  }
 }
 
 }  // namespace
