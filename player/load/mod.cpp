@@ -147,6 +147,19 @@ void ReadSampleHeaders(const ByteReader& h) {
   }
 }
 
+// Trackers store every pattern up to the highest of all 128 entries; a file that holds exactly the
+// patterns its played orders name (and not the next), with its samples, left the hidden ones out.
+int StoredHighestPattern(const ModLayout& layout, uint8_t songLength, int highest) {
+  int played = 0;
+  for (int o = 0; o < songLength; ++o) played = std::max<int>(played, song->orders[o]);
+  const auto sizeWith = [&](int patterns) {
+    return layout.headerBytes + uint32_t(patterns) * layout.bytesPerPattern + uint32_t(song->sampleBytes);
+  };
+  const uint32_t size = uint32_t(song->fileSize);
+  if (played < highest && !HasSplitPatterns() && size >= sizeWith(played + 1) && size < sizeWith(played + 2)) return played;
+  return highest;
+}
+
 // The order list and where patterns and samples lie; every one of the 128 entries names a
 // pattern of the file, those past the song length included.
 void ReadOrders(const ByteReader& h, const ModLayout& layout) {
@@ -162,10 +175,13 @@ void ReadOrders(const ByteReader& h, const ModLayout& layout) {
     song->orders[o] = p;
     highest = std::max<int>(highest, p);
   }
+  if (loadState->trackerRules) highest = StoredHighestPattern(layout, songLength, highest);
   song->patternCount = highest + 1;
   song->maxPatternSize = uint16_t(layout.bytesPerPattern);
   for (int p = 0; p < song->patternCount; ++p) SetPatternFileOffset(p, layout.headerBytes + uint32_t(p) * layout.patternStride);
-  for (int o = 0; o < kOrderEntries; ++o) SetPatternState(song->orders[o], uint16_t(layout.bytesPerPattern));
+  for (int o = 0; o < kOrderEntries; ++o) {
+    if (song->orders[o] <= highest) SetPatternState(song->orders[o], uint16_t(layout.bytesPerPattern));
+  }
 
   // Samples follow the end of the highest pattern (for split patterns, the end of its second half).
   const uint32_t patternsEnd = PatternFileOffset(highest) + layout.bytesPerPattern;

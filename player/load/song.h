@@ -185,6 +185,16 @@ struct PlayRules {
   bool orderSpeeds = false;       // each order sets the speed at its first row and has a break row (669)
   // Slides go on from row to row until a note ends them and turn round at their target (669).
   bool continuousSlides = false;
+  bool delayOnceMore = false;     // EEy holds its row y + 1 times (every tracker)
+  bool firstDelayWins = false;    // the first non-zero SEy of a row is its delay, not the last EEy (ST3)
+  bool channelLoops = false;      // each channel keeps its own pattern loop through breaks and pattern ends (FT2, ProTracker)
+  // One loop for the song, its start back at the top in each new pattern and on the row after a
+  // finished loop (ST3).
+  bool songLoop = false;
+  // After a loop jump the next pattern starts at the loop's start row, unless a break or jump came
+  // first (FT2).
+  bool loopStartCarries = false;
+  bool delaySkipsTarget = false;  // a break or jump on a row with a delay lands a row past its target (ProTracker)
 };
 
 struct Song {

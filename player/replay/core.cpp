@@ -73,6 +73,7 @@ void EndOfOrderList() {
     replay->songEnded = 0;
     replay->row = 0;
     EnterOrder(uint8_t(first));
+    if (song->rules.loopStartCarries) StartAtCarriedRow();
     replay->repeat.arrivedByJump = 1;
     return;
   }
@@ -350,6 +351,7 @@ int FindPlayableOrder(int from) {
 }
 
 void EnterOrder(uint8_t order) {
+  if (song->rules.songLoop) replay->songLoop.row = 0;
   replay->orderPosition = order;
   replay->patternPointer = replay->patternStart = song->orderPattern[order];
 }
@@ -390,6 +392,7 @@ void ResetReplayState() {
   replay->repeat.arrivedByJump = 0;
   replay->repeat.rowsPlayed.reset();
   replay->repeat.states.Clear();
+  replay->repeat.loopIds.Clear();
   replay->repeat.jumpArrivals = 0;
   replay->repeat.cycle = SongCycle{};
   replay->endAfterRow = 0;
@@ -462,6 +465,7 @@ void RowTick() {
   for (int n = 0; n < kMaxChannels && ReadEntry(at, e); ++n) {
     if (e.channel <= last) PlayEntry(e);
   }
+  if (song->rules.delaySkipsTarget) SkipTargetBesideDelay();
   VoiceUpdate();
 
   uint8_t breakRow = song->orderLastRow[replay->orderPosition];
@@ -483,6 +487,7 @@ void RowTick() {
   if (found >= 0) {
     replay->row = 0;
     EnterOrder(uint8_t(found));
+    if (song->rules.loopStartCarries) StartAtCarriedRow();
     return;
   }
   EndOfOrderList();

@@ -229,7 +229,10 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
     case 0x2: FineSlide(channel, int16_t(-4 * y), ns); break;
     case 0x3: ch.glissando = y & 1; break;
     case 0x5: SetFinetune(ns.sample, y); break;
-    case 0x6: PatternLoop(y); break;
+    case 0x6:
+      if (song->rules.channelLoops || song->rules.songLoop) return TrackerPatternLoop(channel, y);
+      PatternLoop(y);
+      break;
     case 0x9: Retrigger(channel, y, ns); break;
     case 0xA:
       if (y == 0) y = ch.lastParameter & 0x0F;
@@ -245,8 +248,9 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
       ch.noteCutTick = y;
       break;
     case 0xE:
+      if (song->rules.firstDelayWins && (y == 0 || replay->patternDelayActive)) break;
       replay->patternDelayActive = 1;
-      replay->patternDelayLength = y;
+      replay->patternDelayLength = song->rules.delayOnceMore ? uint8_t(y + 1) : y;
       replay->patternDelayCount = 1;
       break;
     default: break;  // E0, E4, E7, E8, EF: no effect; ED is the row reader's
@@ -324,9 +328,15 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       if (p != 0 || song->rules.s3mEffects) replay->sampleOffset = uint16_t(256 * (p != 0 ? p : ch.lastParameter));
       break;
     case kFxVolumeSlide: SetUpVolumeSlide(ch, p); break;
-    case kFxPositionJump: PositionJump(p); break;
+    case kFxPositionJump:
+      PositionJump(p);
+      ForgetCarriedRow();
+      break;
     case kFxSetVolume: ch.channelVolume = LimitVolume(p); break;
-    case kFxPatternBreak: BreakToNextOrder(uint8_t(10 * x + y)); break;
+    case kFxPatternBreak:
+      BreakToNextOrder(uint8_t(10 * x + y));
+      ForgetCarriedRow();
+      break;
     case kFxExtended: ExtendedRowEffect(channel, p, ns); break;
     case kFxSpeedTempo:
       if (p >= 32) {

@@ -10,6 +10,12 @@
 
 namespace zrv {
 
+// A pattern loop under the tracker rules: its start row and the repeats still to play.
+struct LoopState {
+  uint8_t row = 0;
+  uint8_t count = 0;
+};
+
 struct ChannelState {
   uint8_t instrument = kNoInstrument;
   uint8_t sample = kNoSample;
@@ -48,6 +54,7 @@ struct ChannelState {
   uint8_t pendingNote = 0, pendingInstrument = 0;
   uint16_t pendingVolume = 0;  // 0xFFFF = none
   uint8_t noteCutOn = 0, noteCutCounter = 0, noteCutTick = 0;
+  LoopState loop;  // the channel's own loop (channelLoops)
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
@@ -68,6 +75,7 @@ struct SongRepeat {
   // in a state it had there repeats from that row on for ever, whatever brought it back.
   bool watchStates = false;
   ReplayStateTable states;
+  LoopStateIds loopIds;       // the tracker rules' loop states, numbered as they are met
   uint32_t jumpArrivals = 0;  // rows reached by a jump, break or wrap so far
   uint64_t tickFrame = 0;     // the output frame of the pass whose tick runs now (the mixing cycle's)
   SongCycle cycle;
@@ -95,6 +103,8 @@ struct ReplayState {
   uint8_t loopActive = 0, loopStartSet = 0, loopCount = 0;
   uint32_t loopPointer = 0;
   uint8_t loopRow = 0, loopOrder = 0;
+  LoopState songLoop;       // the song's one loop (songLoop)
+  uint8_t carriedRow = 0;   // the row the next pattern starts at (loopStartCarries)
   uint8_t globalSlideActive = 0, globalSlideUp = 0, globalSlideStep = 0;
   uint16_t sampleOffset = 0;
   int16_t newNoteFineSlide = 0;
@@ -185,6 +195,17 @@ void EnterOrder(uint8_t order);
 void ApplyRowEffect(int channel, uint8_t effect, uint8_t parameter, NoteAndSample& ns);
 void MapVolumeColumn(int channel, uint8_t volume, NoteAndSample& ns);
 void BreakToNextOrder(uint8_t row);
+
+// Sequencing under the tracker rules.
+void TrackerPatternLoop(int channel, uint8_t y);
+// A break or jump was taken: it cancels a carried start row.
+void ForgetCarriedRow();
+// After the natural end of a pattern: the new one starts at the carried row.
+void StartAtCarriedRow();
+// At the end of a row: a break or jump beside a pattern delay lands one row further.
+void SkipTargetBesideDelay();
+// The loop states of the tracker rules as a number: equal numbers, equal states.
+uint32_t TrackerLoopStateId();
 
 // Pattern bytes at an address of the song's pattern form.
 uint8_t PatternByte(uint32_t address);
