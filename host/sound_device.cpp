@@ -103,7 +103,7 @@ bool OpenDevice(uint32_t rate, std::string& error) {
   return true;
 }
 
-void Sink(const int16_t* frames, uint32_t count, uint32_t rate) {
+void Sink(void* /*one device*/, const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!state.device) return;
   if (rate != state.rate) {
     std::string error;
@@ -140,12 +140,12 @@ bool SoundDeviceOpen(std::string& error) {
     state.audioStarted = true;
   }
   if (!state.device && !OpenDevice(kOpenRate, error)) return false;
-  platform::AddSoundSink(Sink);
+  platform::AddSoundSink(Sink, nullptr);
   return true;
 }
 
 void SoundDeviceClose() {
-  platform::RemoveSoundSink(Sink);
+  platform::RemoveSoundSink(Sink, nullptr);
   if (state.device) Sdl().CloseAudioDevice(state.device);
   state.device = 0;
   state.rate = 0;

@@ -1,6 +1,8 @@
 #include "player/load/detect.h"
 
+#include "platform/machine.h"
 #include "player/load/mod_tags.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

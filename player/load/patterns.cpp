@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/load/669.h"
 #include "player/load/load_state.h"
 #include "player/load/mod_tracks.h"
@@ -11,6 +12,7 @@
 #include "player/load/s3m.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
@@ -46,7 +48,7 @@ void ChooseStore() {
 
   *sampleStore = SampleStore{};
   PlayerError = 0;
-  PlayerMessage.clear();
+  PlayerMessage->clear();
   song->samplesTruncated = false;
   if (LongSamplesAreCut()) {
     for (int s = 0; s < song->sampleCount; ++s) {
@@ -90,7 +92,7 @@ void ChooseStore() {
   if (!message.empty() && !emsMessage.empty()) message += ". ";
   message += emsMessage;
   if (!message.empty()) {
-    PlayerMessage = message.substr(0, kPlayerMessageChars);
+    *PlayerMessage = message.substr(0, kPlayerMessageChars);
     PlayerError = kErrorComposed;
   }
   if (platform::MaxAvail() >= conventionalBytes) {
