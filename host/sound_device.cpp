@@ -44,10 +44,10 @@ void PopFrame(Shared& s, int16_t* out) {
   --s.count;
 }
 
-void Callback(void*, Uint8* stream, int bytes) {
+void Callback(void* shared, Uint8* stream, int bytes) {
   auto* out = reinterpret_cast<int16_t*>(stream);
   size_t wanted = size_t(bytes) / 4;
-  Shared& s = state.shared;
+  Shared& s = *static_cast<Shared*>(shared);
   std::lock_guard guard(s.lock);
   if (!s.started && s.count >= kTargetFrames) s.started = true;
   if (!s.started || s.paused) {
@@ -87,6 +87,7 @@ bool OpenDevice(uint32_t rate, std::string& error) {
   want.channels = 2;
   want.samples = kDeviceFrames;
   want.callback = Callback;
+  want.userdata = &state.shared;
   state.device = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts what differs
   if (!state.device) {
     error = std::string("cannot open the sound device: ") + Sdl().GetError();
