@@ -70,8 +70,7 @@ double SongSeconds(Instance& in) {
   const bool ownMachine = sampleFile && in.atStart->sampleStore.ems;
   std::unique_ptr<platform::Machine> machine;
   if (ownMachine) machine = std::make_unique<platform::Machine>(in.machine);
-  platform::MachineBinding machineBinding(ownMachine ? *machine : in.machine);
-  PlayerBinding playerBinding(*player);
+  platform::Binding binding(BoundTo(ownMachine ? *machine : in.machine, *player));
   RunTickClock(TickClockFrames(s.longestSongSeconds), sampleFile);
   if (timeline->songEnd == kNoSongEnd) return std::numeric_limits<double>::infinity();
   return double(timeline->songEnd) / in.rate;

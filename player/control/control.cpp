@@ -5,6 +5,7 @@
 
 #include "platform/memory.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/cycle.h"
 #include "player/load/formats.h"
 #include "player/control/mix_timeline.h"
@@ -17,11 +18,6 @@
 #include "player/replay/tick_clock.h"
 
 namespace zrv {
-
-namespace {
-PlayerState programPlayer;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local PlayerState* player = &programPlayer;
 
 namespace {
 

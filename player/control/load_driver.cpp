@@ -1,3 +1,4 @@
+#include "player/control/context.h"
 #include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/control/player.h"

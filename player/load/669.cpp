@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 

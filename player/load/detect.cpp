@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "player/load/formats.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/cp437.h"
+#include "platform/machine.h"
 #include "player/load/669.h"
 #include "player/load/load_state.h"
 #include "player/load/mod.h"
@@ -13,6 +14,7 @@
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/load/tracker_rules.h"
 #include "player/load/wav.h"
 #include "player/load/xi.h"

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/mod_samples.h"
 #include "player/load/mod_tags.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 

@@ -4,21 +4,18 @@
 #include <array>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 
 namespace zrv {
 
 using platform::FarPtr;
-
-namespace {
-MtmLayout programMtmLayout;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local MtmLayout* mtmLayout = &programMtmLayout;
 
 namespace {
 

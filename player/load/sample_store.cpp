@@ -4,10 +4,12 @@
 #include <string>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/load/formats.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
@@ -45,7 +47,7 @@ void ChooseStore() {
 
   *sampleStore = SampleStore{};
   PlayerError = 0;
-  PlayerMessage.clear();
+  PlayerMessage->clear();
   song->samplesTruncated = false;
   if (!SongFormat().keepsLongSamples) {
     for (int s = 0; s < song->sampleCount; ++s) {
@@ -89,7 +91,7 @@ void ChooseStore() {
   if (!message.empty() && !emsMessage.empty()) message += ". ";
   message += emsMessage;
   if (!message.empty()) {
-    PlayerMessage = message.substr(0, kPlayerMessageChars);
+    *PlayerMessage = message.substr(0, kPlayerMessageChars);
     PlayerError = kErrorComposed;
   }
   if (platform::MaxAvail() >= conventionalBytes) {

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 
 namespace zrv {
+
+struct LoadStates;  // the block this layer's states live in
 
 using platform::FarAddress;
 using platform::FarFromAddress;
@@ -255,7 +258,7 @@ struct Song {
   FarPtr tablesMark{};  // the heap after the instrument names
 };
 
-extern constinit thread_local Song* song;
+inline constexpr platform::InPlayer<Song, LoadStates, [](auto& s) -> auto& { return s.song; }> song{};
 
 // How far the headers reach past the file's end, in the 32-bit arithmetic of its offsets: a
 // declared end past 2 GiB has wrapped in fileEnd, and the difference wraps back with it.
@@ -274,7 +277,7 @@ struct SampleStore {
   bool ems = false;
   bool xms = false;
 };
-extern constinit thread_local SampleStore* sampleStore;
+inline constexpr platform::InPlayer<SampleStore, LoadStates, [](auto& s) -> auto& { return s.sampleStore; }> sampleStore{};
 
 // Pitch tables filled at load time and read by the replayer.
 struct PitchTables {
@@ -285,7 +288,7 @@ struct PitchTables {
   // the song uses linear frequencies.
   FarPtr linearTable{};
 };
-extern constinit thread_local PitchTables* pitchTables;
+inline constexpr platform::InPlayer<PitchTables, LoadStates, [](auto& s) -> auto& { return s.pitchTables; }> pitchTables{};
 constexpr int kLinearTableEntries = 768;
 
 // Linear frequencies (XM flag bit 0): builds pitchTables->linearTable on the song heap, fills pitchTables->noteTable with

@@ -1,5 +1,8 @@
 #include "player/load/tracker_rules.h"
 
+#include "platform/machine.h"
+#include "player/load/states.h"
+
 namespace zrv {
 
 namespace {

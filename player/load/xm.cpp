@@ -4,12 +4,14 @@
 #include <array>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/load/xm_instrument.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"

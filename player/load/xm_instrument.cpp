@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
+#include "player/mem/errors.h"
 
 namespace zrv {
 

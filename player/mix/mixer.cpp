@@ -1,13 +1,10 @@
 // The mixer's per-voice set-up: step from frequency, mixing volumes from volume and pan, and the
 // table of volume × sample byte products that spares the 8-bit routines every multiplication.
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/mix/states.h"
 
 namespace zrv {
-
-namespace {
-MixState programMix;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local MixState* mix = &programMix;
 
 namespace {
 

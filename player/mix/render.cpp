@@ -14,8 +14,10 @@
 #endif
 
 #include "platform/cpu.h"
-#include "player/mix/mixer.h"
+#include "platform/machine.h"
 #include "player/mix/blocks_avx512.h"
+#include "player/mix/mixer.h"
+#include "player/mix/states.h"
 
 namespace zrv {
 namespace {

@@ -1,19 +1,12 @@
 // The replayer's core: reading a packed row, setting up each event's instrument, sample and volume,
 // starting notes on the voices, and moving through the order list.
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 
 namespace zrv {
-
-namespace {
-// The program's own player; a library player binds its own.
-ReplayState programReplay;
-EventFlags programEvent;
-}  // namespace
-
-constinit thread_local ReplayState* replay = &programReplay;
-constinit thread_local EventFlags* event = &programEvent;
 
 namespace {
 

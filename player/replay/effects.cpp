@@ -1,7 +1,9 @@
 // The effects on their row tick: what each internal effect sets up for the ticks of its row, the XM
 // volume column mapped onto them, and the sequencing effects (jump, break, loop, delay).
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 
 namespace zrv {

@@ -5,10 +5,13 @@
 #include <bitset>
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "player/load/song.h"
 #include "player/replay/state_table.h"
 
 namespace zrv {
+
+struct ReplayStates;  // the block this layer's states live in
 
 // A pattern loop under the tracker rules: its start row and the repeats still to play.
 struct LoopState {
@@ -124,7 +127,7 @@ struct ReplayState {
   uint32_t rowsRead = 0;  // rows read since program start, for row timelines
   SongRepeat repeat;
 };
-extern constinit thread_local ReplayState* replay;
+inline constexpr platform::InPlayer<ReplayState, ReplayStates, [](auto& s) -> auto& { return s.replay; }> replay{};
 
 // Scratch of the event being processed (one pattern entry, delayed note or MIDI event).
 struct EventFlags {
@@ -133,7 +136,7 @@ struct EventFlags {
   uint8_t instrumentGiven = 0;
   uint8_t volumeSet = 0;
 };
-extern constinit thread_local EventFlags* event;
+inline constexpr platform::InPlayer<EventFlags, ReplayStates, [](auto& s) -> auto& { return s.event; }> event{};
 
 struct NoteAndSample {
   uint8_t note;

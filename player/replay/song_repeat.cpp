@@ -4,7 +4,9 @@
 // between: only its pattern loops bring such a song back (a break that forgets a loop, a loop start
 // that sets it again), and it would never end by the first rule. Any return to a state shows the
 // cycle the song plays from then on.
+#include "platform/machine.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 

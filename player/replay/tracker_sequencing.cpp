@@ -3,7 +3,9 @@
 // break beside a pattern delay that lands a row late.
 #include <string>
 
+#include "platform/machine.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 

@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/machine.h"
 #include "player/load/formats.h"
+#include "player/load/states.h"
 #include "player/load/patterns.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "player/control/context.h"
 #include "player/control/player.h"
 #include "sequencing_modules.h"
 #include "tests/replay/harness.h"
