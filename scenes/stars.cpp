@@ -7,7 +7,6 @@
 #include "gfx/frame_clock.h"
 #include "gfx/screen.h"
 #include "platform/machine.h"
-#include "player/load/states.h"
 #include "scenes/common.h"
 
 namespace scenes {
