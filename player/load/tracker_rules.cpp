@@ -21,7 +21,11 @@ Tracker TrackerOf(ModuleKind kind) {
 
 }  // namespace
 
-void SetTrackerRules(PlayRules& rules, ModuleKind kind) { rules.tracker = TrackerOf(kind); }
+void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
+  rules.tracker = TrackerOf(kind);
+  rules.pingPongLoops = true;
+  rules.interpolateAll = true;
+}
 
 const char* TrackerName(Tracker tracker) {
   switch (tracker) {

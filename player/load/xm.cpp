@@ -30,6 +30,11 @@ constexpr uint16_t kInstrumentBodyAt = 33;  // the note map, envelopes and fadeo
 constexpr uint16_t kSampleHeaderBytes = kXmSampleHeaderBytes;
 constexpr uint16_t kWorkBytes = kInstrumentRestBytes;
 constexpr uint8_t kMinVersion = 4;
+// FT2's earlier files: instruments before the patterns and every sample's data after them; in
+// 1.02 a pattern header holds its rows - 1 in a byte and is a byte shorter.
+constexpr uint8_t kMinOldVersion = 2;
+constexpr uint8_t kByteRowsVersion = 2;
+constexpr uint16_t kByteRowsPatternHeaderBytes = 8;
 // Sample header fields.
 constexpr size_t kTypeAt = 14;
 constexpr size_t kReservedAt = 17;
@@ -42,6 +47,10 @@ struct XmReader {
   FarPtr work;
   uint32_t pos = 0;  // the running file position (a dword; the instruments' sums wrap as the format's do)
   int j = 0;         // samples stored so far
+  uint8_t version = kMinVersion;  // the minor version byte
+  // Files before 1.04 count sample data from the end of the patterns, known only after them.
+  uint32_t dataPos = 0;
+  uint32_t& DataCursor() { return version < kMinVersion ? dataPos : pos; }
 };
 
 // Reads count bytes at position into to; past the end of the file there is nothing to seek to.
@@ -71,7 +80,9 @@ Header ReadHeader(XmReader& x) {
   if (PlayerError) return {};
   ByteReader h{bytes.data(), bytes.size()};
 
-  if (h.U8(58) < kMinVersion) {
+  x.version = h.U8(58);
+  const bool trackerRules = song->rules.tracker != Tracker::None;
+  if (x.version < (trackerRules ? kMinOldVersion : kMinVersion)) {
     PlayerError = kErrorXmVersion;
     return {};
   }
@@ -124,11 +135,13 @@ void ReadPatternHeaders(XmReader& x, uint32_t firstHeader) {
     ReadAt(x, x.pos, bytes.data(), kPatternHeaderBytes);
     if (PlayerError) return;
     ByteReader h{bytes.data(), bytes.size()};
-    // The header's own length leads to the packed data; no header is shorter than its 9 bytes.
-    x.pos = Advanced(x.pos, std::max<uint32_t>(h.U32(0), kPatternHeaderBytes));
+    const bool byteRows = x.version == kByteRowsVersion;
+    const uint32_t headerBytes = byteRows ? kByteRowsPatternHeaderBytes : kPatternHeaderBytes;
+    // The header's own length leads to the packed data; no header is shorter than its fields.
+    x.pos = Advanced(x.pos, std::max<uint32_t>(h.U32(0), headerBytes));
     SetPatternFileOffset(p, x.pos);
-    song->patternLastRow[p] = uint8_t(h.U16(5) - 1);
-    uint16_t size = h.U16(7);
+    song->patternLastRow[p] = byteRows ? h.U8(5) : uint8_t(h.U16(5) - 1);
+    uint16_t size = byteRows ? h.U16(6) : h.U16(7);
     x.pos = Advanced(x.pos, size);
     // A used pattern too large for any real XM keeps the state "no data" and plays empty.
     if (PatternState(p) == kPatternNamed && size <= kMaxXmPatternBytes) {
@@ -149,7 +162,7 @@ void StoreSample(XmReader& x, const ByteReader& h) {
   SampleHeader& s = song->samples[x.j];
   ReadSampleHeader(s, h, song->linearFrequencies);
   s.adpcm = IsAdpcm(h);
-  SetSampleFileOffset(x.j, x.pos);
+  SetSampleFileOffset(x.j, x.DataCursor());
 }
 
 void ReadInstruments(XmReader& x) {
@@ -193,7 +206,7 @@ void ReadInstruments(XmReader& x) {
     const uint32_t firstHeader = x.pos;
     x.pos += uint32_t(samples) * sampleHeaderSize;
 
-    const uint32_t posBefore = x.pos;
+    const uint32_t posBefore = x.DataCursor();
     const int jBefore = x.j;
     for (int k = 0; k < samples; ++k) {
       std::array<uint8_t, kSampleHeaderBytes> sample;
@@ -212,10 +225,10 @@ void ReadInstruments(XmReader& x) {
         StoreSample(x, sh);
         ++x.j;
       }
-      x.pos += IsAdpcm(sh) ? Adpcm4Bytes(length) : length;
+      x.DataCursor() += IsAdpcm(sh) ? Adpcm4Bytes(length) : length;
       AddSampleBytes(length);
     }
-    if (x.pos == posBefore) {  // only empty samples: the instrument has none, its slots are reused
+    if (x.DataCursor() == posBefore) {  // only empty samples: the instrument has none, its slots are reused
       x.j = jBefore;
       ins.firstSample = kNoSample;
     }
@@ -233,10 +246,20 @@ void ReadXm(XmReader& x) {
     SetPatternState(song->orders[o], kPatternNamed);
     highest = std::max<int>(highest, song->orders[o]);
   }
-  ReadPatternHeaders(x, header.patternHeadersAt);
-  if (PlayerError) return;
-  ReadInstruments(x);
-  if (PlayerError) return;
+  if (x.version < kMinVersion) {
+    x.pos = header.patternHeadersAt;
+    ReadInstruments(x);
+    if (PlayerError) return;
+    ReadPatternHeaders(x, x.pos);
+    if (PlayerError) return;
+    for (int j = 0; j < x.j; ++j) SetSampleFileOffset(j, Advanced(x.pos, SampleFileOffset(j)));
+    x.pos = Advanced(x.pos, x.dataPos);
+  } else {
+    ReadPatternHeaders(x, header.patternHeadersAt);
+    if (PlayerError) return;
+    ReadInstruments(x);
+    if (PlayerError) return;
+  }
 
   song->sampleCount = uint8_t(x.j);
   for (int o = 0; o < songLength; ++o) {

@@ -85,7 +85,8 @@ void ReadSampleHeader(SampleHeader& s, const ByteReader& h, bool linearFrequenci
   s.length = int32_t(h.U32(0));
   s.bits = (type & 0x10) ? 16 : 8;
   s.loopStart = int32_t(h.U32(4));
-  s.loopLength = (type & 3) ? int32_t(h.U32(8)) : 0;  // ping-pong loops play forward
+  s.loopLength = (type & 3) ? int32_t(h.U32(8)) : 0;
+  s.pingPong = (type & 3) == 2;  // played forwards but under the trackers' rules
   s.volume = std::min(h.U8(12), kMaxVolume);
   s.finetune = h.S8(13);
   s.panning = h.U8(15);
