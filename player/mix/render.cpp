@@ -480,8 +480,9 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   }
 }
 
+// Inlined into its table entry, as the routine was before it took the choice of reading.
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, bool kLinear>
-void RenderVoice(int channel, int32_t* out, int blocks) {
+[[gnu::always_inline]] inline void RenderVoice(int channel, int32_t* out, int blocks) {
   Voice& v = mix->voice[channel];
   constexpr uint32_t kWidth = kWide ? 2 : 1;
   while (blocks > 0) {
@@ -509,11 +510,17 @@ void RenderVoice(int channel, int32_t* out, int blocks) {
 
 // Under the rules that interpolate every voice, interpolated voices read between their samples
 // whatever their step.
+// Out of line, so that the routine it branches from stays as compact as before.
+template <bool kStereo, bool kFlat, bool kSurround, bool kWide, bool kFirst>
+[[gnu::noinline]] void RenderLinear(int channel, int32_t* out, int blocks) {
+  RenderVoice<kStereo, kFlat, false, kSurround, kWide, kFirst, true>(channel, out, blocks);
+}
+
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
 void Render(int channel, int32_t* out, int blocks) {
   if constexpr (kInterpolate) {
-    if (song->rules.interpolateAll) {
-      RenderVoice<kStereo, kFlat, false, kSurround, kWide, kFirst, true>(channel, out, blocks);
+    if (song->rules.interpolateAll) [[unlikely]] {
+      RenderLinear<kStereo, kFlat, kSurround, kWide, kFirst>(channel, out, blocks);
       return;
     }
   }
