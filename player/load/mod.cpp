@@ -49,6 +49,8 @@ constexpr uint16_t kLoopLengthAt = 28;
 // Lengths and loops are big-endian word counts.
 uint32_t WordsAsBytes(const ByteReader& h, size_t at) { return 2 * (uint32_t(h.U8(at)) << 8 | h.U8(at + 1)); }
 
+bool ByteLoopStarts() { return song->rules.tracker != Tracker::None && song->instrumentCount == kUntaggedSamples; }
+
 int Digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
 // Channels the tag announces; 0 when it announces none (no known tag, no number, or 0): the file
@@ -142,7 +144,9 @@ void ReadSampleHeaders(const ByteReader& h) {
     const uint8_t finetune = h.U8(at + kFinetuneAt);
     s.c4Speed = finetune >= 1 && finetune <= 15 ? modC4SpeedTable[finetune] : modC4SpeedTable[0];
     s.length = int32_t(WordsAsBytes(h, at + kLengthAt));  // up to 131070 bytes
-    s.loopStart = int32_t(WordsAsBytes(h, at + kLoopStartAt));
+    // Soundtracker's loop start counts bytes, where ProTracker's counts words.
+    const uint32_t loopStartWords = WordsAsBytes(h, at + kLoopStartAt);
+    s.loopStart = int32_t(ByteLoopStarts() ? loopStartWords / 2 : loopStartWords);
     s.loopLength = int32_t(WordsAsBytes(h, at + kLoopLengthAt));
     song->sampleBytes += s.length;
     s.volume = std::min<uint16_t>(h.U8(at + kVolumeAt), kMaxVolume);

@@ -49,6 +49,7 @@ constexpr uint16_t kTagAt = 44;              // "SCRM"
 constexpr uint16_t kGlobalVolumeAt = 48;     // byte
 constexpr uint16_t kSpeedAt = 49;            // byte
 constexpr uint16_t kTempoAt = 50;            // byte
+constexpr uint16_t kPanTableAt = 53;         // byte: kPanTableMark when the pan table is there
 constexpr uint16_t kChannelSettingsAt = 64;  // 32 bytes
 // Instrument fields.
 constexpr uint16_t kTypeAt = 0;
@@ -62,6 +63,8 @@ constexpr uint16_t kSampleFlagsAt = 31;      // byte
 constexpr uint16_t kC2SpeedAt = 32;          // dword
 constexpr uint16_t kInstrumentNameAt = 48;
 constexpr size_t kParapointerBytes = 2 * kMaxInstruments + 2 * 255;  // a byte counts the patterns
+constexpr uint8_t kPanTableMark = 0xFC;  // the channel pans follow the parapointers
+constexpr uint8_t kPanGiven = 0x20;      // a pan table entry that sets its channel's pan
 
 struct S3mReader {
   PlayerFile file;
@@ -85,7 +88,10 @@ int32_t AddSaturated(int32_t sum, uint64_t add) {
 struct Header {
   uint16_t orderCount;
   uint8_t patternCount;
+  bool panTable;
 };
+
+bool TrackerRules() { return song->rules.tracker != Tracker::None; }
 
 Header ReadHeader(S3mReader& r) {
   std::array<uint8_t, kHeaderBytes> bytes;
@@ -93,7 +99,7 @@ Header ReadHeader(S3mReader& r) {
   if (PlayerError) return {};
   ByteReader h{bytes.data(), bytes.size()};
   std::memcpy(song->name, bytes.data(), kNameChars);
-  const Header header{h.U16(kOrderCountAt), h.U8(kPatternCountAt)};
+  const Header header{h.U16(kOrderCountAt), h.U8(kPatternCountAt), TrackerRules() && h.U8(kPanTableAt) == kPanTableMark};
   if (header.orderCount == 0) {
     PlayerError = kErrorPatternCount;
     return {};
@@ -155,6 +161,12 @@ void ReadInstrument(S3mReader& r, int i, uint16_t parapointer) {
   SetSampleFileOffset(i, fileOffset);
   const uint8_t type = h.U8(kTypeAt);
   const uint8_t flags = h.U8(kSampleFlagsAt);
+  std::memcpy(platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars))), &bytes[kInstrumentNameAt],
+              kNameChars);
+  if (type > kTypeSample && TrackerRules()) {  // no FM synthesis here: its notes stay silent
+    song->samples[i].length = -1;
+    return;
+  }
   if (type > kTypeSample) {
     PlayerError = kErrorAdlibInstruments;
     return;
@@ -167,8 +179,6 @@ void ReadInstrument(S3mReader& r, int i, uint16_t parapointer) {
   s.bits = (flags & k16BitFlag) ? 16 : 8;
   s.adpcm = h.U8(kPackAt) == kPackAdpcm4 && s.bits == 8;
   s.c4Speed = h.U16(kC2SpeedAt);  // its low word
-  std::memcpy(platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars))), &bytes[kInstrumentNameAt],
-              kNameChars);
   // Lengths and loop points count sample frames; the song keeps bytes, two per frame at 16 bits.
   const uint64_t frameBytes = s.bits / 8;
   const uint64_t length = h.U32(kLengthAt) * frameBytes;
@@ -207,6 +217,15 @@ void ReadPatternLength(S3mReader& r, int p, uint16_t parapointer) {
   song->maxPatternSize = std::max(song->maxPatternSize, read);
 }
 
+// Scream Tracker's own pans, 0..15 in the low nibble, for the channels whose entry has them.
+void ReadPanTable(S3mReader& r, uint32_t at) {
+  std::array<uint8_t, kMaxChannels> pans;
+  ReadAt(r, at, pans.data(), kMaxChannels);
+  for (int c = 0; c < kMaxChannels; ++c) {
+    if (pans[size_t(c)] & kPanGiven) song->channelPan[c] = Pan4Bit(pans[size_t(c)] & 0x0F);
+  }
+}
+
 void ReadS3m(S3mReader& r) {
   song->fileSize = int32_t(FileSizeOf(r.file));
   if (PlayerError) return;
@@ -222,6 +241,7 @@ void ReadS3m(S3mReader& r) {
   ReadAt(r, kHeaderBytes + uint32_t(header.orderCount), pointers.data(), pointerBytes);
   if (PlayerError) return;
   ByteReader para{pointers.data(), pointerBytes};
+  if (header.panTable) ReadPanTable(r, kHeaderBytes + uint32_t(header.orderCount) + pointerBytes);
 
   for (int p = 0; p < kMaxPatterns; ++p) SetPatternState(p, kPatternNotNamed);
   ReadOrders(orders.data(), kept);

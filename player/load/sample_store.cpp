@@ -100,13 +100,24 @@ void ChooseStore() {
   }
 }
 
+// At most what the ping-pong loops need for their way back, where they play so.
+uint64_t MirroredLoopBytes() {
+  if (!song->rules.pingPongLoops) return 0;
+  uint64_t bytes = 0;
+  for (int s = 0; s < song->sampleCount; ++s) {
+    const SampleHeader& h = song->samples[s];
+    if (h.pingPong) bytes += std::min<uint32_t>(uint32_t(std::max(h.loopLength, 0)), uint32_t(std::max(h.length, 0)));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 // Computed in 32 bits and rounded up: a 16-bit result would wrap for a song of more than 64 MB,
 // and a rounded-down one leaves patterns without samples up to 1023 bytes short of their room.
 uint32_t SampleStoreNeedKb() {
   uint64_t bytes = uint64_t(uint32_t(song->sampleBytes)) + uint32_t(song->patternMemory) +
-                   4 * uint64_t(uint32_t(song->patternCount));
+                   4 * uint64_t(uint32_t(song->patternCount)) + MirroredLoopBytes();
   return uint32_t(song->sampleCount + ((bytes + 1023) >> 10));
 }
 

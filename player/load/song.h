@@ -121,6 +121,10 @@ struct SampleHeader {
   int32_t loopStart = 0;     // bytes
   int32_t loopLength = 0;    // bytes; 0 = no loop
   uint16_t loopMode = 0;     // 0 none, 1 forward
+  bool pingPong = false;     // the file's loop goes back and forth
+  // Bytes kept after the loop for its way back, where ping-pong loops play so: the loop is then
+  // stored forwards and backwards and played as a forward loop of twice its length.
+  int32_t mirroredBytes = 0;
   uint16_t c4Speed = 0;      // Hz of the middle note
   uint16_t volume = 0;       // 0..64
   uint8_t bits = 8;          // 8 or 16
@@ -198,6 +202,8 @@ struct PlayRules {
   // first (FT2).
   bool loopStartCarries = false;
   bool delaySkipsTarget = false;  // a break or jump on a row with a delay lands a row past its target (ProTracker)
+  bool pingPongLoops = false;    // a ping-pong loop plays back and forth (FT2)
+  bool interpolateAll = false;   // interpolation reads between a voice's samples whatever its speed
 };
 
 struct Song {
@@ -267,6 +273,9 @@ inline int32_t BytesPastFileEnd() { return int32_t(uint32_t(song->fileEnd) - uin
 // The song's format and the replayer's rules that come with it, as a loader sets them (from the
 // format table, player/load/formats.h).
 void SetFormat(ModuleKind kind);
+
+// A pan of 0..15 as the trackers' 4-bit pan commands set it: 0 far left, 7 centre, 15 far right.
+inline int32_t Pan4Bit(uint8_t p) { return p == 0 ? -64 : 8 * (p + 1) - 64; }
 
 // Channels 0..lastChannel panned −pan, +pan, +pan, −pan, −pan, ... as an Amiga's left and right.
 void SetAlternatingPans(int32_t pan);

@@ -39,6 +39,8 @@ void SetSequencingRules(PlayRules& rules) {
 void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
   rules.tracker = TrackerOf(kind);
   SetSequencingRules(rules);
+  rules.pingPongLoops = true;
+  rules.interpolateAll = true;
 }
 
 const char* TrackerName(Tracker tracker) {

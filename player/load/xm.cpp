@@ -32,6 +32,11 @@ constexpr uint16_t kInstrumentBodyAt = 33;  // the note map, envelopes and fadeo
 constexpr uint16_t kSampleHeaderBytes = kXmSampleHeaderBytes;
 constexpr uint16_t kWorkBytes = kInstrumentRestBytes;
 constexpr uint8_t kMinVersion = 4;
+// FT2's earlier files: instruments before the patterns and every sample's data after them; in
+// 1.02 a pattern header holds its rows - 1 in a byte and is a byte shorter.
+constexpr uint8_t kMinOldVersion = 2;
+constexpr uint8_t kByteRowsVersion = 2;
+constexpr uint16_t kByteRowsPatternHeaderBytes = 8;
 constexpr uint8_t kAdpcmMark = 0xAD;
 // Header fields (the ID text at 0).
 constexpr uint16_t kNameAt = 17;              // 20 chars
@@ -48,6 +53,7 @@ constexpr uint16_t kOrderTableAt = 80;        // 256 bytes
 constexpr uint16_t kPatternHeaderSizeAt = 0;  // dword
 constexpr uint16_t kPatternRowsAt = 5;        // word
 constexpr uint16_t kPatternDataSizeAt = 7;    // word
+constexpr uint16_t kByteRowsDataSizeAt = 6;   // word, in 1.02 (its rows - 1 are one byte at 5)
 // Instrument header fields.
 constexpr uint16_t kInstrumentSizeAt = 0;     // dword
 constexpr uint16_t kInstrumentNameAt = 4;     // 22 chars
@@ -59,6 +65,10 @@ struct XmReader {
   FarPtr work;
   uint32_t pos = 0;  // the running file position (a dword; the instruments' sums wrap as the format's do)
   int j = 0;         // samples stored so far
+  uint8_t version = kMinVersion;  // the minor version byte
+  // Files before 1.04 count sample data from the end of the patterns, known only after them.
+  uint32_t dataPos = 0;
+  uint32_t& DataCursor() { return version < kMinVersion ? dataPos : pos; }
 };
 
 // Reads count bytes at position into to; past the end of the file there is nothing to seek to.
@@ -88,7 +98,9 @@ Header ReadHeader(XmReader& x) {
   if (PlayerError) return {};
   ByteReader h{bytes.data(), bytes.size()};
 
-  if (h.U8(kVersionAt) < kMinVersion) {
+  x.version = h.U8(kVersionAt);
+  const bool trackerRules = song->rules.tracker != Tracker::None;
+  if (x.version < (trackerRules ? kMinOldVersion : kMinVersion)) {
     PlayerError = kErrorXmVersion;
     return {};
   }
@@ -141,11 +153,13 @@ void ReadPatternHeaders(XmReader& x, uint32_t firstHeader) {
     ReadAt(x, x.pos, bytes.data(), kPatternHeaderBytes);
     if (PlayerError) return;
     ByteReader h{bytes.data(), bytes.size()};
-    // The header's own length leads to the packed data; no header is shorter than its 9 bytes.
-    x.pos = Advanced(x.pos, std::max<uint32_t>(h.U32(kPatternHeaderSizeAt), kPatternHeaderBytes));
+    const bool byteRows = x.version == kByteRowsVersion;
+    const uint32_t headerBytes = byteRows ? kByteRowsPatternHeaderBytes : kPatternHeaderBytes;
+    // The header's own length leads to the packed data; no header is shorter than its fields.
+    x.pos = Advanced(x.pos, std::max<uint32_t>(h.U32(kPatternHeaderSizeAt), headerBytes));
     SetPatternFileOffset(p, x.pos);
-    song->patternLastRow[p] = uint8_t(h.U16(kPatternRowsAt) - 1);
-    uint16_t size = h.U16(kPatternDataSizeAt);
+    song->patternLastRow[p] = byteRows ? h.U8(kPatternRowsAt) : uint8_t(h.U16(kPatternRowsAt) - 1);
+    uint16_t size = h.U16(byteRows ? kByteRowsDataSizeAt : kPatternDataSizeAt);
     x.pos = Advanced(x.pos, size);
     // A used pattern too large for any real XM keeps the state "no data" and plays empty.
     if (PatternState(p) == kPatternNamed && size <= kMaxXmPatternBytes) {
@@ -167,7 +181,7 @@ void StoreSample(XmReader& x, const ByteReader& h) {
   SampleHeader& s = song->samples[x.j];
   ReadSampleHeader(s, h, song->linearFrequencies);
   s.adpcm = IsAdpcm(h);
-  SetSampleFileOffset(x.j, x.pos);
+  SetSampleFileOffset(x.j, x.DataCursor());
 }
 
 void ReadInstruments(XmReader& x) {
@@ -211,7 +225,7 @@ void ReadInstruments(XmReader& x) {
     const uint32_t firstHeader = x.pos;
     x.pos += uint32_t(samples) * sampleHeaderSize;
 
-    const uint32_t posBefore = x.pos;
+    const uint32_t posBefore = x.DataCursor();
     const int jBefore = x.j;
     for (int k = 0; k < samples; ++k) {
       std::array<uint8_t, kSampleHeaderBytes> sample;
@@ -230,10 +244,10 @@ void ReadInstruments(XmReader& x) {
         StoreSample(x, sh);
         ++x.j;
       }
-      x.pos += IsAdpcm(sh) ? Adpcm4Bytes(length) : length;
+      x.DataCursor() += IsAdpcm(sh) ? Adpcm4Bytes(length) : length;
       AddSampleBytes(length);
     }
-    if (x.pos == posBefore) {  // only empty samples: the instrument has none, its slots are reused
+    if (x.DataCursor() == posBefore) {  // only empty samples: the instrument has none, its slots are reused
       x.j = jBefore;
       ins.firstSample = kNoSample;
     }
@@ -251,10 +265,20 @@ void ReadXm(XmReader& x) {
     SetPatternState(song->orders[o], kPatternNamed);
     highest = std::max<int>(highest, song->orders[o]);
   }
-  ReadPatternHeaders(x, header.patternHeadersAt);
-  if (PlayerError) return;
-  ReadInstruments(x);
-  if (PlayerError) return;
+  if (x.version < kMinVersion) {
+    x.pos = header.patternHeadersAt;
+    ReadInstruments(x);
+    if (PlayerError) return;
+    ReadPatternHeaders(x, x.pos);
+    if (PlayerError) return;
+    for (int j = 0; j < x.j; ++j) SetSampleFileOffset(j, Advanced(x.pos, SampleFileOffset(j)));
+    x.pos = Advanced(x.pos, x.dataPos);
+  } else {
+    ReadPatternHeaders(x, header.patternHeadersAt);
+    if (PlayerError) return;
+    ReadInstruments(x);
+    if (PlayerError) return;
+  }
 
   song->sampleCount = uint8_t(x.j);
   for (int o = 0; o < songLength; ++o) {

@@ -87,7 +87,8 @@ void ReadSampleHeader(SampleHeader& s, const ByteReader& h, bool linearFrequenci
   s.length = int32_t(h.U32(kXmSampleLengthAt));
   s.bits = (type & kXmSample16BitType) ? 16 : 8;
   s.loopStart = int32_t(h.U32(kXmSampleLoopStartAt));
-  s.loopLength = (type & 3) ? int32_t(h.U32(kXmSampleLoopLengthAt)) : 0;  // ping-pong loops play forward
+  s.loopLength = (type & 3) ? int32_t(h.U32(kXmSampleLoopLengthAt)) : 0;
+  s.pingPong = (type & 3) == 2;  // played forwards but under the trackers' rules
   s.volume = std::min(h.U8(kXmSampleVolumeAt), kMaxVolume);
   s.finetune = h.S8(kXmSampleFinetuneAt);
   s.panning = h.U8(kXmSamplePanningAt);

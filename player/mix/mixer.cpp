@@ -26,7 +26,7 @@ void SetVoiceStep(int channel, uint32_t frequency) {
   uint32_t whole = frequency / rate;
   if (mix->interpolationEnabled) {
     v.mode &= uint16_t(~kModeInterpolate);
-    if (whole == 0) v.mode |= kModeInterpolate;
+    if (whole == 0 || song->rules.interpolateAll) v.mode |= kModeInterpolate;
   }
   uint32_t fraction = uint32_t(uint64_t(frequency % rate) * 65536 / rate);
   v.step = (fraction << 16) | uint16_t(whole);

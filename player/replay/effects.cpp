@@ -370,7 +370,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       break;
     case kFxMultiRetrig: MultiRetrigger(channel, p, ns); break;
     case kFxSetGlobalVolume: replay->globalVolume = LimitVolume(p); break;
-    case kFxSetPanning4Bit: song->channelPan[channel] = p == 0 ? -64 : 8 * (p + 1) - 64; break;
+    case kFxSetPanning4Bit: song->channelPan[channel] = Pan4Bit(p); break;
     case kVolumeColumnVibratoSpeed: ch.vibratoSpeed = p; break;
     case kVolumeColumnVibrato:
       ch.vibratoDepth = p;
