@@ -118,10 +118,10 @@ def play_ours(zrvplay, path, wav, rate, channels):
     return rows
 
 
-def envelope(wav):
-    """RMS over 20 ms windows of each channel in turn (so that pans count), from the first sound on:
-    the renders are aligned there, as the players need not start their first note at the same
-    moment. Empty for a silent render."""
+def envelopes(wav):
+    """Per channel, the RMS over 20 ms windows, from the first sound on: the renders are aligned
+    there, as the players need not start their first note at the same moment. Empty for a silent
+    render."""
     with wave.open(wav) as w:
         if w.getsampwidth() != 2:
             raise RuntimeError(f"{wav}: not 16-bit")
@@ -134,26 +134,36 @@ def envelope(wav):
         return []
     start = next(i for i, x in enumerate(samples) if abs(x) * 64 >= peak) // channels * channels
     window = rate * ENVELOPE_MS // 1000
-    windows = []
+    out = []
     for c in range(channels):
         channel = samples[start + c::channels]
-        windows += [math.sqrt(sum(map(operator.mul, part, part)) / window)
-                    for part in (channel[i:i + window] for i in range(0, len(channel) - window + 1, window))]
-    return windows
+        out.append([math.sqrt(sum(map(operator.mul, part, part)) / window)
+                    for part in (channel[i:i + window] for i in range(0, len(channel) - window + 1, window))])
+    return out
 
 
 def correlation(a, b):
+    """Pearson's correlation of two envelopes over the length of the shorter."""
     n = min(len(a), len(b))
-    if n < 2:
-        return 0.0 if a or b else float("nan")
     a, b = a[:n], b[:n]
-    mean_a, mean_b = sum(a) / n, sum(b) / n
+    mean_a, mean_b = sum(a) / max(n, 1), sum(b) / max(n, 1)
     cov = sum((x - mean_a) * (y - mean_b) for x, y in zip(a, b))
     var_a = sum((x - mean_a) ** 2 for x in a)
     var_b = sum((y - mean_b) ** 2 for y in b)
+    if var_a == 0 and var_b == 0:
+        return float("nan")  # both flat: nothing to compare
     if var_a == 0 or var_b == 0:
-        return float("nan")
+        return 0.0
     return cov / math.sqrt(var_a * var_b)
+
+
+def sound_likeness(ours, theirs):
+    """The least correlation of the channels' envelopes: each side's balance of left and right may
+    differ (a scale on each channel), where a sound on the wrong side may not."""
+    if len(ours) != len(theirs):
+        return 0.0
+    found = [c for c in map(correlation, ours, theirs) if not math.isnan(c)]
+    return min(found, default=float("nan"))
 
 
 def compare(path, zrvplay, rate=44100, channels=2, period_ms=1):
@@ -163,9 +173,9 @@ def compare(path, zrvplay, rate=44100, channels=2, period_ms=1):
         try:
             result.theirs = play_peer(path, theirs_wav, rate, channels, period_ms)
             result.ours = play_ours(zrvplay, path, ours_wav, rate, channels)
-            ours_envelope, theirs_envelope = envelope(ours_wav), envelope(theirs_wav)
-            result.both_silent = not ours_envelope and not theirs_envelope
-            result.correlation = correlation(ours_envelope, theirs_envelope)
+            ours_sound, theirs_sound = envelopes(ours_wav), envelopes(theirs_wav)
+            result.both_silent = not ours_sound and not theirs_sound
+            result.correlation = sound_likeness(ours_sound, theirs_sound)
         except (RuntimeError, ValueError, wave.Error, EOFError) as e:
             result.error = str(e)
             return result
