@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Under the tracker rules every module plays the rows openmpt123 plays, at the times it plays them,
+and sounds like it: each file is checked for its row sequence, its first row's start, the start of
+every later row and its render's envelope correlation. What is known to differ today is listed per
+file with its cause; such a difference that goes away fails too, so that the list is kept true.
+
+Exits 77 (skipped) when openmpt123 or script is not installed."""
+
+import argparse
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compare_with_openmpt as compare  # noqa: E402
+import make_behaviour_modules  # noqa: E402
+
+LEAST_CORRELATION = 0.97
+PERIOD_MS = 5  # how often openmpt123 shows its position: how closely its row times are known
+# Real songs play mono at the default rate, where a tick's length is rounded. The crafted modules
+# play in stereo (their pans count) at 32 kHz, where a tick at tempo 125 is 640 frames, 40 whole
+# blocks: there the rounding does not hide the behaviour each shows.
+CORPUS_RATE, CORPUS_CHANNELS = 44100, 1
+BEHAVIOURS_RATE, BEHAVIOURS_CHANNELS = 32000, 2
+
+FIRST_ROW = "the first row is read on tick `speed`, not on tick 0"
+TICK_BLOCKS = "a tick lasts whole 16-frame blocks (880 frames at tempo 125), not floor(2.5 x rate / tempo)"
+DRIFT = "the rows drift apart (" + TICK_BLOCKS + ")"
+
+# file -> {check: cause} for what differs from openmpt123 today. Checks: "rows" (the sequence of
+# (order, row)), "start" (when the first row starts), "times" (when each later row starts, counted
+# from the first), "sound" (envelope correlation of the renders).
+KNOWN_IN_CORPUS = {
+    "gidion_graveland.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
+    "juho-ihana_paiva.xm": {"start": FIRST_ROW, "times": TICK_BLOCKS},
+    "mm2flash.s3m": {"start": FIRST_ROW, "times": TICK_BLOCKS,
+                     "sound": DRIFT + "; 0.948 where the ticks agree (8000 Hz): volume slides, cause not found"},
+    "pattern_jump_mtm_break.mtm": {"start": FIRST_ROW},
+    "ponylips.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
+    "sonic_boom.669": {"start": FIRST_ROW, "times": "a 669 tick lasts 2.5 / 75 s, not 2.5 / 78 s",
+                       "sound": "the rows drift apart (669 tempo)"},
+    "super_ski_2.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
+    "tdz3.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS},
+    "tempo.mtm": {"start": FIRST_ROW,
+                  "times": "MTM Fxx: a speed command keeps the tempo, a tempo command keeps the speed",
+                  "sound": "the rows drift apart (MTM Fxx)"},
+    "xyce-dans_la_rue.xm": {"start": FIRST_ROW},
+    "zob-the-zob.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS},
+}
+
+
+# The same for the crafted modules of make_behaviour_modules.py.
+KNOWN_IN_BEHAVIOURS = {
+    "a00.mod": {"start": FIRST_ROW, "sound": "A00 slides by the last A's value; ProTracker has no memory for A"},
+    "break_with_delay.mod": {"start": FIRST_ROW},
+    "break_with_delay.xm": {"start": FIRST_ROW},
+    "channel_loops.mod": {"start": FIRST_ROW},
+    "channel_loops.xm": {"start": FIRST_ROW},
+    "cia_tempo.15.mod": {"start": FIRST_ROW, "times": "the byte after a 15-sample file's song length is no tempo",
+                         "sound": "the rows drift apart (tempo)"},
+    "effects_without_notes.s3m": {"start": FIRST_ROW, "times": "an SEy on a channel without notes is dropped",
+                                  "sound": "the rows drift apart (the dropped SEy)"},
+    "fast_slides.s3m": {"start": FIRST_ROW, "sound": "the fast-slides flag (0x40) is not read"},
+    "first_row_tick0.mod": {"start": FIRST_ROW},
+    "key_off.xm": {"start": FIRST_ROW,
+                   "sound": "after a key-off (no volume envelope) our note goes on sounding; FT2 silences it "
+                            "and a later Cxx makes it heard, fading out"},
+    "key_off_envelope.xm": {"start": FIRST_ROW,
+                            "sound": "after a key-off our volume envelope stays at its sustain point; FT2 fades out"},
+    "loop_carry.xm": {"start": FIRST_ROW},
+    "loop_start_bytes.15.mod": {"start": FIRST_ROW, "sound": "a 15-sample file's loop start is read in words, "
+                                                             "not bytes"},
+    "pan_table.s3m": {"start": FIRST_ROW},
+    "pattern_delay.mod": {"start": FIRST_ROW},
+    "pattern_delay.s3m": {"start": FIRST_ROW},
+    "pattern_delay.xm": {"start": FIRST_ROW},
+    "ping_pong.xm": {"start": FIRST_ROW},
+    "porta_memories.xm": {"start": FIRST_ROW},
+    "s00_recall.s3m": {"start": FIRST_ROW, "sound": "S00 does not recall the last S (here a note cut)"},
+    "song_loop.s3m": {"start": FIRST_ROW, "rows": "after a finished loop, ST3's next loop starts on the row after it"},
+    "speed_and_tempo.mtm": {"start": FIRST_ROW, "times": "MTM Fxx: a speed command keeps the tempo, a tempo "
+                                                         "command keeps the speed",
+                            "sound": "the rows drift apart (MTM Fxx)"},
+    "tempo.669": {"start": FIRST_ROW, "times": "a 669 tick lasts 2.5 / 75 s, not 2.5 / 78 s",
+                  "sound": "the rows drift apart (669 tempo)"},
+    "vblank_speed.flt4.mod": {"start": FIRST_ROW, "times": "F40 sets the tempo; in FLT4 files it sets the speed",
+                              "sound": "the rows drift apart (F40)"},
+    "vblank_speed_long.mod": {"start": FIRST_ROW,
+                              "times": "F20 sets the tempo; in a long M.K. file of slow tempos it sets the speed",
+                              "sound": "the rows drift apart (F20)"},
+    "volume_slide_d.15.mod": {"start": FIRST_ROW, "rows": "D04 breaks to row 4; openmpt123 takes this 15-sample "
+                                                          "file for Soundtracker 2.0's and breaks to row 0",
+                              "sound": "the rows differ"},
+}
+
+
+def differences(result):
+    """The checks the file fails, each with what was measured."""
+    if result.error:
+        return {"rows": result.error}
+    found = {}
+    if not result.rows_identical:
+        found["rows"] = compare.describe(result)
+    tolerance = PERIOD_MS + 1
+    if abs(result.first_row_offset_ms) > tolerance:
+        found["start"] = f"ours {result.first_row_offset_ms:+.1f} ms"
+    if result.max_time_difference_ms > tolerance:
+        found["times"] = f"up to {result.max_time_difference_ms:.1f} ms apart"
+    if not result.sounds_alike(LEAST_CORRELATION):
+        found["sound"] = f"correlation {result.correlation:.3f}"
+    return found
+
+
+def check(results, known):
+    """Failures: differences not in `known`, and known ones that no longer show."""
+    failures = []
+    names = {r.file for r in results}
+    failures += [f"{name}: in the known differences but not played" for name in sorted(set(known) - names)]
+    for result in results:
+        expected = known.get(result.file, {})
+        found = differences(result)
+        for what in sorted(set(found) - set(expected)):
+            failures.append(f"{result.file}: {what} differs: {found[what]}")
+        for what in sorted(set(expected) - set(found)):
+            failures.append(f"{result.file}: {what} now agrees with openmpt123: drop it from the known "
+                            f"differences ({expected[what]})")
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--zrvplay", required=True)
+    which = parser.add_mutually_exclusive_group(required=True)
+    which.add_argument("--corpus", help="the folder of real modules")
+    which.add_argument("--behaviours", action="store_true", help="the crafted per-behaviour modules")
+    args = parser.parse_args()
+    if not compare.peers_available():
+        print("openmpt123 or script is not installed: skipped")
+        return 77
+    with tempfile.TemporaryDirectory(prefix="tracker-behaviours-") as scratch:
+        if args.behaviours:
+            paths, known = make_behaviour_modules.write_all(scratch), KNOWN_IN_BEHAVIOURS
+            rate, channels = BEHAVIOURS_RATE, BEHAVIOURS_CHANNELS
+        else:
+            paths, known = compare.modules_in([args.corpus]), KNOWN_IN_CORPUS
+            rate, channels = CORPUS_RATE, CORPUS_CHANNELS
+        results = compare.compare_all(paths, args.zrvplay, rate, channels, PERIOD_MS, jobs=4)
+    for result in results:
+        print(compare.describe(result))
+    failures = check(results, known)
+    for failure in failures:
+        print("FAIL " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
