@@ -195,6 +195,8 @@ struct PlayRules {
   // first (FT2).
   bool loopStartCarries = false;
   bool delaySkipsTarget = false;  // a break or jump on a row with a delay lands a row past its target (ProTracker)
+  bool breakToTop = false;        // Dxy breaks to row 0 of the next pattern (Soundtracker 2.0)
+  bool dSlidesVolume = false;     // Dxy slides the volume as Axy does (the other Soundtrackers)
 };
 
 struct Song {

@@ -38,6 +38,12 @@ void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
   SetSequencingRules(rules);
 }
 
+void SetSoundtrackerD(PlayRules& rules, bool breaksToTop) {
+  rules.tracker = Tracker::Soundtracker;
+  rules.breakToTop = breaksToTop;
+  rules.dSlidesVolume = !breaksToTop;
+}
+
 const char* TrackerName(Tracker tracker) {
   switch (tracker) {
     case Tracker::None: break;
