@@ -12,6 +12,7 @@
 #include "player/load/mod_tags.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/soundtracker.h"
 #include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
@@ -230,6 +231,9 @@ void LoadMod() {
   if (!ReadLayout(h, layout)) return;
   ReadSampleHeaders(h);
   ReadOrders(h, layout);
+  if (!PlayerError && loadState->trackerRules && song->formatTag.length == 0) {
+    SetSoundtrackerRules(h.U8(layout.songLengthAt + 1u), layout.headerBytes, layout.bytesPerPattern);
+  }
 }
 
 }  // namespace zrv

@@ -63,6 +63,12 @@ void CleanUpEffect(Cell& c, int sample) {
   }
 }
 
+// Soundtracker's D: a break without a row (2.0) or a volume slide (the others).
+void ReadSoundtrackerD(Cell& c) {
+  if (song->rules.dSlidesVolume) c.effect = kFxVolumeSlide;
+  if (song->rules.breakToTop) c.parameter = 0;
+}
+
 // The two 4-channel halves of a split pattern become one pattern of whole rows, through scratch.
 void JoinHalves(uint8_t* cells, uint8_t* scratch, int channels) {
   const int half = channels / 2;
@@ -125,6 +131,7 @@ void NormaliseModCells(uint8_t* cells, int channels) {
     }
     const uint8_t note = CellPeriodNote(period);
     if (note != kNoNote) c.note = uint8_t(2 * note);
+    if (c.effect == kFxPatternBreak) ReadSoundtrackerD(c);
     if (c.effect != 0 || c.parameter != 0) CleanUpEffect(c, sample);
     b[0] = c.note;
     b[1] = c.instrument;

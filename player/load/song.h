@@ -204,6 +204,8 @@ struct PlayRules {
   bool delaySkipsTarget = false;  // a break or jump on a row with a delay lands a row past its target (ProTracker)
   bool pingPongLoops = false;    // a ping-pong loop plays back and forth (FT2)
   bool interpolateAll = false;   // interpolation reads between a voice's samples whatever its speed
+  bool breakToTop = false;        // Dxy breaks to row 0 of the next pattern (Soundtracker 2.0)
+  bool dSlidesVolume = false;     // Dxy slides the volume as Axy does (the other Soundtrackers)
 };
 
 struct Song {

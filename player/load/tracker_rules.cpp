@@ -43,6 +43,12 @@ void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
   rules.interpolateAll = true;
 }
 
+void SetSoundtrackerD(PlayRules& rules, bool breaksToTop) {
+  rules.tracker = Tracker::Soundtracker;
+  rules.breakToTop = breaksToTop;
+  rules.dSlidesVolume = !breaksToTop;
+}
+
 const char* TrackerName(Tracker tracker) {
   switch (tracker) {
     case Tracker::None: break;

@@ -8,6 +8,9 @@ namespace zrv {
 
 void SetTrackerRules(PlayRules& rules, ModuleKind kind);
 
+// A 15-sample MOD plays as Soundtracker's: ProTracker's sequencing, D as 2.0 or the others read it.
+void SetSoundtrackerD(PlayRules& rules, bool breaksToTop);
+
 // The tracker's name as a player shows it; "faithful" for none.
 const char* TrackerName(Tracker tracker);
 

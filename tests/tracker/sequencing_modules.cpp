@@ -1,5 +1,6 @@
 #include "sequencing_modules.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "mod_fixture.h"
@@ -10,14 +11,18 @@ namespace seqmods {
 
 namespace {
 
-constexpr uint8_t kE = 0x0E, kB = 0x0B, kD = 0x0D;
+constexpr uint8_t kE = 0x0E, kB = 0x0B, kD = 0x0D, kA = 0x0A;
 
-// MOD: a sample and one note on the last channel keep the file a plain ProTracker song.
+// MOD: a sample and one note on the last channel keep the file a plain ProTracker song; without a
+// tag it is a 15-sample file, whose header byte after the song length may set a CIA tempo.
 struct ModCell {
   uint8_t pattern, row, channel, effect, parameter;
 };
-Crafted Mod(const std::string& name, std::vector<uint8_t> orders, const std::vector<ModCell>& cells) {
+Crafted Mod(const std::string& name, std::vector<uint8_t> orders, const std::vector<ModCell>& cells,
+            const std::string& tag = "M.K.", uint8_t afterLength = 127) {
   modfix::Module m;
+  m.tag = tag;
+  m.restart = afterLength;
   m.songLength = uint8_t(orders.size());
   m.orders = std::move(orders);
   m.samples = {modfix::Counting(32)};
@@ -91,8 +96,31 @@ Crafted HiddenPattern(const std::string& name, const std::string& tag, int block
   return {name, modfix::Build(m)};
 }
 
+constexpr uint8_t kNoCiaTempo = 0x78;
+Crafted Soundtracker(const std::string& name, std::vector<uint8_t> orders, const std::vector<ModCell>& cells,
+                     uint8_t afterLength = kNoCiaTempo) {
+  return Mod(name, std::move(orders), cells, "", afterLength);
+}
+
+// Three D's, then an A: D slides the volume, unless a B anywhere makes it Soundtracker 2.0's.
+std::vector<ModCell> SlidesWithD(bool withJump) {
+  std::vector<ModCell> cells{{0, 2, 3, kD, 0x04}, {0, 3, 3, kD, 0x04}, {0, 4, 3, kD, 0x04}, {0, 5, 0, kA, 0}};
+  if (withJump) cells.push_back({0, 6, 0, kB, 0});
+  return cells;
+}
+
+std::vector<Crafted> CiaTempos() {
+  std::vector<Crafted> out;
+  for (uint8_t byte : {0x00, 0x01, 0x40, 0x78, 0x80, 0xB7, 0xD0, 0xF5}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "st_cia_%02x.mod", byte);
+    out.push_back(Soundtracker(name, {0}, {{0, 3, 0, kB, 0}}, byte));
+  }
+  return out;
+}
+
 std::vector<Crafted> Make() {
-  return {
+  std::vector<Crafted> all = {
       // The pattern past the song length is missing, or there.
       HiddenPattern("st_hidden_missing.mod", "", 1),
       HiddenPattern("pt_hidden_missing.mod", "M.K.", 1),
@@ -129,7 +157,16 @@ std::vector<Crafted> Make() {
          {{0, 0, 0, kD, 0x03}, {0, 0, 1, kE, 0xE1}, {1, 5, 0, kE, 0xE2}, {1, 5, 1, kD, 0x02}}),
       S3m("st3_break_delay.s3m", {0, 1, 2}, 3,
           {{0, 0, 0, 'C', 0x03}, {0, 0, 1, 'S', 0xE1}, {1, 5, 0, 'S', 0xE2}, {1, 5, 1, 'C', 0x02}, {2, 4, 0, 'B', 0}}),
+      // Soundtracker's D: a break to row 0 (2.0), or a volume slide.
+      Soundtracker("st2_break.mod", {0, 1}, {{0, 2, 0, kD, 0x10}, {1, 3, 0, kB, 0}}),
+      Soundtracker("st_slide.mod", {0}, SlidesWithD(false)),
+      Soundtracker("st_slide_jump.mod", {0}, SlidesWithD(true)),
+      // Two loops on two channels that set each other going again: the song never ends by a jump.
+      Mod("pt_loops_forever.mod", {0}, {{0, 0, 0, kE, 0x61}, {0, 1, 0, kE, 0x60}, {0, 1, 1, kE, 0x62},
+                                        {0, 2, 0, kE, 0x62}}),
   };
+  for (Crafted& c : CiaTempos()) all.push_back(std::move(c));
+  return all;
 }
 
 }  // namespace

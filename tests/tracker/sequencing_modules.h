@@ -1,5 +1,5 @@
 // Small modules that each show one way a tracker moves through its song: pattern delays, pattern
-// loops, breaks beside delays, and the pattern count of MOD files. The tests play them under the
+// loops, breaks beside delays, the pattern count of MOD files, and Soundtracker's D and CIA tempo. The tests play them under the
 // tracker rules and compare the rows read with the rows openmpt123 plays.
 #pragma once
 

@@ -13,6 +13,7 @@
 #include "player/control/context.h"
 #include "player/control/player.h"
 #include "sequencing_modules.h"
+#include "tests/api/render_all.h"
 #include "tests/replay/harness.h"
 #include "tests/temp_file.h"
 
@@ -152,6 +153,68 @@ TEST(TrackerPatternCount, HiddenPatternsAreStoredOnlyWhenTheFileHoldsThem) {
     rows.resize(std::min<size_t>(rows.size(), 4));
     EXPECT_EQ(RowList(rows), "0:0 0:1 0:0 0:1") << "a B00 on row 1 goes back to the top";
   }
+}
+
+std::vector<PlayedRow> RowsUpTo(int order, int last) {
+  std::vector<PlayedRow> out;
+  for (int r = 0; r <= last; ++r) out.push_back({order, r, 6});
+  return out;
+}
+
+// A 15-sample file plays as Soundtracker's; its D is a break to row 0 when the file is Soundtracker
+// 2.0's (it has a B, or D's not followed by an A after a run of three), a volume slide otherwise.
+// openmpt123 names the first and third "SoundTracker 2.0 / 2.1 / 2.2", the second "SoundTracker 2.0
+// / D.O.C. SoundTracker II".
+TEST(TrackerSoundtracker, DBreaksToRowZeroInSoundtracker2FilesAndSlidesTheVolumeElsewhere) {
+  ExpectSequences({
+      {"st2_break.mod", Then(Rows(0, {0, 1, 2}), Rows(1, {0, 1, 2, 3}))},
+      {"st_slide.mod", RowsUpTo(0, 63)},
+      {"st_slide_jump.mod", Rows(0, {0, 1, 2})},
+  });
+  testfiles::ScratchDir dir;
+  ASSERT_EQ(LoadCrafted(dir, "st_slide.mod", true), 0);
+  EXPECT_EQ(song->rules.tracker, Tracker::Soundtracker);
+  StartLoadedSong(44100, 0);
+  // Three rows of D04 at speed 6 take 3 x 5 x 4 from the note's 64, as openmpt123's render does.
+  while (replay->rowsRead < 6) Tick();
+  EXPECT_EQ(replay->channel[3].channelVolume, 4);
+  ASSERT_EQ(LoadCrafted(dir, "pt_loops.mod", true), 0);
+  EXPECT_EQ(song->rules.tracker, Tracker::ProTracker) << "a tagged file stays ProTracker's";
+}
+
+// The header byte after the song length, when neither 0 nor 0x78, is a CIA timer of (240 - byte) x
+// 122 clocks per tick. openmpt123 plays the 4 rows of 6 ticks of these files in 0.480, 0.986, 0.726,
+// 0.480, 0.462 and 0.235 s: tempos 125, 60.9, 82.6, 125, 129.9 and 255.3; 0xD0 (454.5) is held at
+// the highest tempo a song can have, and a byte from 240 on, which names no timer, sets none.
+TEST(TrackerSoundtracker, TheHeaderByteAfterTheSongLengthSetsACiaTempo) {
+  const struct {
+    const char* file;
+    int tempo;
+  } cases[] = {{"st_cia_00.mod", 125}, {"st_cia_01.mod", 61},  {"st_cia_40.mod", 83},  {"st_cia_78.mod", 125},
+               {"st_cia_80.mod", 130}, {"st_cia_b7.mod", 255}, {"st_cia_d0.mod", 255}, {"st_cia_f5.mod", 125}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    testfiles::ScratchDir dir;
+    ASSERT_EQ(LoadCrafted(dir, c.file, false), 0);
+    EXPECT_EQ(song->initialTempo, 125) << "the faithful rules keep the tempo";
+    ASSERT_EQ(LoadCrafted(dir, c.file, true), 0);
+    StartLoadedSong(44100, 0);
+    EXPECT_EQ(replay->tempo, c.tempo);
+  }
+}
+
+// Channel 0 loops row 0 once and then rows 0..2 twice from row 1 on, where channel 1's E62 keeps
+// taking it back to row 0 and starting channel 0's loop again: no jump or break ever comes, and the
+// song ends where the loop states first come back, as openmpt123 ends it (10 rows, 1.2 s). Without
+// the channels' loops in the song's state the second row would already look like a repeat.
+TEST(TrackerSongEnd, ASongLoopingForEverThroughChannelLoopsEndsWhereItsStateRepeats) {
+  const seqmods::Crafted& crafted = seqmods::ByName("pt_loops_forever.mod");
+  ::zrv::Settings settings;
+  settings.rules = ::zrv::Rules::Tracker;
+  ::zrv::Player player = ::zrv::Player::FromMemory(crafted.bytes.data(), crafted.bytes.size(), settings);
+  EXPECT_FALSE(apitest::RenderAll(player, 44100 * 60).empty());
+  EXPECT_EQ(player.RowsPlayed(), 10u);
+  EXPECT_TRUE(player.Ended());
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ KNOWN_IN_BEHAVIOURS = {
     "break_with_delay.xm": {"start": FIRST_ROW},
     "channel_loops.mod": {"start": FIRST_ROW},
     "channel_loops.xm": {"start": FIRST_ROW},
-    "cia_tempo.15.mod": {"start": FIRST_ROW, "times": "the byte after a 15-sample file's song length is no tempo",
-                         "sound": "the rows drift apart (tempo)"},
+    "cia_tempo.15.mod": {"start": FIRST_ROW},
     "effects_without_notes.s3m": {"start": FIRST_ROW, "times": "an SEy on a channel without notes is dropped",
                                   "sound": "the rows drift apart (the dropped SEy)"},
     "fast_slides.s3m": {"start": FIRST_ROW, "sound": "the fast-slides flag (0x40) is not read"},
@@ -88,9 +87,7 @@ KNOWN_IN_BEHAVIOURS = {
     "vblank_speed_long.mod": {"start": FIRST_ROW,
                               "times": "F20 sets the tempo; in a long M.K. file of slow tempos it sets the speed",
                               "sound": "the rows drift apart (F20)"},
-    "volume_slide_d.15.mod": {"start": FIRST_ROW, "rows": "D04 breaks to row 4; openmpt123 takes this 15-sample "
-                                                          "file for Soundtracker 2.0's and breaks to row 0",
-                              "sound": "the rows differ"},
+    "volume_slide_d.15.mod": {"start": FIRST_ROW},
 }
 
 
