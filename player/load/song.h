@@ -81,6 +81,11 @@ constexpr uint8_t kFxPanningSlide = 0x23;        // XM P
 constexpr uint8_t kFxSetEnvelopePosition = 0x24; // XM L
 constexpr uint8_t kFxArpeggioMemory = 0x25;      // S3M J
 constexpr uint8_t kFxAlternateSpeeds = 0x26;     // track-based MOD Fxy: speeds x and y row by row
+// S3M D, E, F and S as written, decoded as they play (their zero info recalls the channel's memory).
+constexpr uint8_t kFxS3mVolumeSlide = 0x27;
+constexpr uint8_t kFxS3mPortaDown = 0x28;
+constexpr uint8_t kFxS3mPortaUp = 0x29;
+constexpr uint8_t kFxS3mSpecial = 0x2A;
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
@@ -185,6 +190,16 @@ struct PlayRules {
   bool orderSpeeds = false;       // each order sets the speed at its first row and has a break row (669)
   // Slides go on from row to row until a note ends them and turn round at their target (669).
   bool continuousSlides = false;
+  // The trackers' own ways with effects (all false under the faithful rules).
+  bool ownSlideMemories = false;  // FT2: 1xx, 2xx, E1x, E2x, EAx, EBx, X1x, X2x each remember their own parameter
+  bool noSlideMemory = false;     // ProTracker: 1xx, 2xx, Axy, EAx, EBx with a zero parameter do nothing
+  bool keyOffKeepsVoice = false;  // FT2: a key-off without volume envelope mutes the voice, which runs on and fades
+  bool clampSlides = false;       // ProTracker, ST3: a slide stops at the pitch limit and the note sounds on
+  bool protrackerPeriods = false; // ProTracker: periods 113..856
+  bool st3Memory = false;         // ST3: one memory for D E F I J K L Q R S, its own for H/U and for O
+  bool fastVolumeSlides = false;  // ST3 (header flag 0x40 or ST3.00): volume slides act on a row's first tick too
+  bool topPitchCuts = false;      // S3M of other trackers: a slide past the top pitch cuts the note
+  bool effectsOpenChannels = false;  // ST3: a channel with any event is played, not only one with notes
 };
 
 struct Song {

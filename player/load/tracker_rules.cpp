@@ -21,7 +21,18 @@ Tracker TrackerOf(ModuleKind kind) {
 
 }  // namespace
 
-void SetTrackerRules(PlayRules& rules, ModuleKind kind) { rules.tracker = TrackerOf(kind); }
+void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
+  rules.tracker = TrackerOf(kind);
+  SetTrackerFlags(rules);
+}
+
+void SetTrackerFlags(PlayRules& rules) {
+  const Tracker t = rules.tracker;
+  rules.ownSlideMemories = rules.keyOffKeepsVoice = t == Tracker::FastTracker2;
+  rules.noSlideMemory = rules.protrackerPeriods = t == Tracker::ProTracker;
+  rules.clampSlides = t == Tracker::ProTracker || t == Tracker::ScreamTracker3;
+  rules.st3Memory = rules.effectsOpenChannels = t == Tracker::ScreamTracker3;
+}
 
 const char* TrackerName(Tracker tracker) {
   switch (tracker) {

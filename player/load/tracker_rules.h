@@ -7,6 +7,8 @@
 namespace zrv {
 
 void SetTrackerRules(PlayRules& rules, ModuleKind kind);
+// The tracker's ways from rules.tracker; a loader that settles on another tracker calls it again.
+void SetTrackerFlags(PlayRules& rules);
 
 // The tracker's name as a player shows it; "faithful" for none.
 const char* TrackerName(Tracker tracker);

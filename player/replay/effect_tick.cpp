@@ -58,7 +58,9 @@ void PanningSlide(int channel, ChannelState& ch) {
   }
 }
 
-void VolumeSlide(ChannelState& ch) {
+}  // namespace
+
+void SlideVolume(ChannelState& ch) {
   if (ch.volumeSlideDown) {
     if (ch.channelVolume > ch.volumeSlideStep) {
       ch.channelVolume = uint8_t(ch.channelVolume - ch.volumeSlideStep);
@@ -77,6 +79,8 @@ void VolumeSlide(ChannelState& ch) {
   }
 }
 
+namespace {
+
 // A portamento up that hits the top of the range stops the voice where it is; it stays active.
 void HoldVoice(int channel, ChannelState& ch) {
   Voice& v = mix->voice[channel];
@@ -84,6 +88,24 @@ void HoldVoice(int channel, ChannelState& ch) {
   v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
   ch.portaOn = ch.tonePortaOn = 0;
   ch.slidSinceNote = 1;
+}
+
+// A portamento without target reached the pitch limit: the voice holds, or, by the tracker's
+// rules, the pitch stays at the limit, or a note slid past the top is cut. False: nothing more
+// happens on this tick.
+bool SlideStops(int channel, ChannelState& ch, uint16_t limit, bool up) {
+  if (up && song->rules.topPitchCuts) {
+    StopVoice(channel);
+    ch.portaOn = 0;
+    return false;
+  }
+  if (!song->rules.clampSlides) {
+    HoldVoice(channel, ch);
+    return false;
+  }
+  ch.pitch = limit;
+  ApplyPitch(channel, limit);
+  return true;
 }
 
 uint16_t GlissandoPitch(int channel, uint16_t pitch, bool up) {
@@ -108,10 +130,7 @@ bool Portamento(int channel, ChannelState& ch) {
   if (up) {
     uint32_t next = uint32_t(ch.pitch) + ch.portaStep;
     if (next > 65535 || next >= ch.portaUpperLimit) {
-      if (!ch.tonePortaOn) {
-        HoldVoice(channel, ch);
-        return false;
-      }
+      if (!ch.tonePortaOn) return SlideStops(channel, ch, ch.portaUpperLimit, true);
       pitch = ch.portaUpperLimit;
       ch.portaOn = ch.tonePortaOn = ch.slidSinceNote = 0;
     } else {
@@ -119,10 +138,7 @@ bool Portamento(int channel, ChannelState& ch) {
     }
   } else {
     if (ch.pitch <= ch.portaStep || uint16_t(ch.pitch - ch.portaStep) <= ch.portaLowerLimit) {
-      if (!ch.tonePortaOn) {
-        HoldVoice(channel, ch);
-        return false;
-      }
+      if (!ch.tonePortaOn) return SlideStops(channel, ch, ch.portaLowerLimit, false);
       pitch = ch.portaLowerLimit;
       if (song->rules.continuousSlides) {
         ch.portaDown = 0;  // 669 turns the slide round at its target and keeps going
@@ -221,7 +237,7 @@ void EffectTick() {
     ChannelState& ch = replay->channel[c];
     if (ch.tremorOn) Tremor(ch);
     PanningSlide(c, ch);
-    if (ch.volumeSlideOn) VolumeSlide(ch);
+    if (ch.volumeSlideOn) SlideVolume(ch);
     if (ch.portaOn && !Portamento(c, ch)) continue;
     if (ch.vibratoOn) Vibrato(c, ch);
     if (ch.tremoloOn) Tremolo(ch);

@@ -73,7 +73,8 @@ void VoiceUpdate() {
     } else if (song->hasInstruments && ch.instrument < kMaxInstruments) {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
-      if ((in.volumeFlags & kEnvelopeOn) && in.fadeout != 0 && ch.keyReleased) {
+      bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice;
+      if (fades && in.fadeout != 0 && ch.keyReleased) {
         v = int32_t((int64_t(v) * (int64_t(ch.fadeLevel) + 1)) >> 16);
         ch.fadeLevel = ch.fadeLevel > in.fadeout ? uint16_t(ch.fadeLevel - in.fadeout) : 0;
       }

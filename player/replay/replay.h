@@ -27,6 +27,10 @@ struct ChannelState {
   uint16_t portaStep = 2;
   uint16_t portaUpperLimit = 0, portaLowerLimit = 0;
   uint8_t portaUpMemory = 0, portaDownMemory = 0;
+  // FT2's own memories of the fine slides, and ST3's of the sample offset.
+  uint8_t finePortaUpMemory = 0, finePortaDownMemory = 0, extraFineUpMemory = 0, extraFineDownMemory = 0;
+  uint8_t fineVolumeUpMemory = 0, fineVolumeDownMemory = 0;
+  uint8_t sampleOffsetMemory = 0;
   uint16_t tonePortaStep = 2;
   uint8_t tonePortaOn = 0, tonePortaDown = 0;
   uint8_t slidSinceNote = 0;
@@ -182,6 +186,8 @@ int FindPlayableOrder(int from);
 void EnterOrder(uint8_t order);
 
 // Effects.
+// One tick of the channel's running volume slide.
+void SlideVolume(ChannelState& ch);
 void ApplyRowEffect(int channel, uint8_t effect, uint8_t parameter, NoteAndSample& ns);
 void MapVolumeColumn(int channel, uint8_t volume, NoteAndSample& ns);
 void BreakToNextOrder(uint8_t row);
