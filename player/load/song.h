@@ -194,9 +194,10 @@ struct PlayRules {
   bool ownSlideMemories = false;  // FT2: 1xx, 2xx, E1x, E2x, EAx, EBx, X1x, X2x each remember their own parameter
   bool noSlideMemory = false;     // ProTracker: 1xx, 2xx, Axy, EAx, EBx with a zero parameter do nothing
   bool keyOffKeepsVoice = false;  // FT2: a key-off without volume envelope mutes the voice, which runs on and fades
+  bool ft2Fadeout = false;        // FT2: the fade-out counts down from 32768, and first on the tick it is heard
   bool clampSlides = false;       // ProTracker, ST3: a slide stops at the pitch limit and the note sounds on
-  bool protrackerPeriods = false; // ProTracker: periods 113..856
-  bool st3Memory = false;         // ST3: one memory for D E F I J K L Q R S, its own for H/U and for O
+  bool protrackerPeriods = false; // ProTracker: periods within notes 36..71 (113..856)
+  bool st3Memory = false;         // ST3: one memory for D E F I J K L Q R S (O sets it too), H/U and O recall their own
   bool fastVolumeSlides = false;  // ST3 (header flag 0x40 or ST3.00): volume slides act on a row's first tick too
   bool topPitchCuts = false;      // S3M of other trackers: a slide past the top pitch cuts the note
   bool effectsOpenChannels = false;  // ST3: a channel with any event is played, not only one with notes

@@ -137,8 +137,10 @@ bool SharesSt3Memory(uint8_t effect) {
 // ST3: a zero info byte of a command with the shared memory takes it, any other sets it; D, E, F
 // and S are decoded from the info byte so found.
 Entry RecallSt3Memory(Entry e) {
-  if (!SharesSt3Memory(e.effect)) return e;
   ChannelState& ch = replay->channel[e.channel];
+  // O sets the shared memory too, but recalls only its own.
+  if (e.effect == kFxSampleOffset && e.parameter != 0) ch.lastParameter = e.parameter;
+  if (!SharesSt3Memory(e.effect)) return e;
   if (e.parameter != 0) {
     ch.lastParameter = e.parameter;
   } else {
@@ -440,10 +442,7 @@ void ResetReplayState() {
   if (song->linearFrequencies) {
     replay->lowerPitchLimit = 0;
     replay->upperPitchLimit = kLinearUpperPitch;
-  } else if (song->rules.protrackerPeriods) {
-    replay->lowerPitchLimit = kAmigaPitchBase - 4 * 856;
-    replay->upperPitchLimit = kAmigaPitchBase - 4 * 113;
-  } else if (song->rules.c4SpeedPeriods && song->amigaLimits) {
+  } else if ((song->rules.c4SpeedPeriods && song->amigaLimits) || song->rules.protrackerPeriods) {
     replay->lowerPitchLimit = kAmigaPitchBase - 3424;  // period of note 36
     replay->upperPitchLimit = kAmigaPitchBase - 453;   // period of note 71
   } else {
