@@ -33,7 +33,6 @@ constexpr int32_t kS3mPan = 32;
 constexpr uint8_t kAmigaLimitsFlag = 0x10;
 constexpr uint8_t kFastSlidesFlag = 0x40;
 constexpr uint16_t kSt3v300 = 0x1300;         // the tracker word of files saved by ST3.00
-constexpr uint16_t kScreamTrackerFamily = 1;  // high nibble of the tracker word of ST3's files
 constexpr uint8_t kSignedFormat = 1;
 constexpr uint8_t kTypeEmpty = 0;
 constexpr uint8_t kTypeSample = 1;  // above: an Adlib instrument
@@ -85,9 +84,7 @@ Header ReadHeader(S3mReader& r) {
   song->patternCount = header.patternCount;
   song->amigaLimits = (h.U8(38) & kAmigaLimitsFlag) != 0;
   if (song->rules.tracker == Tracker::ScreamTracker3) {
-    const uint16_t savedBy = h.U16(40);
-    song->rules.fastVolumeSlides = (h.U8(38) & kFastSlidesFlag) != 0 || savedBy == kSt3v300;
-    song->rules.topPitchCuts = (savedBy >> 12) != kScreamTrackerFamily;
+    song->rules.fastVolumeSlides = (h.U8(38) & kFastSlidesFlag) != 0 || h.U16(40) == kSt3v300;
   }
   song->signedSamples = h.U8(42) == kSignedFormat;
   song->formatTag.length = 4;

@@ -199,7 +199,11 @@ struct PlayRules {
   bool protrackerPeriods = false; // ProTracker: periods within notes 36..71 (113..856)
   bool st3Memory = false;         // ST3: one memory for D E F I J K L Q R S (O sets it too), H/U and O recall their own
   bool fastVolumeSlides = false;  // ST3 (header flag 0x40 or ST3.00): volume slides act on a row's first tick too
-  bool topPitchCuts = false;      // S3M of other trackers: a slide past the top pitch cuts the note
+  bool topPitchCuts = false;      // ST3: a slide past the top pitch cuts the note (the Amiga limits hold it)
+  bool st3AmigaTop = false;       // ST3: the Amiga limits stop at period 113 itself
+  // ST3: vibrato also acts on the row's first tick, at its position before it moves on, and ends
+  // at once on a row that does not repeat it.
+  bool st3Vibrato = false;
   bool effectsOpenChannels = false;  // ST3: a channel with any event is played, not only one with notes
 };
 

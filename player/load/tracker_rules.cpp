@@ -31,7 +31,8 @@ void SetTrackerFlags(PlayRules& rules) {
   rules.ownSlideMemories = rules.keyOffKeepsVoice = rules.ft2Fadeout = t == Tracker::FastTracker2;
   rules.noSlideMemory = rules.protrackerPeriods = t == Tracker::ProTracker;
   rules.clampSlides = t == Tracker::ProTracker || t == Tracker::ScreamTracker3;
-  rules.st3Memory = rules.effectsOpenChannels = t == Tracker::ScreamTracker3;
+  rules.st3Memory = rules.effectsOpenChannels = rules.topPitchCuts = t == Tracker::ScreamTracker3;
+  rules.st3AmigaTop = rules.st3Vibrato = t == Tracker::ScreamTracker3;
 }
 
 const char* TrackerName(Tracker tracker) {

@@ -444,7 +444,7 @@ void ResetReplayState() {
     replay->upperPitchLimit = kLinearUpperPitch;
   } else if ((song->rules.c4SpeedPeriods && song->amigaLimits) || song->rules.protrackerPeriods) {
     replay->lowerPitchLimit = kAmigaPitchBase - 3424;  // period of note 36
-    replay->upperPitchLimit = kAmigaPitchBase - 453;   // period of note 71
+    replay->upperPitchLimit = kAmigaPitchBase - (song->rules.st3AmigaTop ? 452 : 453);  // period of note 71, or 113
   } else {
     replay->lowerPitchLimit = 0;
     replay->upperPitchLimit = kAmigaUpperPitch;
@@ -506,6 +506,9 @@ void RowTick() {
   Entry e;
   for (int n = 0; n < kMaxChannels && ReadEntry(at, e); ++n) {
     if (e.channel <= last) PlayEntry(e);
+  }
+  if (song->rules.st3Vibrato) {
+    for (int c = 0; c <= last; ++c) St3VibratoRowTick(c);
   }
   VoiceUpdate();
 

@@ -94,7 +94,7 @@ void HoldVoice(int channel, ChannelState& ch) {
 // rules, the pitch stays at the limit, or a note slid past the top is cut. False: nothing more
 // happens on this tick.
 bool SlideStops(int channel, ChannelState& ch, uint16_t limit, bool up) {
-  if (up && song->rules.topPitchCuts) {
+  if (up && song->rules.topPitchCuts && !song->amigaLimits) {
     StopVoice(channel);
     ch.portaOn = 0;
     return false;
@@ -154,8 +154,8 @@ bool Portamento(int channel, ChannelState& ch) {
   return true;
 }
 
-void Vibrato(int channel, ChannelState& ch) {
-  ch.vibratoPosition = (ch.vibratoPosition + ch.vibratoSpeed) & 63;
+// The vibrato's pitch at its position, which the voice plays; pitch itself stays.
+void VibratoAtPosition(int channel, ChannelState& ch) {
   int32_t delta = (ch.vibratoDepth * vibratoTable[ch.vibratoPosition & 31]) >> 7;
   int32_t value;
   if (ch.vibratoPosition >= 32) {
@@ -169,6 +169,13 @@ void Vibrato(int channel, ChannelState& ch) {
     if (value < replay->lowerPitchLimit) value = replay->lowerPitchLimit;
   }
   ApplyPitch(channel, uint16_t(value));
+}
+
+// ST3 plays the position it is at before moving on; the others move on first.
+void Vibrato(int channel, ChannelState& ch) {
+  if (!song->rules.st3Vibrato) ch.vibratoPosition = (ch.vibratoPosition + ch.vibratoSpeed) & 63;
+  VibratoAtPosition(channel, ch);
+  if (song->rules.st3Vibrato) ch.vibratoPosition = (ch.vibratoPosition + ch.vibratoSpeed) & 63;
 }
 
 void Tremolo(ChannelState& ch) {
@@ -229,6 +236,14 @@ void NoteCut(ChannelState& ch) {
 }
 
 }  // namespace
+
+void St3VibratoRowTick(int channel) {
+  ChannelState& ch = replay->channel[channel];
+  if (!ch.vibratoOn) return;
+  if (!ch.vibratoEnding) return VibratoAtPosition(channel, ch);
+  ch.vibratoOn = 0;
+  ApplyPitch(channel, ch.pitch);
+}
 
 void EffectTick() {
   GlobalVolumeSlide();

@@ -188,6 +188,9 @@ void EnterOrder(uint8_t order);
 // Effects.
 // One tick of the channel's running volume slide.
 void SlideVolume(ChannelState& ch);
+// ST3's vibrato on a row's first tick, after the row's entries: it sounds at its position, or
+// ends at once where the row does not repeat it.
+void St3VibratoRowTick(int channel);
 void ApplyRowEffect(int channel, uint8_t effect, uint8_t parameter, NoteAndSample& ns);
 void MapVolumeColumn(int channel, uint8_t volume, NoteAndSample& ns);
 void BreakToNextOrder(uint8_t row);

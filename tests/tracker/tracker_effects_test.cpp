@@ -76,7 +76,7 @@ void ExpectTicks(const std::vector<TickSound>& ours, const std::vector<TickSound
     SCOPED_TRACE("tick " + std::to_string(t) + " (row " + std::to_string(t / kSpeed) + ")");
     // openmpt123 ramps a change over the tick: a step of 15 measures up to 2 short at its end.
     EXPECT_NEAR(ours[t].volume, expected[t].volume, 2);
-    if (expected[t].volume != 0) {
+    if (expected[t].pitch != 0) {  // silent, or too high to measure
       EXPECT_NEAR(ours[t].pitch, expected[t].pitch, 2);
     }
   }
@@ -230,19 +230,24 @@ std::vector<uint8_t> ProTrackerNoMemories() {
 
 // --- ST3 ---------------------------------------------------------------------------------------
 
-s3mfix::Sample S3mSquare() {
+// A module of one square-wave sample as ST3.20 saves it without a GUS (which openmpt123 takes
+// for ST3's own: its rules for other trackers' S3M files differ).
+s3mfix::Module St3Module() {
   s3mfix::Sample s;
   for (int8_t b : Square(16)) s.data.push_back(uint8_t(b + 128));
   s.flags = 1;
   s.loopEnd = uint32_t(s.data.size());
-  return s;
+  s.gusAddress = 1;
+  s3mfix::Module m;
+  m.samples = {s};
+  m.ultraClick = 16;
+  return m;
 }
 
 constexpr uint8_t kS3mC5 = s3mfix::Note(5, 0);
 
 std::vector<uint8_t> St3SharedMemory() {
-  s3mfix::Module m;
-  m.samples = {S3mSquare()};
+  s3mfix::Module m = St3Module();
   m.orders = {0, 1, 255};
   using s3mfix::Cell;
   m.patterns = {
@@ -265,14 +270,46 @@ std::vector<uint8_t> St3SharedMemory() {
 }
 
 std::vector<uint8_t> St3FastSlides() {
-  s3mfix::Module m;
-  m.samples = {S3mSquare()};
+  s3mfix::Module m = St3Module();
   m.flags = 0x40;
   using s3mfix::Cell;
   m.patterns = {s3mfix::PatternOf({
       Cell{0, 0, kS3mC5, 1, 64, 0, 0},
       Cell{1, 0, 255, 0, 255, 'D', 0x04},  // from the row's first tick on
       Cell{2, 0, 255, 0, 255, 'D', 0x40},
+      Cell{3, 0, 255, 0, 255, 'C', 0x00},
+  })};
+  m.orders = {0, 255};
+  return s3mfix::Build(m);
+}
+
+// F slides up to the top: within the Amiga limits the note stays there; past the top of the whole
+// range it is cut, in ST3's files and in others' alike.
+std::vector<uint8_t> St3SlideToTheTop(uint16_t savedBy, uint8_t flags, uint8_t step) {
+  s3mfix::Module m = St3Module();
+  // Past the top the pitch is ultrasonic: a constant sample shows whether the note still sounds.
+  if (flags == 0) std::fill(m.samples[0].data.begin(), m.samples[0].data.end(), 228);
+  m.flags = flags;
+  m.savedBy = savedBy;
+  using s3mfix::Cell;
+  m.patterns = {s3mfix::PatternOf({
+      Cell{0, 0, kS3mC5, 1, 64, 0, 0},
+      Cell{1, 0, 255, 0, 255, 'F', step},
+      Cell{2, 0, 255, 0, 255, 'F', step},
+      Cell{4, 0, 255, 0, 255, 'C', 0x00},
+  })};
+  m.orders = {0, 255};
+  return s3mfix::Build(m);
+}
+
+// H00 repeats the vibrato; Hx0 keeps its depth.
+std::vector<uint8_t> St3VibratoMemory() {
+  s3mfix::Module m = St3Module();
+  using s3mfix::Cell;
+  m.patterns = {s3mfix::PatternOf({
+      Cell{0, 0, kS3mC5, 1, 64, 'H', 0x48},
+      Cell{1, 0, 255, 0, 255, 'H', 0x00},
+      Cell{2, 0, 255, 0, 255, 'H', 0x80},
       Cell{3, 0, 255, 0, 255, 'C', 0x00},
   })};
   m.orders = {0, 255};
@@ -339,6 +376,46 @@ const std::vector<Fixture>& Fixtures() {
            {44, 1000}, {48, 1000}, {52, 1000}, {56, 1000}, {60, 1000}, {64, 1000},
            {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000},
        }},
+      {"st3_top_st3.s3m",
+       [] { return St3SlideToTheTop(0x1320, 0x10, 0x20); },
+       {
+           {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000},
+           {64, 1000}, {64, 1176}, {64, 1427}, {64, 1814}, {64, 1894}, {64, 1894},
+           {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894},
+           {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894},
+       }},
+      {"st3_top_other.s3m",
+       [] { return St3SlideToTheTop(0x2214, 0x10, 0x20); },
+       {
+           {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000},
+           {64, 1000}, {64, 1176}, {64, 1427}, {64, 1814}, {64, 1894}, {64, 1894},
+           {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894},
+           {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894}, {64, 1894},
+       }},
+      {"st3_top_st3_free.s3m",
+       [] { return St3SlideToTheTop(0x1320, 0, 0x7F); },
+       {
+           {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0},
+           {64, 0}, {64, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+           {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+           {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+       }},
+      {"st3_top_other_free.s3m",
+       [] { return St3SlideToTheTop(0x2214, 0, 0x7F); },
+       {
+           {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0}, {64, 0},
+           {64, 0}, {64, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+           {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+           {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+       }},
+      {"st3_vibrato_memory.s3m",
+       St3VibratoMemory,
+       {
+           {64, 1000}, {64, 1000}, {64, 973}, {64, 950}, {64, 937}, {64, 931},
+           {64, 937}, {64, 937}, {64, 950}, {64, 973}, {64, 1000}, {64, 1029},
+           {64, 1055}, {64, 1055}, {64, 1079}, {64, 1056}, {64, 1000}, {64, 950},
+           {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000},
+       }},
   };
   return fixtures;
 }
@@ -356,8 +433,8 @@ TEST(TrackerEffects, Openmpt123StillPlaysTheFixturesAsTheTablesSay) {
     std::vector<TickSound> theirs = OpenmptTicks(f.build(), f.name, int(f.openmpt.size()) + 6);
     if (theirs.empty()) GTEST_SKIP() << "openmpt123 is not installed";
     theirs.resize(f.openmpt.size());
-    PrintTicks(theirs);
     ExpectTicks(theirs, f.openmpt);
+    if (::testing::Test::HasFailure()) PrintTicks(theirs);
   }
 }
 
