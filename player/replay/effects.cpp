@@ -417,6 +417,8 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
 
 void MapVolumeColumn(int channel, uint8_t v, NoteAndSample& ns) {
   uint8_t z = v & 0x0F;
+  // FT2: the column's fine volume slides set EAx's and EBx's memories, but a zero slides by nothing.
+  if (z == 0 && song->rules.ownSlideMemories && ((v >> 4) == 0x8 || (v >> 4) == 0x9)) return;
   switch (v >> 4) {
     case 0x6: ApplyRowEffect(channel, kFxVolumeSlide, z, ns); break;
     case 0x7: ApplyRowEffect(channel, kFxVolumeSlide, uint8_t(z << 4), ns); break;

@@ -189,6 +189,21 @@ std::vector<uint8_t> Ft2SlideMemories() {
   return xmfix::Build(m);
 }
 
+// The volume column's fine slides beside EAx and EBx.
+std::vector<uint8_t> Ft2VolumeColumnFineSlides() {
+  xmfix::Module m = XmSquare(0);
+  m.patterns[0].rows = 6;
+  m.patterns[0].data = XmRows({
+      {kC5, 1, 0x50, 0, 0},
+      {0, 0, 0x82, 0, 0},     // volume column fine down 2
+      {0, 0, 0, 0x0E, 0xB0},  // EB0: EBx's memory, which the column set
+      {0, 0, 0, 0x0E, 0xB4},  // down 4
+      {0, 0, 0x80, 0, 0},     // volume column fine down 0: nothing
+      {0, 0, 0x90, 0, 0},     // volume column fine up 0: nothing
+  });
+  return xmfix::Build(m);
+}
+
 std::vector<uint8_t> Ft2KeyOffWithoutEnvelope() {
   xmfix::Module m = XmSquare(0x400);
   m.patterns[0].rows = 8;
@@ -332,6 +347,16 @@ const std::vector<Fixture>& Fixtures() {
            {56, 944}, {56, 944}, {56, 944}, {56, 944}, {56, 944}, {56, 944},
            {56, 944}, {56, 944}, {56, 944}, {56, 944}, {56, 944}, {56, 944},
        }},
+      {"ft2_volume_column.xm",
+       Ft2VolumeColumnFineSlides,
+       {
+           {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000},
+           {62, 1000}, {62, 1000}, {62, 1000}, {62, 1000}, {62, 1000}, {62, 1000},
+           {60, 1000}, {60, 1000}, {60, 1000}, {60, 1000}, {60, 1000}, {60, 1000},
+           {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000},
+           {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000},
+           {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000}, {56, 1000},
+       }},
       {"ft2_key_off.xm",
        Ft2KeyOffWithoutEnvelope,
        {
@@ -436,6 +461,26 @@ TEST(TrackerEffects, Openmpt123StillPlaysTheFixturesAsTheTablesSay) {
     ExpectTicks(theirs, f.openmpt);
     if (::testing::Test::HasFailure()) PrintTicks(theirs);
   }
+}
+
+// A channel that only ever holds a pattern delay: ST3 plays it, so the row is held (openmpt123 plays
+// the song in 0.6 s, row 0 for 18 ticks); the faithful rules drop the channel, and row 1 follows
+// after 6 ticks.
+TEST(TrackerEffects, St3PlaysAChannelWithoutNotes) {
+  s3mfix::Module m = St3Module();
+  using s3mfix::Cell;
+  m.patterns = {s3mfix::PatternOf({
+      Cell{0, 0, kS3mC5, 1, 64, 0, 0},
+      Cell{0, 3, 255, 0, 255, 'S', 0xE2},
+      Cell{2, 0, 255, 0, 255, 'C', 0x00},
+  })};
+  m.orders = {0, 255};
+  OurTicks(s3mfix::Build(m), "st3_delay_channel.s3m", 1);
+  EXPECT_EQ(song->lastChannel, 3);
+  const std::vector<testing::RowRead> rows = testing::RunRows(40);
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_EQ(rows[0].row, 1);
+  EXPECT_GT(rows[0].tick, kSpeed);
 }
 
 }  // namespace
