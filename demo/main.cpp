@@ -8,6 +8,7 @@
 #include "demo/scene_runner.h"
 #include "demo/show_runner.h"
 #include "host/stop_signals.h"
+#include "player/control/context.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "quorv " QUORV_VERSION);
   CLI11_PARSE(app, argc, argv);
   host::CatchStopSignals();  // they end the run as Esc does, with the recordings finished
+  zrv::OwnInstance instance;  // the machine the show runs on and its player
 
   if (scene.empty()) return demo::RunShow(show);
   demo::SceneOptions options;

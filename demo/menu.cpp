@@ -4,6 +4,7 @@
 
 #include "gfx/screen.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "gfx/frame_clock.h"
+#include "platform/machine.h"
 
 namespace demo {
 

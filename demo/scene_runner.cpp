@@ -11,6 +11,7 @@
 #include "gfx/screen.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
 

@@ -34,7 +34,7 @@ struct SessionState {
 SessionState session;
 
 // A stop signal is Esc: the show or the scene ends its own way and the recorders finish their files.
-void PressEscOnStop(platform::Nanos) {
+void PressEscOnStop(void* /*the session*/, platform::Nanos) {
   if (host::StopSignal()) platform::KeyboardDeliver(platform::kScanEsc);
 }
 
@@ -75,7 +75,7 @@ bool SessionOpen(const SessionOptions& options, bool& headless, int& exitCode) {
     platform::Boot(profile, platform::TimeMode::Virtual);
   }
   session.headless = headless;
-  platform::AddRetraceListener(PressEscOnStop);
+  platform::AddRetraceListener(PressEscOnStop, nullptr);
   session.escAtSeconds = options.escAtSeconds;
   session.window = !headless;
   if (options.escAtSeconds >= 0) platform::KeyboardSchedule(Seconds(options.escAtSeconds), platform::kScanEsc);

@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/vga.h"
+#include "player/control/context.h"
 #include "player/control/player.h"
 #include "scenes/scenes.h"
 

@@ -7,6 +7,7 @@
 #include "demo/show.h"
 #include "demo/timeline.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 
 namespace demo {

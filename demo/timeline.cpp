@@ -1,6 +1,7 @@
 #include "demo/timeline.h"
 
 #include "demo/show.h"
+#include "platform/machine.h"
 #include "player/control/player.h"
 
 namespace demo {

@@ -3,6 +3,7 @@
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/pit.h"
 #include "platform/ports.h"
 

@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 
 namespace gfx {

@@ -3,6 +3,8 @@
 // pictures depend on that order.
 #include "gfx/primitives.h"
 
+#include "platform/machine.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif

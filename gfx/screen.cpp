@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/bios.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/vga.h"
 

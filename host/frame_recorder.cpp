@@ -16,6 +16,7 @@
 
 #include "host/colour.h"
 #include "host/output_path.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/vga.h"
 
@@ -153,7 +154,7 @@ void RecordShots(Nanos now, uint64_t frame) {
 
 // A boot drops the retrace listeners and none can be removed, so each start adds one. Extra calls
 // for the same retrace find the frame unchanged or its shots taken, and write nothing.
-void OnRetrace(Nanos now) {
+void OnRetrace(void* /*one recorder*/, Nanos now) {
   if (!recorder.active) return;
   if (recorder.shots.empty()) {
     RecordChanged(now);
@@ -205,7 +206,7 @@ bool FrameRecorderStart(const std::string& dir, const std::vector<double>& shotS
   recorder.active = true;
   recorder.dir = dir;
   recorder.shots = std::move(shots);
-  platform::AddRetraceListener(OnRetrace);
+  platform::AddRetraceListener(OnRetrace, nullptr);
   return true;
 }
 

@@ -32,7 +32,7 @@ void Draw(std::string text) {
   progress.shownChars = text.size();
 }
 
-void OnRetrace(platform::Nanos now) {
+void OnRetrace(void* /*one line*/, platform::Nanos now) {
   if (!progress.active) return;
   int64_t second = now / platform::kNanosPerSecond;
   if (second == progress.lastSecond) return;
@@ -61,7 +61,7 @@ void ProgressLineStart(double totalSeconds) {
   if (!isatty(STDERR_FILENO)) return;
   progress.active = true;
   progress.totalSeconds = totalSeconds;
-  platform::AddRetraceListener(OnRetrace);
+  platform::AddRetraceListener(OnRetrace, nullptr);
 }
 
 void ProgressLineStop() {

@@ -44,10 +44,10 @@ void PopFrame(Shared& s, int16_t* out) {
   --s.count;
 }
 
-void Callback(void*, Uint8* stream, int bytes) {
+void Callback(void* shared, Uint8* stream, int bytes) {
   auto* out = reinterpret_cast<int16_t*>(stream);
   size_t wanted = size_t(bytes) / 4;
-  Shared& s = state.shared;
+  Shared& s = *static_cast<Shared*>(shared);
   std::lock_guard guard(s.lock);
   if (!s.started && s.count >= kTargetFrames) s.started = true;
   if (!s.started || s.paused) {
@@ -87,6 +87,7 @@ bool OpenDevice(uint32_t rate, std::string& error) {
   want.channels = 2;
   want.samples = kDeviceFrames;
   want.callback = Callback;
+  want.userdata = &state.shared;
   state.device = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts what differs
   if (!state.device) {
     error = std::string("cannot open the sound device: ") + Sdl().GetError();
@@ -103,7 +104,7 @@ bool OpenDevice(uint32_t rate, std::string& error) {
   return true;
 }
 
-void Sink(const int16_t* frames, uint32_t count, uint32_t rate) {
+void Sink(void* /*one device*/, const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!state.device) return;
   if (rate != state.rate) {
     std::string error;
@@ -140,12 +141,12 @@ bool SoundDeviceOpen(std::string& error) {
     state.audioStarted = true;
   }
   if (!state.device && !OpenDevice(kOpenRate, error)) return false;
-  platform::AddSoundSink(Sink);
+  platform::AddSoundSink(Sink, nullptr);
   return true;
 }
 
 void SoundDeviceClose() {
-  platform::RemoveSoundSink(Sink);
+  platform::RemoveSoundSink(Sink, nullptr);
   if (state.device) Sdl().CloseAudioDevice(state.device);
   state.device = 0;
   state.rate = 0;

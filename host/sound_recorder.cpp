@@ -39,7 +39,7 @@ void WriteUnwritten() {
   recorder.unwritten.clear();
 }
 
-void Sink(const int16_t* frames, uint32_t count, uint32_t rate) {
+void Sink(void* /*one recorder*/, const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!recorder.recording || recorder.failed) return;
   if (!recorder.started && !Begin(rate)) return;
   recorder.unwritten.insert(recorder.unwritten.end(), frames, frames + kChannels * count);
@@ -57,13 +57,13 @@ bool SoundRecorderStart(const std::string& path, std::string& error) {
   recorder = RecorderState{};
   if (!writer.Prepare(path, error)) return false;
   recorder.recording = true;
-  platform::AddSoundSink(Sink);
+  platform::AddSoundSink(Sink, nullptr);
   return true;
 }
 
 bool SoundRecorderStop(std::string& error) {
   if (!recorder.recording) return true;
-  platform::RemoveSoundSink(Sink);  // hands over what the card still holds
+  platform::RemoveSoundSink(Sink, nullptr);  // hands over what the card still holds
   recorder.recording = false;
   if (!recorder.started && !recorder.failed) {
     if (writer.TargetExisted()) {

@@ -8,6 +8,7 @@
 #include "host/stop_signals.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
 
 namespace host {

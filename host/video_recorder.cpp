@@ -17,6 +17,7 @@
 
 #include "host/colour.h"
 #include "host/output_path.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/soundblaster.h"
 #include "platform/vga.h"
@@ -101,7 +102,7 @@ void WriteAll(const uint8_t* bytes, size_t count) {
 }
 
 // Every retrace is one video frame; text mode shows as black.
-void OnRetrace(platform::Nanos) {
+void OnRetrace(void* /*one recorder*/, platform::Nanos) {
   if (!video.recording) return;
   if (platform::VgaMode() == platform::kGraphicsMode) {
     const platform::Dac& dac = platform::VgaDac();
@@ -115,7 +116,7 @@ void OnRetrace(platform::Nanos) {
   WriteAll(video.rgb.data(), video.rgb.size());
 }
 
-void OnSound(const int16_t* frames, uint32_t count, uint32_t rate) {
+void OnSound(void* /*one recorder*/, const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!video.recording || !video.sound) return;
   if (video.soundRate == 0) video.soundRate = rate;
   if (std::fwrite(frames, sizeof(int16_t) * 2, count, video.sound) != count) video.writeFailed = true;
@@ -156,15 +157,15 @@ bool VideoRecorderStart(const std::string& path, std::string& error) {
     return false;
   }
   video.recording = true;
-  platform::AddRetraceListener(OnRetrace);
-  platform::AddSoundSink(OnSound);
+  platform::AddRetraceListener(OnRetrace, nullptr);
+  platform::AddSoundSink(OnSound, nullptr);
   return true;
 }
 
 bool VideoRecorderStop(std::string& error) {
   if (!video.recording) return true;
   video.recording = false;
-  platform::RemoveSoundSink(OnSound);
+  platform::RemoveSoundSink(OnSound, nullptr);
   close(video.pipe);
   std::fclose(video.sound);
   bool ok = Succeeded(video.encoder) && !video.writeFailed;

@@ -13,6 +13,7 @@
 #include "host/scan_codes.h"
 #include "host/sdl_library.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/vga.h"
 
@@ -131,7 +132,7 @@ void MakeWindow() {
   Sdl().SetWindowMinimumSize(state.window, platform::kScreenWidth, platform::kScreenWidth * 3 / 4);
 }
 
-void OnRetrace(platform::Nanos) {
+void OnRetrace(void* /*one window*/, platform::Nanos) {
   uint64_t frame = platform::VgaFrameNumber();
   if (!state.videoStarted || frame == state.lastFrame) return;
   state.lastFrame = frame;
@@ -210,7 +211,7 @@ bool WindowOpen(bool fullScreen, std::string& error) {
     state.swallowed.reset();
   }
   state.lastFrame = kNoFrame;
-  platform::AddRetraceListener(OnRetrace);
+  platform::AddRetraceListener(OnRetrace, nullptr);
   return true;
 }
 

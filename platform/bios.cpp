@@ -1,6 +1,7 @@
 #include "platform/bios.h"
 
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
 #include "platform/vga.h"

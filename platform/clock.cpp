@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
@@ -53,11 +54,6 @@ void SleepUntilHost(Nanos time) {
 }
 
 }  // namespace
-
-namespace {
-ClockState programClock;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local ClockState* clock = &programClock;
 
 void ClockSourcesReset(TimeMode mode) {
   clock->mode = mode;

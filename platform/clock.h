@@ -7,6 +7,8 @@
 #include <vector>
 #include <chrono>
 
+#include "platform/bound.h"
+
 namespace platform {
 
 using Nanos = int64_t;
@@ -57,6 +59,6 @@ struct ClockState {
   Nanos nextEvent = kNever;  // valid while nextKnown
   bool nextKnown = false;
 };
-extern constinit thread_local ClockState* clock;
+inline constexpr InMachine<ClockState, [](auto& m) -> auto& { return m.clock; }> clock{};
 
 }  // namespace platform

@@ -53,4 +53,21 @@ void AppendUtf8(std::string& out, char16_t c) {
   }
 }
 
+std::string Cp437Text(const char* chars, size_t n) {
+  constexpr uint8_t kFirstPrintable = 0x20, kDelete = 0x7F;
+  std::string text;
+  size_t kept = 0;
+  for (size_t i = 0; i < n && chars[i] != '\0'; ++i) {
+    const uint8_t b = uint8_t(chars[i]);
+    if (b < kFirstPrintable || b == kDelete) {
+      text += ' ';
+      continue;
+    }
+    AppendUtf8(text, Cp437Glyph(b));
+    if (b != ' ') kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/machine.h"
 #include "platform/pic.h"
 
 namespace platform {
@@ -43,11 +44,6 @@ InterruptHandler HandlerAt(FarPtr code) {
 }
 
 }  // namespace
-
-namespace {
-CpuState programCpu;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local CpuState* cpu = &programCpu;
 
 FarPtr CodeAddress(InterruptHandler handler) {
   CodeTable& table = Code();

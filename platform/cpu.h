@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 #include <vector>
 
@@ -63,6 +64,6 @@ struct CpuState {
   int handlerDepth = 0;
   bool v86 = false;
 };
-extern constinit thread_local CpuState* cpu;
+inline constexpr InMachine<CpuState, [](auto& m) -> auto& { return m.cpu; }> cpu{};
 
 }  // namespace platform

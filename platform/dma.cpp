@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 
@@ -142,11 +143,6 @@ void CopyRun(uint32_t address, uint32_t width, bool down, uint8_t* to, uint32_t 
 }
 
 }  // namespace
-
-namespace {
-DmaState programDma;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local DmaState* dma = &programDma;
 
 void DmaReset() {
   *dma = DmaState{};

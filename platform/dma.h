@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
+
 namespace platform {
 
 constexpr uint16_t kDma8Command = 0x08;
@@ -67,6 +69,6 @@ struct Controller {
 struct DmaState {
   Controller controllers[2];  // bytes (channels 0..3), words (channels 4..7)
 };
-extern constinit thread_local DmaState* dma;
+inline constexpr InMachine<DmaState, [](auto& m) -> auto& { return m.dma; }> dma{};
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/memory_stream.h"
 
 extern char** environ;
@@ -229,11 +230,6 @@ uint16_t Transfer(uint8_t function, uint16_t handle, FarPtr buffer, uint16_t cou
 }
 
 }  // namespace
-
-namespace {
-DosState programDos;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local DosState* dos = &programDos;
 
 void SetConsoleHooks(ConsoleHooks hooks) { dos->console = hooks; }
 void ConsoleWrite(const uint8_t* bytes, size_t count) { dos->console.write(bytes, count); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 
 namespace platform {
@@ -74,6 +75,6 @@ struct DosState {
   ConsoleHooks console{};
   std::vector<MemoryFile> memoryFiles;
 };
-extern constinit thread_local DosState* dos;
+inline constexpr InMachine<DosState, [](auto& m) -> auto& { return m.dos; }> dos{};
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
@@ -109,11 +110,6 @@ void Int67(Registers& r) {
 }
 
 }  // namespace
-
-namespace {
-EmsState programEms;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local EmsState* ems = &programEms;
 
 void EmsReset(uint32_t emsBytes) {
   uint32_t pages = std::min<uint32_t>(emsBytes / kEmsPageBytes, 0xFFFF);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 #include <vector>
 
@@ -45,6 +46,6 @@ struct EmsState {
   std::vector<EmsHandle> handles;
   int32_t slotPage[kEmsFrameSlots] = {kUnmapped, kUnmapped, kUnmapped, kUnmapped};
 };
-extern constinit thread_local EmsState* ems;
+inline constexpr InMachine<EmsState, [](auto& m) -> auto& { return m.ems; }> ems{};
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/profile.h"
 #include "platform/runtime.h"
 
@@ -23,11 +24,6 @@ void LowerTop() {
 }
 
 }  // namespace
-
-namespace {
-HeapState programHeap;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local HeapState* heap = &programHeap;
 
 void HeapReset(uint32_t heapBytes) {
   *heap = HeapState{};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 #include <vector>
 
@@ -33,6 +34,6 @@ struct HeapState {
   uint32_t top = 0;                // first byte never handed out (the heap pointer)
   std::vector<FreeBlock> freeList;  // sorted by address, never adjacent to each other or the top
 };
-extern constinit thread_local HeapState* heap;
+inline constexpr InMachine<HeapState, [](auto& m) -> auto& { return m.heap; }> heap{};
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/machine.h"
 #include "platform/ports.h"
 
 namespace platform {
@@ -22,11 +23,6 @@ void Fire(Nanos now) {
 }
 
 }  // namespace
-
-namespace {
-KeyboardState programKeyboard;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local KeyboardState* keyboard = &programKeyboard;
 
 void KeyboardReset() {
   *keyboard = KeyboardState{};

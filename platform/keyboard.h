@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/clock.h"
 #include <map>
 
@@ -23,6 +24,6 @@ struct KeyboardState {
   uint8_t lastScanCode = 0;
   std::multimap<Nanos, uint8_t> scheduled;
 };
-extern constinit thread_local KeyboardState* keyboard;
+inline constexpr InMachine<KeyboardState, [](auto& m) -> auto& { return m.keyboard; }> keyboard{};
 
 }  // namespace platform

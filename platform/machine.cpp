@@ -20,10 +20,7 @@
 #include "platform/xms.h"
 
 namespace platform {
-namespace {
-Profile programProfile;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local Profile* machineProfile = &programProfile;
+constinit thread_local Bound bound;
 
 void Boot(const Profile& profile, TimeMode mode) {
   *machineProfile = profile;
@@ -46,12 +43,6 @@ void Boot(const Profile& profile, TimeMode mode) {
   HeapReset(profile.heapBytes);
   RuntimeReset();
 }
-
-MachineBinding::MachineBinding(Machine& m)
-    : profile_(machineProfile, m.profile), memory_(memory, m.memory), cpu_(cpu, m.cpu), clock_(clock, m.clock),
-      ports_(ports, m.ports), pic_(pic, m.pic), pit_(pit, m.pit), keyboard_(keyboard, m.keyboard), vga_(vga, m.vga),
-      dma_(dma, m.dma), soundBlaster_(sb, m.soundBlaster), mpu_(mpu, m.mpu), dos_(dos, m.dos), ems_(ems, m.ems),
-      xms_(xms, m.xms), heap_(heap, m.heap), runtime_(runtime, m.runtime) {}
 
 const Profile& MachineProfile() { return *machineProfile; }
 

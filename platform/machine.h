@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/binding.h"
+#include "platform/bound.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/dma.h"
@@ -25,11 +25,10 @@
 
 namespace platform {
 
-extern constinit thread_local Profile* machineProfile;
+inline constexpr InMachine<Profile, [](auto& m) -> auto& { return m.profile; }> machineProfile{};
 
-// Every piece's state of one virtual PC. A program runs on the machine its pieces start with; a
-// program that runs several (a library player owns one each) binds one to the calling thread for
-// as long as it works on it.
+// Every piece's state of one virtual PC, as it powers on; the one bound to the calling thread is the
+// one its pieces work on.
 struct Machine {
   Profile profile;
   MemoryState memory;
@@ -48,30 +47,6 @@ struct Machine {
   XmsState xms;
   HeapState heap;
   RuntimeState runtime;
-};
-
-class MachineBinding {
- public:
-  explicit MachineBinding(Machine& m);
-
- private:
-  Binding<Profile> profile_;
-  Binding<MemoryState> memory_;
-  Binding<CpuState> cpu_;
-  Binding<ClockState> clock_;
-  Binding<PortsState> ports_;
-  Binding<PicState> pic_;
-  Binding<PitState> pit_;
-  Binding<KeyboardState> keyboard_;
-  Binding<VgaState> vga_;
-  Binding<DmaState> dma_;
-  Binding<CardState> soundBlaster_;
-  Binding<MpuState> mpu_;
-  Binding<DosState> dos_;
-  Binding<EmsState> ems_;
-  Binding<XmsState> xms_;
-  Binding<HeapState> heap_;
-  Binding<RuntimeState> runtime_;
 };
 
 void Boot(const Profile& profile, TimeMode mode);

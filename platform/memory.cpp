@@ -3,14 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "platform/machine.h"
 #include "platform/spare_blocks.h"
 
 namespace platform {
-
-namespace {
-MemoryState programMemory;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local MemoryState* memory = &programMemory;
 
 ZeroedBytes::ZeroedBytes(size_t size) : bytes_(static_cast<uint8_t*>(TakeBlock(size, true))), size_(size) {}
 

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/bound.h"
+
 namespace platform {
 
 struct FarPtr {
@@ -70,7 +72,7 @@ struct MemoryState {
   ZeroedBytes bytes;         // real-mode memory followed by extended memory
   bool flatAccess = false;  // segment limits of 4 GB are in force
 };
-extern constinit thread_local MemoryState* memory;
+inline constexpr InMachine<MemoryState, [](auto& m) -> auto& { return m.memory; }> memory{};
 
 void MemoryReset(uint32_t extendedBytes);
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 
+#include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/soundblaster.h"
 
@@ -50,11 +51,6 @@ void Fire(Nanos now) {
 }
 
 }  // namespace
-
-namespace {
-MpuState programMpu;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local MpuState* mpu = &programMpu;
 
 void Mpu401Reset(const Profile& profile) {
   *mpu = MpuState{};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include <map>
@@ -38,6 +39,6 @@ struct MpuState {
   std::deque<uint8_t> input;    // bytes from the cable
   std::multimap<Nanos, uint8_t> scheduled;
 };
-extern constinit thread_local MpuState* mpu;
+inline constexpr InMachine<MpuState, [](auto& m) -> auto& { return m.mpu; }> mpu{};
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/pic.h"
 
+#include "platform/machine.h"
 #include "platform/ports.h"
 
 namespace platform {
@@ -66,11 +67,6 @@ void WritePort(uint16_t port, uint8_t value) {
 }
 
 }  // namespace
-
-namespace {
-PicState programPic;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local PicState* pic = &programPic;
 
 void PicReset() {
   *pic = PicState{};

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
+
 namespace platform {
 
 constexpr uint16_t kPicMasterCommand = 0x20;
@@ -35,6 +37,6 @@ struct Chip {
 struct PicState {
   Chip master, slave;
 };
-extern constinit thread_local PicState* pic;
+inline constexpr InMachine<PicState, [](auto& m) -> auto& { return m.pic; }> pic{};
 
 }  // namespace platform

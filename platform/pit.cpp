@@ -1,5 +1,6 @@
 #include "platform/pit.h"
 
+#include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
 
@@ -78,11 +79,6 @@ void WriteCommand(uint16_t, uint8_t value) {
 }
 
 }  // namespace
-
-namespace {
-PitState programPit;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local PitState* pit = &programPit;
 
 void PitReset() {
   *pit = PitState{};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/clock.h"
 
 namespace platform {
@@ -37,6 +38,6 @@ struct PitState {
   Nanos start = 0;      // when the current count was loaded
   uint64_t periods = 0;  // IRQs raised since start
 };
-extern constinit thread_local PitState* pit;
+inline constexpr InMachine<PitState, [](auto& m) -> auto& { return m.pit; }> pit{};
 
 }  // namespace platform

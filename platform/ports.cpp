@@ -5,12 +5,9 @@
 
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 
 namespace platform {
-namespace {
-PortsState programPorts;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local PortsState* ports = &programPorts;
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/bound.h"
+
 namespace platform {
 
 using PortRead = uint8_t (*)(uint16_t port);
@@ -41,6 +43,6 @@ struct PortsState {
     uint16_t port = 0;
   } lastRead;
 };
-extern constinit thread_local PortsState* ports;
+inline constexpr InMachine<PortsState, [](auto& m) -> auto& { return m.ports; }> ports{};
 
 }  // namespace platform

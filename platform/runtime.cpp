@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
-
-RuntimeState programRuntime;  // the program's own machine; a library player binds its own
 
 void RunExitProcs() {
   while (!runtime->exitProcs.empty()) {
@@ -26,7 +25,6 @@ const char* RunErrorName(int code) {
 }
 
 }  // namespace
-constinit thread_local RuntimeState* runtime = &programRuntime;
 
 void Halt(int code) { throw ProgramExit{code}; }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bound.h"
+
 namespace platform {
 
 constexpr int kHeapOverflow = 203;
@@ -33,6 +35,6 @@ void RuntimeReset();
 struct RuntimeState {
   std::vector<ExitProc> exitProcs;
 };
-extern constinit thread_local RuntimeState* runtime;
+inline constexpr InMachine<RuntimeState, [](auto& m) -> auto& { return m.runtime; }> runtime{};
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/dma.h"
+#include "platform/machine.h"
 #include "platform/mpu401.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
@@ -96,7 +97,7 @@ void FlushSinks() {
   if (sb->pending.empty()) return;
   uint32_t count = uint32_t(sb->pending.size() / 2);
   uint32_t rate = FrameRate();
-  for (SoundSink sink : sb->sinks) sink(sb->pending.data(), count, rate);
+  for (const SoundSinkEntry& e : sb->sinks) e.sink(e.user, sb->pending.data(), count, rate);
   sb->pending.clear();
 }
 
@@ -392,11 +393,6 @@ void WritePort(uint16_t port, uint8_t value) {
 
 }  // namespace
 
-namespace {
-CardState programSb;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local CardState* sb = &programSb;
-
 void SoundBlasterReset(const Profile& profile) {
   *sb = CardState{};
   sb->kind = profile.card;
@@ -423,17 +419,18 @@ void SoundBlasterReset(const Profile& profile) {
   AddEventSource({Next, Fire, true});
 }
 
-void AddSoundSink(SoundSink sink, SinkPace pace) {
-  if (std::find(sb->sinks.begin(), sb->sinks.end(), sink) != sb->sinks.end()) return;
-  sb->sinks.push_back(sink);
-  if (pace == SinkPace::Live) sb->liveSinks.push_back(sink);
+void AddSoundSink(SoundSink sink, void* user, SinkPace pace) {
+  const SoundSinkEntry entry{sink, user};
+  if (std::find(sb->sinks.begin(), sb->sinks.end(), entry) != sb->sinks.end()) return;
+  sb->sinks.push_back(entry);
+  if (pace == SinkPace::Live) sb->liveSinks.push_back(entry);
   ClockScheduleChanged();
 }
 
-void RemoveSoundSink(SoundSink sink) {
+void RemoveSoundSink(SoundSink sink, void* user) {
   FlushSinks();
-  std::erase(sb->sinks, sink);
-  std::erase(sb->liveSinks, sink);
+  std::erase(sb->sinks, SoundSinkEntry{sink, user});
+  std::erase(sb->liveSinks, SoundSinkEntry{sink, user});
   ClockScheduleChanged();
 }
 void SoundBlasterFlush() { FlushSinks(); }

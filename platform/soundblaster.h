@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include <vector>
@@ -34,8 +35,14 @@ constexpr uint8_t kSbStatus8Bit = 0x01;
 constexpr uint8_t kSbStatus16Bit = 0x02;
 constexpr uint8_t kSbStatusMpu = 0x04;
 
-// Every frame the card plays, as 16-bit signed stereo (left, right) at the rate it plays them.
-using SoundSink = void (*)(const int16_t* frames, uint32_t count, uint32_t rate);
+// Every frame the card plays, as 16-bit signed stereo (left, right) at the rate it plays them,
+// handed to the sink's owner (user).
+using SoundSink = void (*)(void* user, const int16_t* frames, uint32_t count, uint32_t rate);
+struct SoundSinkEntry {
+  SoundSink sink;
+  void* user;
+  bool operator==(const SoundSinkEntry&) const = default;
+};
 
 // How soon a sink wants the frames played: a live listener in small batches, one that reads them
 // only when it asks (by flushing) at the ends of the card's blocks, so that no batch costs an event.
@@ -43,8 +50,8 @@ enum class SinkPace : uint8_t { Live, Blocks };
 
 void SoundBlasterReset(const Profile& profile);
 // A boot forgets every sink; adding one twice keeps one.
-void AddSoundSink(SoundSink sink, SinkPace pace = SinkPace::Live);
-void RemoveSoundSink(SoundSink sink);
+void AddSoundSink(SoundSink sink, void* user, SinkPace pace = SinkPace::Live);
+void RemoveSoundSink(SoundSink sink, void* user);
 // Hands the frames played so far to the sinks at once.
 void SoundBlasterFlush();
 // The line the card drives may have changed (its MPU-401 shares it). retrigger: the MPU-401 has
@@ -128,9 +135,9 @@ struct CardState {
   uint64_t blocksPlayed = 0;
   uint64_t framesPlayed = 0;
   std::vector<int16_t, UnclearedAllocator<int16_t>> pending;  // frames not yet handed to the sinks
-  std::vector<SoundSink> sinks;
-  std::vector<SoundSink> liveSinks;  // those of sinks that listen live
+  std::vector<SoundSinkEntry> sinks;
+  std::vector<SoundSinkEntry> liveSinks;  // those of sinks that listen live
 };
-extern constinit thread_local CardState* sb;
+inline constexpr InMachine<CardState, [](auto& m) -> auto& { return m.soundBlaster; }> sb{};
 
 }  // namespace platform

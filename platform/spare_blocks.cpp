@@ -16,7 +16,7 @@ namespace {
 // a few megabytes, and a large block (whose clearing would cost more than fresh zero pages) is freed.
 constexpr size_t kLargestSpare = size_t(2) << 20;
 
-// Once the thread's spares are gone, blocks that outlive them (the program's own machine's) are
+// Once the thread's spares are gone, blocks that outlive them (a machine that ends after them) are
 // freed at once.
 constinit thread_local bool sparesGone = false;
 

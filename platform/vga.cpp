@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
 
@@ -113,16 +114,11 @@ void Fire(Nanos now) {
     ++vga->frames;
     vga->frameStart = vga->nextFrameStart;
     vga->nextFrameStart = FrameStart(vga->frames + 1);
-    for (RetraceListener listener : vga->listeners) listener(vga->frameStart);
+    for (const RetraceListenerEntry& e : vga->listeners) e.listener(e.user, vga->frameStart);
   }
 }
 
 }  // namespace
-
-namespace {
-VgaState programVga;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local VgaState* vga = &programVga;
 
 void VgaReset() {
   *vga = VgaState{};
@@ -148,6 +144,6 @@ void VgaSetMode(uint8_t mode) {
 uint8_t VgaMode() { return vga->mode; }
 const Dac& VgaDac() { return vga->dac; }
 uint64_t VgaFrameNumber() { return vga->frames; }
-void AddRetraceListener(RetraceListener listener) { vga->listeners.push_back(listener); }
+void AddRetraceListener(RetraceListener listener, void* user) { vga->listeners.push_back({listener, user}); }
 
 }  // namespace platform

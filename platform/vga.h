@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/clock.h"
 #include <vector>
 
@@ -38,9 +39,14 @@ uint8_t VgaMode();
 const Dac& VgaDac();
 uint64_t VgaFrameNumber();  // retraces begun since boot
 
-// Called at the start of every vertical retrace: the moment a host shows the screen.
-using RetraceListener = void (*)(Nanos now);
-void AddRetraceListener(RetraceListener listener);
+// Called at the start of every vertical retrace, with its owner (user): the moment a host shows
+// the screen.
+using RetraceListener = void (*)(void* user, Nanos now);
+struct RetraceListenerEntry {
+  RetraceListener listener;
+  void* user;
+};
+void AddRetraceListener(RetraceListener listener, void* user);
 
 struct VgaState {
   uint8_t mode = kTextMode;
@@ -51,8 +57,8 @@ struct VgaState {
   Nanos frameStart = 0;  // when the last one began
   Nanos nextFrameStart = FrameStart(1);
   Nanos lastTransition = 0;  // the latest status change already passed
-  std::vector<RetraceListener> listeners;
+  std::vector<RetraceListenerEntry> listeners;
 };
-extern constinit thread_local VgaState* vga;
+inline constexpr InMachine<VgaState, [](auto& m) -> auto& { return m.vga; }> vga{};
 
 }  // namespace platform

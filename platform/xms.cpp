@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
@@ -112,11 +113,6 @@ void Int2F(Registers& r) {
 }
 
 }  // namespace
-
-namespace {
-XmsState programXms;  // the program's own machine; a library player binds its own
-}  // namespace
-constinit thread_local XmsState* xms = &programXms;
 
 void XmsReset(uint32_t xmsBytes) {
   *xms = XmsState{};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 #include <vector>
 
@@ -39,6 +40,6 @@ struct XmsState {
   uint32_t totalKb = 0;
   std::vector<XmsBlock> blocks;  // index = handle - 1
 };
-extern constinit thread_local XmsState* xms;
+inline constexpr InMachine<XmsState, [](auto& m) -> auto& { return m.xms; }> xms{};
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "scenes/dots.h"
 
 #include "gfx/screen.h"
+#include "platform/machine.h"
 
 namespace scenes {
 

@@ -4,6 +4,7 @@
 
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
+#include "platform/machine.h"
 #include "scenes/common.h"
 
 namespace scenes {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gfx/pcx.h"
+#include "platform/machine.h"
 #include "scenes/common.h"
 
 namespace scenes {

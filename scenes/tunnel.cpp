@@ -8,6 +8,7 @@
 
 #include "gfx/pcx.h"
 #include "gfx/primitives.h"
+#include "platform/machine.h"
 #include "scenes/common.h"
 
 namespace scenes {

@@ -62,9 +62,11 @@ struct Captured {
   std::vector<uint32_t> rates;
 };
 inline Captured captured;
-inline void CaptureSink(const int16_t* frames, uint32_t count, uint32_t rate) {
-  captured.frames.insert(captured.frames.end(), frames, frames + 2 * count);
-  captured.rates.push_back(rate);
+// Keeps the frames in the Captured it is given as its user.
+inline void CaptureSink(void* into, const int16_t* frames, uint32_t count, uint32_t rate) {
+  Captured& c = *static_cast<Captured*>(into);
+  c.frames.insert(c.frames.end(), frames, frames + 2 * count);
+  c.rates.push_back(rate);
 }
 
 // The card's interrupt: counted, with the times it came, acknowledged at ackPort and ended.

@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/soundblaster.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/dma_buffer.h"
 #include "player/control/player.h"
 #include "player/mem/song_heap.h"
@@ -18,7 +19,7 @@
 namespace {
 
 uint64_t framesHeard = 0;
-void Discard(const int16_t*, uint32_t count, uint32_t) { framesHeard += count; }
+void Discard(void* heard, const int16_t*, uint32_t count, uint32_t) { *static_cast<uint64_t*>(heard) += count; }
 
 void BM_CardFrames(benchmark::State& state) {
   const uint8_t mode = uint8_t(state.range(0));
@@ -33,7 +34,7 @@ void BM_CardFrames(benchmark::State& state) {
   bool limited = false;
   zrv::SetRate(44100, mode, limited);
   zrv::StartOutput(mode);
-  platform::AddSoundSink(Discard, pace);
+  platform::AddSoundSink(Discard, &framesHeard, pace);
   framesHeard = 0;
   for (auto _ : state) {
     platform::RunUntil(platform::Now() + platform::kNanosPerSecond / 10);
@@ -49,4 +50,9 @@ BENCHMARK(BM_CardFrames)->ArgsProduct({{1, 3}, {int(platform::SinkPace::Live), i
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  zrv::OwnInstance instance;  // what the benchmarks run on
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

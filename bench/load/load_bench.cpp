@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "player/control/context.h"
 #include "player/control/load_driver.h"
 #include "player/mem/errors.h"
 
@@ -31,6 +32,7 @@ void LoadSong(benchmark::State& state, std::string file, std::string machine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zrv::OwnInstance instance;  // what the benchmarks run on
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(QUORV_CORPUS_DIR)) {
     if (e.path().extension() == ".xm") files.push_back(e.path().string());

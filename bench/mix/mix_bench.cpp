@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/machine.h"
+#include "player/control/context.h"
 #include "player/mix/mixer.h"
 #include "tests/replay/harness.h"
 
@@ -234,6 +235,7 @@ void RegisterSongs() {
 }  // namespace zrv
 
 int main(int argc, char** argv) {
+  zrv::OwnInstance instance;  // what the benchmarks run on
   benchmark::Initialize(&argc, argv);
   zrv::RegisterRoutines();
   zrv::RegisterSongs();

@@ -193,4 +193,10 @@ BENCHMARK(BM_TunnelPrecalc);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  platform::Machine machine;  // what the benchmarks draw on
+  platform::Binding binding({&machine});
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

@@ -1,5 +1,5 @@
 // Frames pulled through the virtual card: the card's output is caught by a sound sink into the
-// player bound to the thread, and handed out from the song's first frame to its end.
+// player that started it, and handed out from the song's first frame to its end.
 #include <algorithm>
 
 #include "platform/clock.h"
@@ -10,8 +10,6 @@
 #include "player/replay/tick_clock.h"
 
 namespace zrv {
-
-constinit thread_local Instance* currentInstance = nullptr;
 
 namespace {
 
@@ -30,8 +28,8 @@ void HandOut(const int16_t* from, size_t n, int16_t* out) {
   }
 }
 
-void Capture(const int16_t* frames, uint32_t count, uint32_t /*rate*/) {
-  Instance& in = *currentInstance;
+void Capture(void* instance, const int16_t* frames, uint32_t count, uint32_t /*rate*/) {
+  Instance& in = *static_cast<Instance*>(instance);
   uint32_t dropped = uint32_t(std::min<uint64_t>(in.stale, count));
   in.stale -= dropped;
   in.heardSince += count - dropped;
@@ -50,10 +48,9 @@ void Capture(const int16_t* frames, uint32_t count, uint32_t /*rate*/) {
   in.heard.insert(in.heard.end(), frames, frames + 2 * count);
 }
 
-Position StartPosition(uint64_t frame) {
+Position StartPosition(const Instance& in, uint64_t frame) {
   uint8_t order = replay->orderPosition;
-  return {order, song->orders[order], replay->row, replay->speed, replay->tempo,
-          double(frame) / currentInstance->rate};
+  return {order, song->orders[order], replay->row, replay->speed, replay->tempo, double(frame) / in.rate};
 }
 
 // The rows begun before the next frame to hand out give the position.
@@ -82,7 +79,7 @@ void StrikeSampleKey() {
 
 void Rewind(Instance& in) {
   if (!in.started) {
-    platform::AddSoundSink(Capture, platform::SinkPace::Blocks);
+    platform::AddSoundSink(Capture, &in, platform::SinkPace::Blocks);
     PlayerStart();
     in.stale = cycle->dmaBytes / OutputFrameBytes();  // the silent buffer the card starts with
     in.rate = platform::SoundBlasterState().frameRate;
@@ -102,13 +99,13 @@ void Rewind(Instance& in) {
   in.heard.clear();
   in.heardTaken = 0;
   in.heardSince = in.epochStart = in.framesOut = 0;
-  in.position = StartPosition(0);
+  in.position = StartPosition(in, 0);
   StrikeSampleKey();
 }
 
 void ContinueFromTickClock(Instance& in) {
   in.epochStart = in.framesOut = timeline->framesMixed;
-  in.position = StartPosition(in.framesOut);
+  in.position = StartPosition(in, in.framesOut);
   FollowRows(in);
 }
 

@@ -1,15 +1,15 @@
-// What a library Player owns: its virtual PC, its player state and what it has handed out, and the
-// binding that makes them the calling thread's while one of its methods runs.
+// What a library Player owns: its virtual PC, its player state and what it has handed out; each of
+// its methods binds the first two to the calling thread while it runs.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "zrv/zrv.h"
 #include "platform/machine.h"
 #include "platform/spare_blocks.h"
 #include "player/control/context.h"
+#include "zrv/zrv.h"
 
 namespace zrv {
 
@@ -42,19 +42,8 @@ struct Instance {
   uint64_t rowsPlayed = 0;
 };
 
-// The instance's machine and player are the calling thread's for the binding's life.
-class InstanceBinding {
- public:
-  explicit InstanceBinding(Instance& instance);
-
- private:
-  platform::MachineBinding machine_;
-  PlayerBinding player_;
-  platform::Binding<Instance> current_;
-};
-
-// The instance bound to the calling thread (the card's frames go to it).
-extern constinit thread_local Instance* currentInstance;
+// The record that makes the instance's machine and player the calling thread's.
+inline platform::Bound BoundTo(Instance& instance) { return BoundTo(instance.machine, instance.player); }
 
 // A module in the caller's memory, seen by the machine's DOS as a file while it loads.
 struct MemoryImage {

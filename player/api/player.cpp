@@ -15,6 +15,7 @@
 #include "player/api/instance.h"
 #include "player/control/cycle.h"
 #include "player/load/detect.h"
+#include "player/load/formats.h"
 #include "player/mem/errors.h"
 #include "player/replay/replay.h"
 
@@ -41,7 +42,7 @@ void Guarded(Step step) {
 std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settings& settings, std::string name) {
   auto instance = std::make_unique<Instance>();
   instance->settings = settings;
-  InstanceBinding binding(*instance);
+  platform::Binding binding(BoundTo(*instance));
   SetUp(*instance, name, MemoryImage{data, size});
   return instance;
 }
@@ -72,9 +73,6 @@ uint64_t TickClockFrames(double seconds) {
   return std::isfinite(seconds) ? uint64_t(std::clamp(seconds * mix->rate, 0.0, kMostFrames)) : 0;
 }
 
-InstanceBinding::InstanceBinding(Instance& instance)
-    : machine_(instance.machine), player_(instance.player), current_(currentInstance, instance) {}
-
 Player::Player(std::unique_ptr<Instance> instance) : instance_(std::move(instance)) {}
 Player::Player(Player&&) noexcept = default;
 Player& Player::operator=(Player&&) noexcept = default;
@@ -96,7 +94,7 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
   }
   auto instance = std::make_unique<Instance>();
   instance->settings = settings;
-  InstanceBinding binding(*instance);
+  platform::Binding binding(BoundTo(*instance));
   platform::DosSetCurrentDirectory(file.has_parent_path() ? file.parent_path().string() : ".");
   SetUp(*instance, name);
   return Player(std::move(instance));
@@ -111,7 +109,7 @@ Player Player::FromMemory(const void* data, size_t size, const Settings& setting
   const ModuleKind kind = KindByTheirBytes(data, size);
   const std::string asMod = std::string(kMemoryModuleName) + kUntaggedModExtension;
   if (kind == ModuleKind::Unknown) return Player(LoadMemory(data, size, settings, asMod));
-  if (kind != ModuleKind::Six69) return Player(LoadMemory(data, size, settings, kMemoryModuleName));
+  if (!FormatOf(kind).refusalFallsThrough) return Player(LoadMemory(data, size, settings, kMemoryModuleName));
   try {
     return Player(LoadMemory(data, size, settings, kMemoryModuleName));
   } catch (const Error& asSix69) {
@@ -136,18 +134,18 @@ const Info& Player::Describe() const {
 uint32_t Player::Rate() const { return Self().rate; }
 
 int Player::Channels() const {
-  uint8_t mode = Self().player.mix.outputMode;
-  return mode == 0 || mode == 1 ? 2 : 1;
+  platform::Binding binding(BoundTo(Self()));
+  return StereoOutput() ? 2 : 1;
 }
 
 int Player::Bits() const {
-  uint8_t mode = Self().player.mix.outputMode;
-  return mode == 1 || mode == 3 ? 16 : 8;
+  platform::Binding binding(BoundTo(Self()));
+  return WideOutput() ? 16 : 8;
 }
 
 size_t Player::Render(int16_t* out, size_t frames) {
   Instance& in = Self();
-  InstanceBinding binding(in);
+  platform::Binding binding(BoundTo(in));
   const int channels = Channels();
   size_t done = TakeHeard(in, out, frames);
   Guarded([&] {
@@ -168,7 +166,7 @@ Position Player::Where() const { return Self().position; }
 
 void Player::SeekOrder(int order) {
   Instance& in = Self();
-  InstanceBinding binding(in);
+  platform::Binding binding(BoundTo(in));
   const uint8_t target = uint8_t(std::clamp<int>(order, 0, song->lastOrder));
   Guarded([&] {
     Rewind(in);
@@ -186,7 +184,7 @@ void Player::SeekOrder(int order) {
 
 void Player::SeekSeconds(double seconds) {
   Instance& in = Self();
-  InstanceBinding binding(in);
+  platform::Binding binding(BoundTo(in));
   Guarded([&] {
     Rewind(in);
     const uint64_t target = TickClockFrames(seconds);
@@ -207,30 +205,31 @@ void Player::SeekSeconds(double seconds) {
 uint64_t Player::RowsPlayed() const { return Self().rowsPlayed; }
 
 int Player::Voices() const {
-  const PlayerContext& p = Self().player;
+  platform::Binding binding(BoundTo(Self()));
   int voices = 0;
-  for (int c = 0; c <= p.song.lastChannel && c < kMaxVoices; ++c) voices += p.mix.voice[c].active != 0;
+  for (int c = 0; c <= song->lastChannel && c < kMaxVoices; ++c) voices += mix->voice[c].active != 0;
   return voices;
 }
 
 void Player::SetMasterVolume(int volume) {
-  InstanceBinding binding(Self());
+  platform::Binding binding(BoundTo(Self()));
   PlayerSetMasterVolume(uint16_t(std::clamp(volume, 0, 64)));
 }
 
 void Player::SetChannelMuted(int channel, bool muted) {
-  uint32_t& mask = Self().player.mix.mutedChannels;
+  platform::Binding binding(BoundTo(Self()));
+  uint32_t& mask = mix->mutedChannels;
   if (channel < 0 || channel >= kMaxVoices) return;
   mask = muted ? mask | 1u << channel : mask & ~(1u << channel);
 }
 
 void Player::SetMidiInput(bool on) {
-  InstanceBinding binding(Self());
+  platform::Binding binding(BoundTo(Self()));
   Guarded([&] { PlayerSetMidiInput(on ? 1 : 0); });
 }
 
 void Player::SendMidi(const uint8_t* bytes, size_t count) {
-  InstanceBinding binding(Self());
+  platform::Binding binding(BoundTo(Self()));
   for (size_t i = 0; i < count; ++i) platform::MpuReceive(bytes[i]);
 }
 

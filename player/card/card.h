@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bound.h"
 #include "platform/cpu.h"
 #include "platform/memory.h"
 
@@ -53,7 +54,7 @@ struct CardState {
   uint8_t mpuAcknowledged = 0;
   uint16_t halfBytes = 0;  // H of the buffer allocated by the last load
 };
-extern constinit thread_local CardState* card;
+inline constexpr platform::InCardDriver<CardState, [](auto& s) -> auto& { return s.card; }> card{};
 
 void CardReset();  // every field back to its program-start value
 

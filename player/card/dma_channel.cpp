@@ -1,5 +1,6 @@
 // The 8237 channel the card reads from: its mode for auto-initialised reads and the block it reads.
 #include "platform/dma.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
 #include "player/card/card.h"
 

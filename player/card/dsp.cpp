@@ -2,17 +2,15 @@
 // (from the card itself on a Sound Blaster 16, from the BLASTER variable on older cards).
 #include <cctype>
 
-#include "player/card/card.h"
-#include "player/mem/errors.h"
-#include "player/mem/dos_services.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
+#include "player/card/card.h"
+#include "player/card/states.h"
+#include "player/mem/dos_services.h"
+#include "player/mem/errors.h"
+#include "player/mem/states.h"
 
 namespace zrv {
-
-namespace {
-CardState programCard;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local CardState* card = &programCard;
 
 namespace {
 

@@ -1,9 +1,11 @@
 // The card's interrupt line: its vector taken over and given back through DOS, its mask bit at the
 // 8259 that serves it, and the specific end of interrupt for it.
-#include "player/card/card.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "platform/pic.h"
 #include "platform/ports.h"
+#include "player/card/card.h"
+#include "player/card/states.h"
 
 namespace zrv {
 namespace {

@@ -1,8 +1,10 @@
 // The MPU-401 of a Sound Blaster 16: a command is retried until the interface acknowledges it; a
 // failure is only remembered, as nothing else depends on it.
-#include "player/card/card.h"
-#include "player/mem/dos_services.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
+#include "player/card/card.h"
+#include "player/card/states.h"
+#include "player/mem/dos_services.h"
 
 namespace zrv {
 namespace {

@@ -3,9 +3,11 @@
 // A DSP 2 plays like a Pro in mono: time constant, speaker on, high-speed output, stopped by reset.
 #include <algorithm>
 
-#include "player/card/card.h"
 #include "platform/cpu.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
+#include "player/card/card.h"
+#include "player/card/states.h"
 
 namespace zrv {
 namespace {

@@ -1,84 +1,42 @@
 // Every piece of the player's state for one song: the loaded module, the replayer, the mixer, the
-// card driver and the control flags. The program's own player is the one the pieces start with;
-// a program that runs several players binds one to the calling thread while it works on it.
+// card driver and the control flags, block by block from the lowest layer up. A fresh context is
+// a player as the program starts it; the one bound to the calling thread is the one its operations
+// work on.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
-#include "platform/binding.h"
-#include "player/card/card.h"
+#include "platform/machine.h"
+#include "player/card/states.h"
 #include "player/control/cycle.h"
 #include "player/control/dma_buffer.h"
-#include "player/control/load_driver.h"
 #include "player/control/mix_timeline.h"
 #include "player/control/player.h"
-#include "player/control/sound_interrupt.h"
-#include "player/load/mod_tracks.h"
-#include "player/load/mtm.h"
-#include "player/load/song.h"
-#include "player/mem/ems_store.h"
-#include "player/mem/song_heap.h"
-#include "player/mem/xms_store.h"
-#include "player/mix/mixer.h"
-#include "player/replay/midi.h"
-#include "player/replay/replay.h"
-#include "player/replay/tick_clock.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 
-struct PlayerContext {
-  Song song;
-  SampleStore sampleStore;
-  PitchTables pitchTables;
-  SongHeapState songHeap;
-  MtmLayout mtmLayout;
-  ModTrackLayout modTrackLayout;
-  LoadState loadState;
-  ReplayState replay;
-  EventFlags event;
-  MidiInputState midiInput;
-  MixState mix;
+struct PlayerContext : ReplayStates, CardStates {
   CycleState cycle;
-  TickClockState tickClock;
   Timeline timeline;
-  CardState card;
-  EmsState ems;
-  XmsState xms;
-  MidiRing midi;
   PlayerState player;
-  int16_t error = 0;
-  std::string message;
   uint16_t dmaBufferSize = kDefaultDmaBufferSize;
 };
 
-class PlayerBinding {
+// The record that binds that machine and that player to the calling thread.
+inline platform::Bound BoundTo(platform::Machine& machine, PlayerContext& player) { return {&machine, &player, &player}; }
+
+// A machine and a player of their own, bound to the calling thread while it lives: what a program
+// (the show, a test) runs on.
+class OwnInstance {
  public:
-  explicit PlayerBinding(PlayerContext& c);
+  OwnInstance() : binding_(BoundTo(*machine_, *player_)) {}
 
  private:
-  platform::Binding<Song> song_;
-  platform::Binding<SampleStore> sampleStore_;
-  platform::Binding<PitchTables> pitchTables_;
-  platform::Binding<SongHeapState> songHeap_;
-  platform::Binding<MtmLayout> mtmLayout_;
-  platform::Binding<ModTrackLayout> modTrackLayout_;
-  platform::Binding<LoadState> loadState_;
-  platform::Binding<ReplayState> replay_;
-  platform::Binding<EventFlags> event_;
-  platform::Binding<MidiInputState> midiInput_;
-  platform::Binding<MixState> mix_;
-  platform::Binding<CycleState> cycle_;
-  platform::Binding<TickClockState> tickClock_;
-  platform::Binding<Timeline> timeline_;
-  platform::Binding<CardState> card_;
-  platform::Binding<EmsState> ems_;
-  platform::Binding<XmsState> xms_;
-  platform::Binding<MidiRing> midi_;
-  platform::Binding<PlayerState> player_;
-  platform::Carried<int16_t> error_;
-  platform::Carried<std::string> message_;
-  platform::Carried<uint16_t> dmaBufferSize_;
+  std::unique_ptr<platform::Machine> machine_ = std::make_unique<platform::Machine>();
+  std::unique_ptr<PlayerContext> player_ = std::make_unique<PlayerContext>();
+  platform::Binding binding_;
 };
 
 }  // namespace zrv

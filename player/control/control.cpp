@@ -5,7 +5,9 @@
 
 #include "platform/memory.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/cycle.h"
+#include "player/load/formats.h"
 #include "player/control/mix_timeline.h"
 #include "player/control/player.h"
 #include "player/control/sound_interrupt.h"
@@ -16,11 +18,6 @@
 #include "player/replay/tick_clock.h"
 
 namespace zrv {
-
-namespace {
-PlayerState programPlayer;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local PlayerState* player = &programPlayer;
 
 namespace {
 
@@ -113,15 +110,15 @@ void PlayerSetInterpolation(uint16_t on) { mix->interpolationEnabled = uint8_t(o
 
 void PlayerGetStatus(PlayerStatus& s) {
   uint16_t unwritten = s.Unwritten26;
-  bool xmOrXi = song->format == ModuleKind::Xm || song->format == ModuleKind::Xi;
+  const FormatRow& format = SongFormat();
   s = PlayerStatus{
       replay->orderPosition, song->orders[replay->orderPosition], replay->row, replay->speed, replay->tempo,
       song->lastChannel, uint16_t(replay->songEnded ? 0 : 1), cycle->dmaHalf, song->lastOrder,
       uint16_t(song->patternCount), song->instrumentCount, uint16_t(BytesPastFileEnd() > 8), 0, unwritten,
       uint16_t(!song->samplesTruncated ? 0 : song->isSampleFile ? 1 : 2), song->patternsDamaged,
-      song->format == ModuleKind::S3m,
+      format.s3mChannels,
       song->usedInstrumentCount, song->loadedPatternCount, song->sampleSlotCount, song->linearFrequencies,
-      uint16_t(xmOrXi ? song->sampleCount : song->usedInstrumentCount), song->isSampleFile};
+      uint16_t(format.ownSamples ? song->sampleCount : song->usedInstrumentCount), song->isSampleFile};
 }
 
 void PlayerSetAmplification(uint16_t value) {

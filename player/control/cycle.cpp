@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "player/control/context.h"
 #include "player/control/mix_timeline.h"
 #include "player/mix/mixer.h"
 #include "player/replay/midi.h"
@@ -10,11 +11,6 @@
 #include "player/replay/tick_clock.h"
 
 namespace zrv {
-
-namespace {
-CycleState programCycle;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local CycleState* cycle = &programCycle;
 
 namespace {
 

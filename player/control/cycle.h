@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 
 namespace zrv {
+
+struct PlayerContext;  // the block this layer's states live in
 
 struct CycleState {
   platform::FarPtr dmaBuffer{};  // the buffer the card plays, two halves
@@ -17,7 +20,7 @@ struct CycleState {
   uint16_t mixEnd = 0;
   uint16_t halfStart = 0;        // offset of the DMA half being filled
 };
-extern constinit thread_local CycleState* cycle;
+inline constexpr platform::InPlayer<CycleState, PlayerContext, [](auto& s) -> auto& { return s.cycle; }> cycle{};
 
 void CycleReset();
 

@@ -6,13 +6,13 @@
 
 #include "platform/heap.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/cycle.h"
 #include "player/mem/errors.h"
 #include "player/mem/song_heap.h"
 
 namespace zrv {
 
-constinit thread_local uint16_t dmaBufferSize = kDefaultDmaBufferSize;
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "player/control/context.h"
 #include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/control/player.h"
@@ -6,20 +7,13 @@
 
 #include "platform/heap.h"
 #include "player/card/card.h"
-#include "player/load/669.h"
 #include "player/load/detect.h"
-#include "player/load/mod.h"
-#include "player/load/mod_tracks.h"
-#include "player/load/mtm.h"
+#include "player/load/formats.h"
 #include "player/load/patterns.h"
-#include "player/load/s3m.h"
 #include "player/load/sample_store.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
-#include "player/load/wav.h"
-#include "player/load/xi.h"
-#include "player/load/xm.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
@@ -59,20 +53,6 @@ HeaderProbe ReadProbe() {
   return probe;
 }
 
-void RunLoader(ModuleKind kind) {
-  switch (kind) {
-    case ModuleKind::Xm: LoadXm(); break;
-    case ModuleKind::Mod: LoadMod(); break;
-    case ModuleKind::ModTracks: LoadModTracks(); break;
-    case ModuleKind::Mtm: LoadMtm(); break;
-    case ModuleKind::Six69: Load669(); break;
-    case ModuleKind::S3m: LoadS3m(); break;
-    case ModuleKind::Xi: LoadXi(); break;
-    case ModuleKind::Wav: LoadWav(); break;
-    case ModuleKind::Unknown: PlayerError = kErrorUnknownFileType; break;
-  }
-}
-
 void LoadSongSamples() {
   PrepareSamples();
   LoadSamples();
@@ -105,11 +85,12 @@ void DetectAndLoad() {
   if (PlayerError) return;
   for (int step = kStepFirst;;) {
     ClearFormatFlags();
-    Detection found = DetectModuleKind(probe, upperName, step);
-    RunLoader(found.kind);
-    if (found.kind != ModuleKind::Six69 || PlayerError == 0) return;
+    const Detection found = DetectModuleKind(probe, upperName, step);
+    const FormatRow& format = FormatOf(found.kind);
+    format.load();
+    if (!format.refusalFallsThrough || PlayerError == 0) return;
     PlayerError = 0;  // a file that starts with "if" may still be a MOD by its name
-    step = kStepAfter669;
+    step = found.step + 1;
   }
 }
 

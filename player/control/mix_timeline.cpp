@@ -1,14 +1,10 @@
 #include "player/control/mix_timeline.h"
 
+#include "player/control/context.h"
 #include "player/load/song.h"
 #include "player/replay/replay.h"
 
 namespace zrv {
-
-namespace {
-Timeline programTimeline;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local Timeline* timeline = &programTimeline;
 
 void NoteTick(uint8_t order, uint8_t row) {
   if (!timeline->recording) return;

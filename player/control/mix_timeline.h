@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/bound.h"
+
 namespace zrv {
+
+struct PlayerContext;  // the block this layer's states live in
 
 constexpr uint64_t kNoSongEnd = UINT64_MAX;
 
@@ -22,9 +26,10 @@ struct Timeline {
   std::deque<RowStart> rows;  // the host takes the ones it has played
   uint64_t songEnd = kNoSongEnd;
 };
-extern constinit thread_local Timeline* timeline;
+inline constexpr platform::InPlayer<Timeline, PlayerContext, [](auto& s) -> auto& { return s.timeline; }> timeline{};
 
 // After a tick that ran at order and row: the row it read and whether the song ended there.
 void NoteTick(uint8_t order, uint8_t row);
 
-}  // namespace zrv
+}  // namespace zrv#include "platform/bound.h"
+

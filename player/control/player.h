@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/mem/errors.h"
 
 namespace zrv {
+
+struct PlayerContext;  // the block this layer's states live in
 
 constexpr uint16_t kInitialisedMarker = 0xABCD;
 constexpr uint16_t kMinMixRate = 8000;
@@ -21,7 +24,7 @@ struct PlayerState {
   uint16_t fadeDelay = 0;  // milliseconds per step of the stop's fade
   bool trackerRules = false;  // songs loaded from now on play by their trackers' rules
 };
-extern constinit thread_local PlayerState* player;
+inline constexpr platform::InPlayer<PlayerState, PlayerContext, [](auto& s) -> auto& { return s.player; }> player{};
 
 // Every subsystem of the player back to its program-start state (a test's fresh start).
 void PlayerStateReset();

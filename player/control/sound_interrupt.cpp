@@ -5,6 +5,7 @@
 
 #include "platform/ports.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/cycle.h"
 #include "player/control/player.h"
 #include "player/replay/replay.h"

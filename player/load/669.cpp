@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 
@@ -21,12 +23,18 @@ constexpr uint16_t kHeaderBytes = 497;
 constexpr uint16_t kSampleHeaderBytes = 25;
 constexpr uint16_t kWorkBytes = 2294;  // the sample headers' work buffer
 constexpr uint8_t kMaxSampleHeaders = kWorkBytes / kSampleHeaderBytes;  // 91
+constexpr uint16_t kSampleCountAt = 110;   // byte
+constexpr uint16_t kPatternCountAt = 111;  // byte
 constexpr uint16_t kOrderTable = 113;
 constexpr uint16_t kSpeedTable = 241;
 constexpr uint16_t kBreakTable = 369;
 constexpr uint16_t kOrderEntries = 128;
 constexpr uint16_t kNameBytes = 24;  // of the song message
 constexpr uint16_t kSampleNameBytes = 13;
+// Sample header fields, after the name.
+constexpr uint16_t kSampleLengthAt = 13;     // dword
+constexpr uint16_t kSampleLoopStartAt = 17;  // dword
+constexpr uint16_t kSampleLoopEndAt = 21;    // dword
 constexpr uint8_t kEndOfOrders = 255;
 constexpr uint16_t kNoLoop = 0xFFFF;  // loop-end word
 constexpr uint8_t k669Tempo = 75;
@@ -42,12 +50,12 @@ void StoreSample(int i, const ByteReader& h, uint32_t& position) {
   s.bits = 8;
   uint8_t* name = platform::RealPtr(platform::Offset(song->instrumentNames, uint16_t(i * kNameChars)));
   std::memcpy(name, h.data, kSampleNameBytes);
-  const uint32_t length = h.U32(13);
+  const uint32_t length = h.U32(kSampleLengthAt);
   s.length = int32_t(length);
   SetSampleFileOffset(i, position);
   position += length;
   // Only the low words of the loop dwords count.
-  const uint16_t loopStart = h.U16(17), loopEnd = h.U16(21);
+  const uint16_t loopStart = h.U16(kSampleLoopStartAt), loopEnd = h.U16(kSampleLoopEndAt);
   s.loopStart = loopStart;
   s.loopLength = loopEnd == kNoLoop || loopEnd <= loopStart ? 0 : loopEnd - loopStart;
   s.volume = 64;
@@ -63,8 +71,8 @@ void Read669(Reader& x) {
   FileReadThrough(x.file, x.work, bytes.data(), kHeaderBytes);
   if (PlayerError) return;
   const ByteReader h{bytes.data(), bytes.size()};
-  const uint8_t samples = h.U8(110);
-  const uint8_t patterns = h.U8(111);
+  const uint8_t samples = h.U8(kSampleCountAt);
+  const uint8_t patterns = h.U8(kPatternCountAt);
   int songLength = 0;
   while (songLength < kOrderEntries && h.U8(kOrderTable + songLength) != kEndOfOrders) ++songLength;
   if (songLength == 0) {
@@ -88,7 +96,7 @@ void Read669(Reader& x) {
   song->fileSize = int32_t(fileSize);
   song->formatTag.length = 2;
   std::memcpy(song->formatTag.chars, "fi", 2);
-  std::memcpy(song->name, &bytes[2], kNameBytes);
+  std::memcpy(song->name, &bytes[2], kNameBytes);  // the song message's first line, after "if"
   song->instrumentCount = samples;
   song->patternCount = patterns;
   std::memcpy(song->orders, &bytes[kOrderTable], kOrderEntries);

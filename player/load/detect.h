@@ -26,7 +26,11 @@ struct Detection {
   int step;  // the table step that matched (10 for Unknown)
 };
 
-// upperName is the file name in capitals.
+// Whether the probe holds text at the offset; a test that needs bytes beyond the end of a shorter
+// file fails.
+bool ProbeHas(const HeaderProbe& probe, uint16_t at, std::string_view text);
+
+// The steps are the format table's (player/load/formats.h); upperName is the file name in capitals.
 Detection DetectModuleKind(const HeaderProbe& probe, std::string_view upperName, int firstStep);
 
 }  // namespace zrv

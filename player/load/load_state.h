@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 #include "player/mem/song_heap.h"
 
 namespace zrv {
+
+struct LoadStates;  // the block this layer's states live in
 
 struct LoadState {
   std::string moduleFileName;  // ModuleFileName: every phase reopens the file by it
@@ -20,7 +23,7 @@ struct LoadState {
   platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };
-extern constinit thread_local LoadState* loadState;
+inline constexpr platform::InPlayer<LoadState, LoadStates, [](auto& s) -> auto& { return s.loadState; }> loadState{};
 
 // A format loader's body: read runs with the module's file open and a work block of workBytes on
 // the song's heap in reader.file and reader.work, and both are given back after, whatever happened.

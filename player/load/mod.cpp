@@ -5,12 +5,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/mod_samples.h"
 #include "player/load/mod_tags.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 
@@ -46,6 +48,8 @@ constexpr uint16_t kLoopLengthAt = 28;
 
 // Lengths and loops are big-endian word counts.
 uint32_t WordsAsBytes(const ByteReader& h, size_t at) { return 2 * (uint32_t(h.U8(at)) << 8 | h.U8(at + 1)); }
+
+bool ByteLoopStarts() { return song->rules.tracker != Tracker::None && song->instrumentCount == kUntaggedSamples; }
 
 int Digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
@@ -140,11 +144,26 @@ void ReadSampleHeaders(const ByteReader& h) {
     const uint8_t finetune = h.U8(at + kFinetuneAt);
     s.c4Speed = finetune >= 1 && finetune <= 15 ? modC4SpeedTable[finetune] : modC4SpeedTable[0];
     s.length = int32_t(WordsAsBytes(h, at + kLengthAt));  // up to 131070 bytes
-    s.loopStart = int32_t(WordsAsBytes(h, at + kLoopStartAt));
+    // Soundtracker's loop start counts bytes, where ProTracker's counts words.
+    const uint32_t loopStartWords = WordsAsBytes(h, at + kLoopStartAt);
+    s.loopStart = int32_t(ByteLoopStarts() ? loopStartWords / 2 : loopStartWords);
     s.loopLength = int32_t(WordsAsBytes(h, at + kLoopLengthAt));
     song->sampleBytes += s.length;
     s.volume = std::min<uint16_t>(h.U8(at + kVolumeAt), kMaxVolume);
   }
+}
+
+// Trackers store every pattern up to the highest of all 128 entries; a file that holds exactly the
+// patterns its played orders name (and not the next), with its samples, left the hidden ones out.
+int StoredHighestPattern(const ModLayout& layout, uint8_t songLength, int highest) {
+  int played = 0;
+  for (int o = 0; o < songLength; ++o) played = std::max<int>(played, song->orders[o]);
+  const auto sizeWith = [&](int patterns) {
+    return layout.headerBytes + uint32_t(patterns) * layout.bytesPerPattern + uint32_t(song->sampleBytes);
+  };
+  const uint32_t size = uint32_t(song->fileSize);
+  if (played < highest && !HasSplitPatterns() && size >= sizeWith(played + 1) && size < sizeWith(played + 2)) return played;
+  return highest;
 }
 
 // The order list and where patterns and samples lie; every one of the 128 entries names a
@@ -162,10 +181,13 @@ void ReadOrders(const ByteReader& h, const ModLayout& layout) {
     song->orders[o] = p;
     highest = std::max<int>(highest, p);
   }
+  if (loadState->trackerRules) highest = StoredHighestPattern(layout, songLength, highest);
   song->patternCount = highest + 1;
   song->maxPatternSize = uint16_t(layout.bytesPerPattern);
   for (int p = 0; p < song->patternCount; ++p) SetPatternFileOffset(p, layout.headerBytes + uint32_t(p) * layout.patternStride);
-  for (int o = 0; o < kOrderEntries; ++o) SetPatternState(song->orders[o], uint16_t(layout.bytesPerPattern));
+  for (int o = 0; o < kOrderEntries; ++o) {
+    if (song->orders[o] <= highest) SetPatternState(song->orders[o], uint16_t(layout.bytesPerPattern));
+  }
 
   // Samples follow the end of the highest pattern (for split patterns, the end of its second half).
   const uint32_t patternsEnd = PatternFileOffset(highest) + layout.bytesPerPattern;

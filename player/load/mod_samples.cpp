@@ -4,10 +4,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/machine.h"
 #include "player/load/load_state.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

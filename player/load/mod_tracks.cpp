@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/mod.h"
 #include "player/load/mod_tags.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 
 namespace zrv {
-
-namespace {
-ModTrackLayout programModTrackLayout;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local ModTrackLayout* modTrackLayout = &programModTrackLayout;
 
 namespace {
 

@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "player/mem/files.h"
 
 namespace zrv {
+
+struct LoadStates;  // the block this layer's states live in
 
 constexpr int kModTrackChannels = 4;
 constexpr uint32_t kModTrackBytes = 64 * 4;  // 64 rows of MOD cells
@@ -19,7 +22,7 @@ struct ModTrackLayout {
   uint8_t tracks = 0;  // in the file
   std::array<std::array<uint8_t, kModTrackChannels>, 128> patternTracks{};  // per pattern, per channel
 };
-extern constinit thread_local ModTrackLayout* modTrackLayout;
+inline constexpr platform::InPlayer<ModTrackLayout, LoadStates, [](auto& s) -> auto& { return s.modTrackLayout; }> modTrackLayout{};
 
 void LoadModTracks();
 // Builds every pattern from its tracks into packed patterns; the file is open.

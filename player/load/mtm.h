@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "player/mem/files.h"
 
 namespace zrv {
+
+struct LoadStates;  // the block this layer's states live in
 
 // Where the tracks and the sequence table lie, noted by the loader for pattern loading.
 struct MtmLayout {
@@ -14,7 +17,7 @@ struct MtmLayout {
   uint32_t trackOffset = 0;
   uint32_t sequenceOffset = 0;
 };
-extern constinit thread_local MtmLayout* mtmLayout;
+inline constexpr platform::InPlayer<MtmLayout, LoadStates, [](auto& s) -> auto& { return s.mtmLayout; }> mtmLayout{};
 
 constexpr uint32_t kMtmTrackBytes = 192;  // 64 rows of 3 bytes
 constexpr uint32_t kMtmSequenceBytes = 64;  // per pattern: 32 track words, one per channel

@@ -1,8 +1,10 @@
 #include "player/load/pattern_work.h"
 
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/mem/errors.h"
 #include "player/mem/song_heap.h"
+#include "player/mem/states.h"
 
 namespace zrv {
 

@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "platform/heap.h"
-#include "player/load/669.h"
+#include "platform/machine.h"
+#include "player/load/formats.h"
 #include "player/load/load_state.h"
-#include "player/load/mod_tracks.h"
-#include "player/load/mtm.h"
-#include "player/load/s3m.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 
@@ -30,14 +29,6 @@ struct PatternBuffers {
   uint32_t packBytes;
 };
 
-// Room for the packed output of the largest pattern of the song's format.
-uint32_t PackBytes() {
-  // The S3M, MOD, MTM and 669 converters size their buffers here as they arrive.
-  if (song->format == ModuleKind::Mod) return CellPackedBytes(loadState->fileChannels);
-  if (song->format == ModuleKind::Six69) return k669PackedBytes;
-  return XmPackedBytes(kMaxRows, loadState->fileChannels);
-}
-
 int HighestOrderPattern() {
   int highest = -1;
   for (int o = 0; o <= song->lastOrder; ++o) highest = std::max<int>(highest, song->orders[o]);
@@ -47,7 +38,7 @@ int HighestOrderPattern() {
 // Rows of an empty pattern: 64, or as many as an order entry naming it plays.
 int EmptyPatternRows(int p) {
   int rows = kEmptyPatternRows;
-  if (song->format == ModuleKind::Xm) {
+  if (SongFormat().emptyPatternRowsFromOrders) {
     song->patternLastRow[p] = kEmptyPatternRows - 1;
     for (int o = 0; o <= song->lastOrder; ++o) {
       if (song->orders[o] == p) rows = std::max(rows, song->orderLastRow[o] + 1);
@@ -58,15 +49,11 @@ int EmptyPatternRows(int p) {
 
 // Converts the pattern's file data in the read buffer; the result ends up in the read buffer.
 uint32_t ConvertPattern(int p, const PatternBuffers& b) {
+  const FormatRow& format = SongFormat();
   uint8_t* read = platform::RealPtr(b.read);
-  if (song->format == ModuleKind::S3m) return PackS3mPattern(p, read);  // in place: S3M rows already have the layout
   uint8_t* pack = platform::RealPtr(b.pack);
-  // The S3M, MOD and 669 converters join here, one case each.
-  uint32_t packed =
-      song->format == ModuleKind::Mod ? ConvertModPattern(read, pack, loadState->fileChannels)
-      : song->format == ModuleKind::Six69 ? Convert669Pattern(read, pack)
-                 : ConvertXmPattern(read, PatternState(p), pack, song->patternLastRow[p] + 1, loadState->fileChannels);
-  std::memcpy(read, pack, packed);
+  const uint32_t packed = format.convert(p, read, pack);
+  if (!format.convertsInPlace) std::memcpy(read, pack, packed);
   return packed;
 }
 
@@ -91,9 +78,11 @@ bool LoadPattern(PlayerFile& file, int p, const PatternBuffers& b) {
   return StorePackedPattern(p, b.read, packed);
 }
 
-void LoadAllPatterns(PlayerFile& file) {
+}  // namespace
+
+void LoadEachPattern(PlayerFile& file) {
   PatternBuffers b{};
-  b.packBytes = PackBytes();
+  b.packBytes = SongFormat().packBytes();
   b.readBytes = std::max(uint32_t(song->maxPatternSize) + kReadSlackBytes, b.packBytes);
   if (platform::MaxAvail() < b.readBytes + b.packBytes + 2 * kBlockHeaderBytes) {
     PlayerError = kErrorPatternMemory;
@@ -115,8 +104,6 @@ void LoadAllPatterns(PlayerFile& file) {
     song->orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);
   }
 }
-
-}  // namespace
 
 bool StorePackedPattern(int p, FarPtr result, uint32_t packed) {
   if (platform::MaxAvail() < packed + kBlockHeaderBytes) {
@@ -140,17 +127,13 @@ void LoadPatterns() {
   PlayerFile file;
   FileOpen(file, loadState->moduleFileName);
   if (PlayerError) return;
-  if (!song->linearFrequencies && song->format != ModuleKind::S3m) SetUpAmigaNoteTable();
+  const FormatRow& format = SongFormat();
+  // Periods scaled by the sample's C4 speed need no Amiga note table.
+  if (!song->linearFrequencies && !format.rules.c4SpeedPeriods) SetUpAmigaNoteTable();
   for (Instrument& ins : song->instruments) ins.used = 0;
-  if (song->format == ModuleKind::S3m) song->lastChannel = 0;  // the S3M converter raises it to the channels in use
-  if (song->format == ModuleKind::Mtm) {
-    LoadMtmPatterns(file);  // patterns assembled from shared tracks
-  } else if (song->format == ModuleKind::ModTracks) {
-    LoadModTrackPatterns(file);
-  } else {
-    LoadAllPatterns(file);
-  }
-  if (song->format == ModuleKind::S3m && song->s3mChannelsEnabled < song->lastChannel) {
+  if (format.s3mChannels) song->lastChannel = 0;  // the converter raises it to the channels in use
+  format.loadPatterns(file);
+  if (format.s3mChannels && song->s3mChannelsEnabled < song->lastChannel) {
     song->lastChannel = song->s3mChannelsEnabled;
   }
   FileClose(file);

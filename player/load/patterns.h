@@ -6,12 +6,16 @@
 #include <cstdint>
 
 #include "platform/memory.h"
+#include "player/mem/files.h"
 
 namespace zrv {
 
 constexpr uint8_t kEmptyPatternRows = 64;
 
 void LoadPatterns();
+// The pattern-by-pattern reader: each pattern the order list uses goes through the format's
+// converter into a block of its own (the track-based formats assemble theirs from tracks instead).
+void LoadEachPattern(PlayerFile& file);
 
 // Pattern slots pattern loading visits: up to patternCount + extraPatterns, and in any case up to
 // the highest pattern the order list names.

@@ -1,8 +1,10 @@
 // The 669 converter: 3-byte cells (note and instrument packed in 10 bits, a volume nibble, a command
 // nibble with its value) become packed pattern entries in the internal effect numbering.
+#include "platform/machine.h"
 #include "player/load/669.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/load/mod.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

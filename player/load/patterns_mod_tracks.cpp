@@ -3,11 +3,13 @@
 // pattern like any other; Fxx is then always a speed.
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/load/mod_tracks.h"
 #include "player/load/pattern_work.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 
 namespace zrv {

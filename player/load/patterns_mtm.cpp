@@ -3,12 +3,14 @@
 // normalised, packed and stored like the patterns of the other formats.
 #include <cstring>
 
-#include "player/mem/errors.h"
+#include "platform/machine.h"
 #include "player/load/mtm.h"
 #include "player/load/pattern_work.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
+#include "player/mem/errors.h"
 
 namespace zrv {
 

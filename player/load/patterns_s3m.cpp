@@ -3,11 +3,13 @@
 // translates notes, instruments, volumes and commands in place, and checks that 64 rows fit.
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
 #include "player/load/s3m_commands.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

@@ -2,8 +2,10 @@
 // effect and parameter follow, or an unpacked five-byte cell) become packed pattern entries.
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

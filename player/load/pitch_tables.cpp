@@ -2,10 +2,12 @@
 #include <array>
 #include <cmath>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
+#include "player/mem/errors.h"
 
 namespace zrv {
 

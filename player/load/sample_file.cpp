@@ -1,6 +1,8 @@
 #include "player/load/sample_file.h"
 
+#include "platform/machine.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
+#include "player/load/formats.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
@@ -21,8 +24,6 @@ constexpr uint16_t kKbPerEmsPage = 16;
 std::string Insufficient(const std::string& store, uint32_t by) {
   return store + ErrorMessage(kWordInsufficientBy) + std::to_string(by) + ErrorMessage(kWordKb);
 }
-
-bool LongSamplesAreCut() { return song->format != ModuleKind::Mod && song->format != ModuleKind::ModTracks; }
 
 // Outside XMS a WAV keeps at most the first 64000 bytes of its sample, so EMS and conventional memory
 // are asked for only that much rather than for the whole file.
@@ -46,15 +47,15 @@ void ChooseStore() {
 
   *sampleStore = SampleStore{};
   PlayerError = 0;
-  PlayerMessage.clear();
+  PlayerMessage->clear();
   song->samplesTruncated = false;
-  if (LongSamplesAreCut()) {
+  if (!SongFormat().keepsLongSamples) {
     for (int s = 0; s < song->sampleCount; ++s) {
       if (song->samples[s].length > int32_t(kConventionalSampleLimit)) song->samplesTruncated = true;
     }
   }
   const uint32_t need = SampleStoreNeedKb();
-  const bool wav = song->format == ModuleKind::Wav;
+  const bool wav = SongFormat().bareSample;
   const uint32_t segmentedNeed = wav ? song->sampleCount + (WavBytesOutsideXms() + 1023) / 1024 : need;
   const uint32_t conventionalBytes = wav ? WavBytesOutsideXms() + kSampleTailBytes : uint32_t(song->fileEnd);
   const bool windows = EnvLookup("windir").has_value();
@@ -90,7 +91,7 @@ void ChooseStore() {
   if (!message.empty() && !emsMessage.empty()) message += ". ";
   message += emsMessage;
   if (!message.empty()) {
-    PlayerMessage = message.substr(0, kPlayerMessageChars);
+    *PlayerMessage = message.substr(0, kPlayerMessageChars);
     PlayerError = kErrorComposed;
   }
   if (platform::MaxAvail() >= conventionalBytes) {
@@ -99,13 +100,24 @@ void ChooseStore() {
   }
 }
 
+// At most what the ping-pong loops need for their way back, where they play so.
+uint64_t MirroredLoopBytes() {
+  if (!song->rules.pingPongLoops) return 0;
+  uint64_t bytes = 0;
+  for (int s = 0; s < song->sampleCount; ++s) {
+    const SampleHeader& h = song->samples[s];
+    if (h.pingPong) bytes += std::min<uint32_t>(uint32_t(std::max(h.loopLength, 0)), uint32_t(std::max(h.length, 0)));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 // Computed in 32 bits and rounded up: a 16-bit result would wrap for a song of more than 64 MB,
 // and a rounded-down one leaves patterns without samples up to 1023 bytes short of their room.
 uint32_t SampleStoreNeedKb() {
   uint64_t bytes = uint64_t(uint32_t(song->sampleBytes)) + uint32_t(song->patternMemory) +
-                   4 * uint64_t(uint32_t(song->patternCount));
+                   4 * uint64_t(uint32_t(song->patternCount)) + MirroredLoopBytes();
   return uint32_t(song->sampleCount + ((bytes + 1023) >> 10));
 }
 

@@ -4,9 +4,12 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
+#include "player/load/formats.h"
 #include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
@@ -35,7 +38,7 @@ struct SampleLoad {
 bool IsLoaded(int s) {
   if (song->hasInstruments) return true;
   if (!song->instruments[s].used) return false;
-  return song->format == ModuleKind::S3m || song->samples[s].storedLength > kSlotMinBytes;
+  return SongFormat().loadsTinySamples || song->samples[s].storedLength > kSlotMinBytes;
 }
 
 uint32_t StoredBytes(const SampleHeader& s) { return uint32_t(std::max(s.storedLength, 0)); }
@@ -102,6 +105,18 @@ void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool 
   if (silentFrom < silentTo) std::memset(data + silentFrom, 0, silentTo - silentFrom);
 }
 
+// A ping-pong loop's way back after its way forth, frame by frame, as the trackers play it: from
+// the frame after the loop (the last one again where the sample ends there) down to the one after
+// the loop's start. The loop then spans both ways.
+void MirrorLoop(SampleHeader& s, uint8_t* data) {
+  if (s.mirroredBytes == 0) return;
+  const uint32_t width = s.bits / 8, length = uint32_t(s.loopLength), end = uint32_t(s.loopStart) + length;
+  if (StoredBytes(s) < end + width) std::memcpy(data + end, data + end - width, width);
+  for (uint32_t k = width; k < length; k += width) std::memcpy(data + end + k, data + end - k, width);
+  s.loopLength = int32_t(2 * length);
+  s.storedLength = int32_t(end + length);
+}
+
 // The 512 bytes the mixer may read past the end: the loop's start again, or silence.
 void WriteTail(const SampleHeader& s, uint8_t* data) {
   if (s.loopMode == 0) {
@@ -129,17 +144,18 @@ void ReleaseEmsBlocks(int upTo) {
 bool LoadSegmented(SampleLoad& l, int s) {
   SampleHeader& sample = song->samples[s];
   const uint32_t n = StoredBytes(sample);
+  const uint32_t room = n + uint32_t(sample.mirroredBytes) + kSampleTailBytes;
   FarPtr buffer;
   if (sampleStore->conventional) {
     // The store's estimate leaves out the tails; a heap shortage here is an error, not a halt.
-    if (platform::MaxAvail() < n + kSampleTailBytes) {
+    if (platform::MaxAvail() < room) {
       PlayerError = kErrorNoDosMemory;
       return false;
     }
-    buffer = SongGetMem(n + kSampleTailBytes);
+    buffer = SongGetMem(room);
     sample.address = FarAddress(buffer);
   } else {
-    sample.emsBlock = EmsAllocate(n + kSampleTailBytes);
+    sample.emsBlock = EmsAllocate(room);
     if (sample.emsBlock == FarPtr{}) {
       ReleaseEmsBlocks(s - 1);
       PlayerError = kErrorEmsHandles;
@@ -152,6 +168,7 @@ bool LoadSegmented(SampleLoad& l, int s) {
   uint32_t r = PlayerError ? 0 : ReadPiece(l, readTo, FileBytes(sample));
   if (PlayerError) return false;
   ConvertSample(sample, platform::RealPtr(buffer), n, r, false);
+  MirrorLoop(sample, platform::RealPtr(buffer));
   WriteTail(sample, platform::RealPtr(buffer));
   if (sampleStore->ems) {
     FarPtr frame = EmsMap(sample.emsBlock);
@@ -160,7 +177,7 @@ bool LoadSegmented(SampleLoad& l, int s) {
       PlayerError = kErrorEmsPageSwitch;
       return false;
     }
-    std::memcpy(platform::RealPtr(frame), platform::RealPtr(l.temp), n + kSampleTailBytes);
+    std::memcpy(platform::RealPtr(frame), platform::RealPtr(l.temp), StoredBytes(sample) + kSampleTailBytes);
     sample.address = FarAddress(frame);
     sample.emsHandle = emsrec::Handle(emsrec::SubOwner(sample.emsBlock));
     sample.emsPages[0] = EmsFirstPage(sample.emsBlock);
@@ -175,9 +192,6 @@ bool LoadFlat(SampleLoad& l, int s) {
   const uint32_t n = StoredBytes(sample);
   const uint32_t a = xms->cursor;
   sample.address = a;
-  const int32_t end = sample.loopMode == 1 ? sample.loopStart + sample.loopLength : sample.storedLength;
-  sample.endAddress = a + uint32_t(end);
-  sample.loopAddress = a + uint32_t(sample.loopStart);
   const uint32_t fileBytes = FileBytes(sample);
   SeekSample(l, s, fileBytes);
   if (PlayerError) return false;
@@ -189,10 +203,15 @@ bool LoadFlat(SampleLoad& l, int s) {
     CopyToLinear(l.temp, a + ReadAtInBuffer(sample) + done, piece);
     done += piece;
   }
-  xms->cursor = a + n + kSampleTailBytes;
-  uint8_t* data = platform::LinearPtr(a, n + kSampleTailBytes);
+  const uint32_t room = n + uint32_t(sample.mirroredBytes) + kSampleTailBytes;
+  xms->cursor = a + room;
+  uint8_t* data = platform::LinearPtr(a, room);
   ConvertSample(sample, data, n, r, true);
+  MirrorLoop(sample, data);
   WriteTail(sample, data);
+  const int32_t end = sample.loopMode == 1 ? sample.loopStart + sample.loopLength : sample.storedLength;
+  sample.endAddress = a + uint32_t(end);
+  sample.loopAddress = a + uint32_t(sample.loopStart);
   return true;
 }
 
@@ -229,7 +248,14 @@ void PrepareSamples() {
       stored = uint32_t(std::min<uint64_t>(loopEnd, length));  // data after the loop is never played
     }
     s.storedLength = int32_t(stored);
-    song->maxStoredLength = std::max(song->maxStoredLength, s.storedLength);
+    s.mirroredBytes = 0;
+    if (song->rules.pingPongLoops && s.pingPong && s.loopMode == 1 && loopStart + 2 * uint64_t(s.loopLength) <= limit) {
+      // The way back starts on the frame after the loop; the rest is never played.
+      const uint32_t end = uint32_t(loopStart) + uint32_t(s.loopLength);
+      s.storedLength = int32_t(std::min({end + s.bits / 8u, length, limit}));
+      s.mirroredBytes = s.loopLength;
+    }
+    song->maxStoredLength = std::max(song->maxStoredLength, s.storedLength + s.mirroredBytes);
     if (s.bits == 8) song->all16Bit = false;
   }
 }

@@ -1,30 +1,9 @@
 // The global song and the load-time tables the replayer reads.
+#include "platform/machine.h"
 #include "player/load/song.h"
-
-#include "player/load/load_state.h"
-#include "player/load/tracker_rules.h"
+#include "player/load/states.h"
 
 namespace zrv {
-
-namespace {
-// The program's own player; a library player binds its own.
-Song programSong;
-SampleStore programSampleStore;
-PitchTables programPitch;
-}  // namespace
-
-constinit thread_local Song* song = &programSong;
-constinit thread_local SampleStore* sampleStore = &programSampleStore;
-constinit thread_local PitchTables* pitchTables = &programPitch;
-
-void SetFormat(ModuleKind kind) {
-  song->format = kind;
-  song->rules = PlayRules{};
-  PlayRules& r = song->rules;
-  if (kind == ModuleKind::S3m) r.noteGlobalVolume = r.c4SpeedPeriods = r.s3mEffects = true;
-  if (kind == ModuleKind::Six69) r.orderSpeeds = r.continuousSlides = true;
-  if (loadState->trackerRules) SetTrackerRules(r, kind);
-}
 
 void SetAlternatingPans(int32_t pan) {
   int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 
 namespace zrv {
+
+struct LoadStates;  // the block this layer's states live in
 
 using platform::FarAddress;
 using platform::FarFromAddress;
@@ -123,6 +126,10 @@ struct SampleHeader {
   int32_t loopStart = 0;     // bytes
   int32_t loopLength = 0;    // bytes; 0 = no loop
   uint16_t loopMode = 0;     // 0 none, 1 forward
+  bool pingPong = false;     // the file's loop goes back and forth
+  // Bytes kept after the loop for its way back, where ping-pong loops play so: the loop is then
+  // stored forwards and backwards and played as a forward loop of twice its length.
+  int32_t mirroredBytes = 0;
   uint16_t c4Speed = 0;      // Hz of the middle note
   uint16_t volume = 0;       // 0..64
   uint8_t bits = 8;          // 8 or 16
@@ -190,6 +197,18 @@ struct PlayRules {
   bool orderSpeeds = false;       // each order sets the speed at its first row and has a break row (669)
   // Slides go on from row to row until a note ends them and turn round at their target (669).
   bool continuousSlides = false;
+  bool delayOnceMore = false;     // EEy holds its row y + 1 times (every tracker)
+  bool firstDelayWins = false;    // the first non-zero SEy of a row is its delay, not the last EEy (ST3)
+  bool channelLoops = false;      // each channel keeps its own pattern loop through breaks and pattern ends (FT2, ProTracker)
+  // One loop for the song, its start back at the top in each new pattern and on the row after a
+  // finished loop (ST3).
+  bool songLoop = false;
+  // After a loop jump the next pattern starts at the loop's start row, unless a break or jump came
+  // first (FT2).
+  bool loopStartCarries = false;
+  bool delaySkipsTarget = false;  // a break or jump on a row with a delay lands a row past its target (ProTracker)
+  bool pingPongLoops = false;    // a ping-pong loop plays back and forth (FT2)
+  bool interpolateAll = false;   // interpolation reads between a voice's samples whatever its speed
   // The trackers' own ways with effects (all false under the faithful rules).
   bool ownSlideMemories = false;  // FT2: 1xx, 2xx, E1x, E2x, EAx, EBx, X1x, X2x each remember their own parameter
   bool noSlideMemory = false;     // ProTracker: 1xx, 2xx, Axy, EAx, EBx with a zero parameter do nothing
@@ -265,14 +284,18 @@ struct Song {
   FarPtr tablesMark{};  // the heap after the instrument names
 };
 
-extern constinit thread_local Song* song;
+inline constexpr platform::InPlayer<Song, LoadStates, [](auto& s) -> auto& { return s.song; }> song{};
 
 // How far the headers reach past the file's end, in the 32-bit arithmetic of its offsets: a
 // declared end past 2 GiB has wrapped in fileEnd, and the difference wraps back with it.
 inline int32_t BytesPastFileEnd() { return int32_t(uint32_t(song->fileEnd) - uint32_t(song->fileSize)); }
 
-// The song's format and the replayer's rules that come with it, as a loader sets them.
+// The song's format and the replayer's rules that come with it, as a loader sets them (from the
+// format table, player/load/formats.h).
 void SetFormat(ModuleKind kind);
+
+// A pan of 0..15 as the trackers' 4-bit pan commands set it: 0 far left, 7 centre, 15 far right.
+inline int32_t Pan4Bit(uint8_t p) { return p == 0 ? -64 : 8 * (p + 1) - 64; }
 
 // Channels 0..lastChannel panned −pan, +pan, +pan, −pan, −pan, ... as an Amiga's left and right.
 void SetAlternatingPans(int32_t pan);
@@ -283,7 +306,7 @@ struct SampleStore {
   bool ems = false;
   bool xms = false;
 };
-extern constinit thread_local SampleStore* sampleStore;
+inline constexpr platform::InPlayer<SampleStore, LoadStates, [](auto& s) -> auto& { return s.sampleStore; }> sampleStore{};
 
 // Pitch tables filled at load time and read by the replayer.
 struct PitchTables {
@@ -294,7 +317,7 @@ struct PitchTables {
   // the song uses linear frequencies.
   FarPtr linearTable{};
 };
-extern constinit thread_local PitchTables* pitchTables;
+inline constexpr platform::InPlayer<PitchTables, LoadStates, [](auto& s) -> auto& { return s.pitchTables; }> pitchTables{};
 constexpr int kLinearTableEntries = 768;
 
 // Linear frequencies (XM flag bit 0): builds pitchTables->linearTable on the song heap, fills pitchTables->noteTable with

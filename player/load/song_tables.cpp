@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 
 namespace zrv {
 

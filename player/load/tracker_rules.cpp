@@ -1,5 +1,8 @@
 #include "player/load/tracker_rules.h"
 
+#include "platform/machine.h"
+#include "player/load/states.h"
+
 namespace zrv {
 
 namespace {
@@ -19,10 +22,25 @@ Tracker TrackerOf(ModuleKind kind) {
   return Tracker::None;
 }
 
+// How each tracker moves through its song: delays, loops and breaks.
+void SetSequencingRules(PlayRules& rules) {
+  const Tracker t = rules.tracker;
+  const bool ft2 = t == Tracker::FastTracker2, pt = t == Tracker::ProTracker, st3 = t == Tracker::ScreamTracker3;
+  rules.delayOnceMore = t != Tracker::None;
+  rules.firstDelayWins = st3;
+  rules.channelLoops = ft2 || pt;
+  rules.songLoop = st3;
+  rules.loopStartCarries = ft2;
+  rules.delaySkipsTarget = pt;
+}
+
 }  // namespace
 
 void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
   rules.tracker = TrackerOf(kind);
+  SetSequencingRules(rules);
+  rules.pingPongLoops = true;
+  rules.interpolateAll = true;
   SetTrackerFlags(rules);
 }
 

@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/sample_file.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 
@@ -21,6 +23,14 @@ constexpr uint32_t kFirstChunk = 12;
 constexpr uint32_t kChunkHeaderBytes = 8;
 constexpr uint32_t kFormatBytes = 16;      // the part of "fmt " that is read
 constexpr uint32_t kExtensibleBytes = 40;  // WAVE_FORMAT_EXTENSIBLE carries its sub-format at 24
+constexpr uint32_t kRiffSizeAt = 4;  // dword: the file's size less 8
+constexpr uint32_t kChunkSizeAt = 4;  // dword, in a chunk header
+// "fmt " fields.
+constexpr uint32_t kFormatTagAt = 0;      // word
+constexpr uint32_t kChannelsAt = 2;       // word
+constexpr uint32_t kRateAt = 4;           // dword
+constexpr uint32_t kBitsAt = 14;          // word
+constexpr uint32_t kSubFormatAt = 24;     // word: the extensible format's own format tag
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint8_t kSampleVolume = 64;
@@ -34,11 +44,11 @@ bool Tag(const ByteReader& r, uint32_t at, std::string_view tag) {
 }
 
 bool SupportedFormat(const ByteReader& r, uint32_t at, uint32_t size) {
-  uint16_t format = r.U16(at);
+  uint16_t format = r.U16(at + kFormatTagAt);
   bool pcm =
-      format == kFormatPcm || (format == kFormatExtensible && size >= kExtensibleBytes && r.U16(at + 24) == kFormatPcm);
-  uint16_t channels = r.U16(at + 2), bits = r.U16(at + 14);
-  uint32_t rate = r.U32(at + 4);
+      format == kFormatPcm || (format == kFormatExtensible && size >= kExtensibleBytes && r.U16(at + kSubFormatAt) == kFormatPcm);
+  uint16_t channels = r.U16(at + kChannelsAt), bits = r.U16(at + kBitsAt);
+  uint32_t rate = r.U32(at + kRateAt);
   // The C4 speed that plays the file's rate is a word.
   return size >= kFormatBytes && pcm && channels >= 1 && channels <= 2 && (bits == 8 || bits == 16) && rate >= 1 &&
          rate <= 0xFFFF;
@@ -56,7 +66,7 @@ WavFormat ParseWav(const uint8_t* probe, uint16_t count, uint32_t fileSize) {
   uint32_t formatAt = 0, formatSize = 0;
   bool haveData = false;
   for (uint32_t at = kFirstChunk; at + kChunkHeaderBytes <= kWavProbeBytes && (formatAt == 0 || !haveData);) {
-    const uint32_t size = r.U32(at + 4);
+    const uint32_t size = r.U32(at + kChunkSizeAt);
     const uint64_t end = uint64_t(at) + kChunkHeaderBytes + size;
     if (formatAt == 0 && Tag(r, at, "fmt ") && end <= kWavProbeBytes) {
       formatAt = at + kChunkHeaderBytes;
@@ -79,11 +89,11 @@ WavFormat ParseWav(const uint8_t* probe, uint16_t count, uint32_t fileSize) {
     f.status = kWavUnsupported;
     return f;
   }
-  f.channels = r.U16(formatAt + 2);
-  f.rate = r.U16(formatAt + 4);
-  f.bits = r.U16(formatAt + 14);
+  f.channels = r.U16(formatAt + kChannelsAt);
+  f.rate = r.U16(formatAt + kRateAt);
+  f.bits = r.U16(formatAt + kBitsAt);
   const uint32_t available = fileSize > f.dataPosition ? fileSize - f.dataPosition : 0;
-  if (uint64_t(r.U32(4)) + kChunkHeaderBytes != fileSize) {
+  if (uint64_t(r.U32(kRiffSizeAt)) + kChunkHeaderBytes != fileSize) {
     // A writer that never went back to fill in the sizes: the data is what follows the header.
     f.status = kWavSizeMismatch;
     f.dataLength = available & ~3u;

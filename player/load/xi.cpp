@@ -3,12 +3,14 @@
 #include <array>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
 #include "player/load/sample_file.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/load/xm_instrument.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
@@ -53,7 +55,7 @@ void ReadSamples(XiReader& x, int samples, int highest) {
     FileReadThrough(x.file, x.work, header.data(), kSampleHeaderBytes);
     if (PlayerError) return;
     ByteReader h{header.data(), header.size()};
-    const uint32_t length = h.U32(0);
+    const uint32_t length = h.U32(kXmSampleLengthAt);
     if (k <= highest) {
       StoreSample(x, h);
       ++x.j;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
-#include "player/mem/errors.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
+#include "player/mem/errors.h"
 
 namespace zrv {
 
@@ -81,17 +83,18 @@ int ReadInstrumentBody(Instrument& ins, const ByteReader& body, int samples, int
 }
 
 void ReadSampleHeader(SampleHeader& s, const ByteReader& h, bool linearFrequencies) {
-  uint8_t type = h.U8(14);
-  s.length = int32_t(h.U32(0));
-  s.bits = (type & 0x10) ? 16 : 8;
-  s.loopStart = int32_t(h.U32(4));
-  s.loopLength = (type & 3) ? int32_t(h.U32(8)) : 0;  // ping-pong loops play forward
-  s.volume = std::min(h.U8(12), kMaxVolume);
-  s.finetune = h.S8(13);
-  s.panning = h.U8(15);
-  s.relativeNote = h.S8(16);
+  uint8_t type = h.U8(kXmSampleTypeAt);
+  s.length = int32_t(h.U32(kXmSampleLengthAt));
+  s.bits = (type & kXmSample16BitType) ? 16 : 8;
+  s.loopStart = int32_t(h.U32(kXmSampleLoopStartAt));
+  s.loopLength = (type & 3) ? int32_t(h.U32(kXmSampleLoopLengthAt)) : 0;
+  s.pingPong = (type & 3) == 2;  // played forwards but under the trackers' rules
+  s.volume = std::min(h.U8(kXmSampleVolumeAt), kMaxVolume);
+  s.finetune = h.S8(kXmSampleFinetuneAt);
+  s.panning = h.U8(kXmSamplePanningAt);
+  s.relativeNote = h.S8(kXmSampleRelativeNoteAt);
   s.c4Speed = XmC4Speed(s.finetune, linearFrequencies);
-  for (int i = 0; i < kSampleNameChars; ++i) s.name[i] = char(h.U8(18 + size_t(i)));
+  for (int i = 0; i < kSampleNameChars; ++i) s.name[i] = char(h.U8(kXmSampleNameAt + size_t(i)));
 }
 
 void AddSampleBytes(uint32_t length) {

@@ -10,6 +10,19 @@
 namespace zrv {
 
 constexpr uint16_t kXmSampleHeaderBytes = 40;
+// Sample header fields.
+constexpr uint16_t kXmSampleLengthAt = 0;     // dword, in bytes
+constexpr uint16_t kXmSampleLoopStartAt = 4;  // dword
+constexpr uint16_t kXmSampleLoopLengthAt = 8;  // dword
+constexpr uint16_t kXmSampleVolumeAt = 12;    // byte
+constexpr uint16_t kXmSampleFinetuneAt = 13;  // signed byte
+constexpr uint16_t kXmSampleTypeAt = 14;      // byte: loop kind in bits 0..1, 16-bit, stereo
+constexpr uint16_t kXmSamplePanningAt = 15;   // byte
+constexpr uint16_t kXmSampleRelativeNoteAt = 16;  // signed byte
+constexpr uint16_t kXmSampleReservedAt = 17;  // byte
+constexpr uint16_t kXmSampleNameAt = 18;      // 22 chars
+constexpr uint8_t kXmSample16BitType = 0x10;
+constexpr uint8_t kXmSampleStereoType = 0x20;
 // The instrument body's size from its note map on (the envelope types and the fadeout included).
 constexpr uint16_t kXmInstrumentBodyBytes = 208;
 

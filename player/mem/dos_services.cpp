@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos.h"
+#include "platform/machine.h"
 
 namespace zrv {
 

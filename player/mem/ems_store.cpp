@@ -5,7 +5,9 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/mem/song_heap.h"
+#include "player/mem/states.h"
 
 namespace zrv {
 
@@ -17,11 +19,6 @@ using platform::PeekD;
 using platform::PeekW;
 using platform::PokeD;
 using platform::PokeW;
-
-namespace {
-EmsState programEms;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local EmsState* ems = &programEms;
 
 namespace {
 

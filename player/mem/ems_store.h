@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 
 namespace zrv {
+
+struct MemStates;  // the block this layer's states live in
 
 constexpr uint32_t kEmsHandleBytes = 65536;  // 4 pages of 16 KB
 constexpr uint16_t kEmsPagesPerHandle = 4;
@@ -22,7 +25,7 @@ struct EmsState {
   platform::FarPtr firstHandle{};  // list of EmsHandleRecord, {0, 0} = empty
   uint8_t error = 0;             // status of the last failed driver call
 };
-extern constinit thread_local EmsState* ems;
+inline constexpr platform::InPlayer<EmsState, MemStates, [](auto& s) -> auto& { return s.ems; }> ems{};
 
 // EmsHandleRecord and EmsSubBlock fields, read and written in their heap records.
 namespace emsrec {

@@ -1,13 +1,14 @@
 // The error message table and PlayerErrorText.
 #include "player/mem/errors.h"
 
+#include "platform/machine.h"
+#include "player/mem/states.h"
+
 #include <array>
 #include <utility>
 
 namespace zrv {
 
-constinit thread_local int16_t PlayerError = 0;
-thread_local std::string PlayerMessage;
 
 namespace {
 
@@ -85,7 +86,7 @@ const char* ErrorMessage(int code) {
 std::string PlayerErrorText(int code) {
   if (code <= 0) return "";
   std::string text = "Error " + std::to_string(code);
-  const std::string message = code == kErrorComposed ? PlayerMessage : ErrorMessage(code);
+  const std::string message = code == kErrorComposed ? *PlayerMessage : ErrorMessage(code);
   if (!message.empty()) text += " : " + message;
   return text;
 }

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bound.h"
+
 namespace zrv {
 
+struct MemStates;  // the block this layer's states live in
+
 // 0 = no error; a positive value is an error number. File steps keep the first failure.
-extern constinit thread_local int16_t PlayerError;
+inline constexpr platform::InPlayerValue<int16_t, MemStates, [](auto& s) -> auto& { return s.error; }> PlayerError{};
 // The message of error 99, composed at run time (at most 80 characters).
-extern thread_local std::string PlayerMessage;
+inline constexpr platform::InPlayer<std::string, MemStates, [](auto& s) -> auto& { return s.message; }> PlayerMessage{};
 constexpr size_t kPlayerMessageChars = 80;
 
 // "" for code <= 0; else "Error <n>" and, when the number has a message, " : <message>".

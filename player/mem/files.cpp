@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/machine.h"
 #include "player/mem/errors.h"
+#include "player/mem/states.h"
 
 namespace zrv {
 

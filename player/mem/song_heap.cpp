@@ -3,16 +3,13 @@
 #include <algorithm>
 
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "player/mem/errors.h"
+#include "player/mem/states.h"
 
 namespace zrv {
 
 using platform::FarPtr;
-
-namespace {
-SongHeapState programSongHeap;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local SongHeapState* songHeap = &programSongHeap;
 
 void SongHeapBegin() { *songHeap = SongHeapState{platform::Mark(), {}}; }
 

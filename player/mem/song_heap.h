@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 
 namespace zrv {
+
+struct MemStates;  // the block this layer's states live in
 
 // Mark and Release alone would keep blocks that the load took from holes below the mark.
 struct SongHeapState {
@@ -19,7 +22,7 @@ struct SongHeapState {
   platform::FarPtr mark{};  // the heap before the first allocation of this load
   std::vector<Block> belowMark;
 };
-extern constinit thread_local SongHeapState* songHeap;
+inline constexpr platform::InPlayer<SongHeapState, MemStates, [](auto& s) -> auto& { return s.songHeap; }> songHeap{};
 
 // Takes the load's heap mark; blocks taken from here on belong to the song.
 void SongHeapBegin();

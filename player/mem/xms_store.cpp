@@ -4,13 +4,10 @@
 #include <cstring>
 
 #include "platform/cpu.h"
+#include "platform/machine.h"
+#include "player/mem/states.h"
 
 namespace zrv {
-
-namespace {
-XmsState programXms;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local XmsState* xms = &programXms;
 
 namespace {
 

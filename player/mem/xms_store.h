@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "platform/memory.h"
 
 namespace zrv {
+
+struct MemStates;  // the block this layer's states live in
 
 struct XmsState {
   bool present = false;
@@ -16,7 +19,7 @@ struct XmsState {
   uint32_t base = 0;         // XmsBase: its linear address once locked
   uint32_t cursor = 0;       // XmsCursor: running write address for samples, then patterns
 };
-extern constinit thread_local XmsState* xms;
+inline constexpr platform::InPlayer<XmsState, MemStates, [](auto& s) -> auto& { return s.xms; }> xms{};
 
 bool XmsDetect();
 uint16_t XmsQueryFree();  // largest free block in KB

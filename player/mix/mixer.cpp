@@ -1,13 +1,10 @@
 // The mixer's per-voice set-up: step from frequency, mixing volumes from volume and pan, and the
 // table of volume × sample byte products that spares the 8-bit routines every multiplication.
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/mix/states.h"
 
 namespace zrv {
-
-namespace {
-MixState programMix;  // the program's own player; a library player binds its own
-}  // namespace
-constinit thread_local MixState* mix = &programMix;
 
 namespace {
 
@@ -29,7 +26,7 @@ void SetVoiceStep(int channel, uint32_t frequency) {
   uint32_t whole = frequency / rate;
   if (mix->interpolationEnabled) {
     v.mode &= uint16_t(~kModeInterpolate);
-    if (whole == 0) v.mode |= kModeInterpolate;
+    if (whole == 0 || song->rules.interpolateAll) v.mode |= kModeInterpolate;
   }
   uint32_t fraction = uint32_t(uint64_t(frequency % rate) * 65536 / rate);
   v.step = (fraction << 16) | uint16_t(whole);

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "player/load/song.h"
 
 namespace zrv {
+
+struct MixStates;  // the block this layer's states live in
 
 constexpr int kMaxVoices = kMaxChannels;  // channel c drives voice c
 constexpr int kBlockFrames = 16;
@@ -67,7 +70,7 @@ struct MixState {
   uint16_t emsMappedPage = 0xFFFF;
   uint32_t mutedChannels = 0;  // bit c: the host has muted channel c (its voice mixes at volume 0)
 };
-extern constinit thread_local MixState* mix;
+inline constexpr platform::InPlayer<MixState, MixStates, [](auto& s) -> auto& { return s.mix; }> mix{};
 
 inline bool StereoOutput() { return mix->outputMode == 0 || mix->outputMode == 1; }
 inline bool WideOutput() { return mix->outputMode == 1 || mix->outputMode == 3; }

@@ -8,7 +8,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/mix/states.h"
 
 namespace zrv {
 

@@ -14,8 +14,10 @@
 #endif
 
 #include "platform/cpu.h"
-#include "player/mix/mixer.h"
+#include "platform/machine.h"
 #include "player/mix/blocks_avx512.h"
+#include "player/mix/mixer.h"
+#include "player/mix/states.h"
 
 namespace zrv {
 namespace {
@@ -86,6 +88,16 @@ struct WrappingCursor {
       return segment[o];
     }
   }
+  // The sample after the current one, and the position's fraction (in the high word).
+  int32_t NextSample() const {
+    uint16_t o = uint16_t(position + kWidth);
+    if constexpr (kWide) {
+      return int16_t(segment[o] | segment[uint16_t(o + 1)] << 8);
+    } else {
+      return segment[o];
+    }
+  }
+  uint32_t Fraction() const { return position & 0xFFFF0000; }
   uint32_t Position() const { return position; }  // the offset in the low word
   void Store(Voice& v) const { v.position = position; }
 };
@@ -128,6 +140,14 @@ struct DirectCursor {
       return at[0];
     }
   }
+  int32_t NextSample() const {
+    if constexpr (kWide) {
+      return int16_t(at[2] | at[3] << 8);
+    } else {
+      return at[1];
+    }
+  }
+  uint32_t Fraction() const { return fraction; }
   uint32_t Position() const { return uint32_t(at - base); }  // flat: the address; segmented: the offset
   void Store(Voice& v) const {
     uint32_t offset = uint32_t(at - base);
@@ -354,6 +374,27 @@ void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scal
   }
 }
 
+// The 16 frames of one voice, each read between the sample at its position and the next by the
+// position's fraction (in 15 bits, so that a difference of two scaled values times it fits).
+template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor>
+void LinearFrames(Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
+  constexpr bool kSingle = kSurround || !kStereo;
+  auto between = [](int32_t a, int32_t b, int32_t weight) { return a + ((b - a) * weight >> 15); };
+#pragma GCC unroll 16
+  for (int frame = 0; frame < kBlockFrames; ++frame) {
+    const int32_t s = cursor.Sample(), next = cursor.NextSample();
+    const int32_t weight = int32_t(cursor.Fraction() >> 17);
+    if constexpr (kWide) {
+      const int32_t x = between(s, next, weight);
+      Put<kStereo, kSurround, kFirst>(out, frame, first(x), kSingle ? 0 : second(x));
+    } else {
+      const int32_t a = between(first(s), first(next), weight);
+      Put<kStereo, kSurround, kFirst>(out, frame, a, kSingle ? 0 : between(second(s), second(next), weight));
+    }
+    cursor.Advance();
+  }
+}
+
 // The 16 frames of one voice, scaled by first (mono, surround or left) and second (right).
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
 void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
@@ -398,7 +439,9 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
 // Blocks of a voice through one cursor, each its frames or only its advance when it would add
 // zeros, until the blocks run out or the voice reaches its end (which is then handled); returns
 // the blocks rendered.
-template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
+// kLinear: the frames read between samples (LinearFrames) instead.
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, bool kLinear,
+          class Cursor>
 int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   constexpr bool kSingle = kSurround || !kStereo;
   // The volumes hold for the run; a voice silent at its start stays so, since it fetches zeros.
@@ -408,7 +451,7 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
 #if defined(ZRV_VECTOR_BLOCKS)
   // A block at a time: interpolated voices that fetch consecutive samples, plain ones of small steps.
   // An 8-bit voice first loads its volume rows into registers, which pays off over a few blocks.
-  if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
+  if constexpr (!kLinear && (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>)) {
     if (!silent && vectorBlocks.load(std::memory_order_relaxed) && (kWide || blocks >= kVectorRowBlocks) &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
       if constexpr (kStereo && !kSurround) {
@@ -426,6 +469,8 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
     if (silent) {
       if constexpr (kFirst) ClearBlock<kStereo>(out);
       cursor.SkipBlock();
+    } else if constexpr (kLinear) {
+      LinearFrames<kStereo, kSurround, kWide, kFirst>(cursor, first, second, out);
     } else {
       RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out);
     }
@@ -437,8 +482,9 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   }
 }
 
-template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
-void Render(int channel, int32_t* out, int blocks) {
+// Inlined into its table entry, as the routine was before it took the choice of reading.
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, bool kLinear>
+[[gnu::always_inline]] inline void RenderVoice(int channel, int32_t* out, int blocks) {
   Voice& v = mix->voice[channel];
   constexpr uint32_t kWidth = kWide ? 2 : 1;
   while (blocks > 0) {
@@ -448,20 +494,39 @@ void Render(int channel, int32_t* out, int blocks) {
     const int reach = DirectReach<kFlat>(v, kWidth, blocks) ? blocks : DirectReach<kFlat>(v, kWidth, 1) ? 1 : 0;
     int done = 1;
     if (reach > 0 && kInterpolate && (v.step & 0xFFFF) == 0) {
-      done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(
+      done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
           v, DirectCursor<kFlat, kWide, kInterpolate>(base, v), out, reach);
     } else if (reach > 0) {
-      done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(
+      done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
           v, DirectCursor<kFlat, kWide, false>(base, v), out, reach);
     } else if constexpr (kFlat) {
       if constexpr (kFirst) ClearBlock<kStereo>(out);
       v.active = 0;
     } else {
-      RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>(v, WrappingCursor<kWide>(base, v), out, 1);
+      RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(v, WrappingCursor<kWide>(base, v), out, 1);
     }
     out += done * kBlockValues;
     blocks -= done;
   }
+}
+
+// Under the rules that interpolate every voice, interpolated voices read between their samples
+// whatever their step.
+// Out of line, so that the routine it branches from stays as compact as before.
+template <bool kStereo, bool kFlat, bool kSurround, bool kWide, bool kFirst>
+[[gnu::noinline]] void RenderLinear(int channel, int32_t* out, int blocks) {
+  RenderVoice<kStereo, kFlat, false, kSurround, kWide, kFirst, true>(channel, out, blocks);
+}
+
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
+void Render(int channel, int32_t* out, int blocks) {
+  if constexpr (kInterpolate) {
+    if (song->rules.interpolateAll) [[unlikely]] {
+      RenderLinear<kStereo, kFlat, kSurround, kWide, kFirst>(channel, out, blocks);
+      return;
+    }
+  }
+  RenderVoice<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, false>(channel, out, blocks);
 }
 
 // Table entries of another family: never reached, since bits 0 and 1 are the same for every voice.

@@ -1,20 +1,13 @@
 // The replayer's core: reading a packed row, setting up each event's instrument, sample and volume,
 // starting notes on the voices, and moving through the order list.
+#include "platform/machine.h"
 #include "player/load/s3m_commands.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 
 namespace zrv {
-
-namespace {
-// The program's own player; a library player binds its own.
-ReplayState programReplay;
-EventFlags programEvent;
-}  // namespace
-
-constinit thread_local ReplayState* replay = &programReplay;
-constinit thread_local EventFlags* event = &programEvent;
 
 namespace {
 
@@ -74,6 +67,7 @@ void EndOfOrderList() {
     replay->songEnded = 0;
     replay->row = 0;
     EnterOrder(uint8_t(first));
+    if (song->rules.loopStartCarries) StartAtCarriedRow();
     replay->repeat.arrivedByJump = 1;
     return;
   }
@@ -395,6 +389,7 @@ int FindPlayableOrder(int from) {
 }
 
 void EnterOrder(uint8_t order) {
+  if (song->rules.songLoop) replay->songLoop.row = 0;
   replay->orderPosition = order;
   replay->patternPointer = replay->patternStart = song->orderPattern[order];
 }
@@ -435,6 +430,7 @@ void ResetReplayState() {
   replay->repeat.arrivedByJump = 0;
   replay->repeat.rowsPlayed.reset();
   replay->repeat.states.Clear();
+  replay->repeat.loopIds.Clear();
   replay->repeat.jumpArrivals = 0;
   replay->repeat.cycle = SongCycle{};
   replay->endAfterRow = 0;
@@ -510,6 +506,7 @@ void RowTick() {
   if (song->rules.st3Vibrato) {
     for (int c = 0; c <= last; ++c) St3VibratoRowTick(c);
   }
+  if (song->rules.delaySkipsTarget) SkipTargetBesideDelay();
   VoiceUpdate();
 
   uint8_t breakRow = song->orderLastRow[replay->orderPosition];
@@ -531,6 +528,7 @@ void RowTick() {
   if (found >= 0) {
     replay->row = 0;
     EnterOrder(uint8_t(found));
+    if (song->rules.loopStartCarries) StartAtCarriedRow();
     return;
   }
   EndOfOrderList();

@@ -1,7 +1,9 @@
 // The effect ticks: every tick of a row but the first runs the effects its row started, channel by
 // channel, then the voice update.
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 

@@ -1,7 +1,9 @@
 // The effects on their row tick: what each internal effect sets up for the ticks of its row, the XM
 // volume column mapped onto them, and the sequencing effects (jump, break, loop, delay).
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 
 namespace zrv {
@@ -258,7 +260,10 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
     case 0x2: FineSlide(channel, int16_t(-4 * OwnMemory(y, ch.finePortaDownMemory)), ns); break;
     case 0x3: ch.glissando = y & 1; break;
     case 0x5: SetFinetune(ns.sample, y); break;
-    case 0x6: PatternLoop(y); break;
+    case 0x6:
+      if (song->rules.channelLoops || song->rules.songLoop) return TrackerPatternLoop(channel, y);
+      PatternLoop(y);
+      break;
     case 0x9: Retrigger(channel, y, ns); break;
     case 0xA: ch.channelVolume = LimitVolume(ch.channelVolume + FineVolumeStep(ch, y, ch.fineVolumeUpMemory)); break;
     case 0xB: ch.channelVolume = LimitVolume(ch.channelVolume - FineVolumeStep(ch, y, ch.fineVolumeDownMemory)); break;
@@ -268,8 +273,9 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
       ch.noteCutTick = y;
       break;
     case 0xE:
+      if (song->rules.firstDelayWins && (y == 0 || replay->patternDelayActive)) break;
       replay->patternDelayActive = 1;
-      replay->patternDelayLength = y;
+      replay->patternDelayLength = song->rules.delayOnceMore ? uint8_t(y + 1) : y;
       replay->patternDelayCount = 1;
       break;
     default: break;  // E0, E4, E7, E8, EF: no effect; ED is the row reader's
@@ -350,9 +356,15 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       }
       break;
     case kFxVolumeSlide: SetUpVolumeSlide(ch, p); break;
-    case kFxPositionJump: PositionJump(p); break;
+    case kFxPositionJump:
+      PositionJump(p);
+      ForgetCarriedRow();
+      break;
     case kFxSetVolume: ch.channelVolume = LimitVolume(p); break;
-    case kFxPatternBreak: BreakToNextOrder(uint8_t(10 * x + y)); break;
+    case kFxPatternBreak:
+      BreakToNextOrder(uint8_t(10 * x + y));
+      ForgetCarriedRow();
+      break;
     case kFxExtended: ExtendedRowEffect(channel, p, ns); break;
     case kFxSpeedTempo:
       if (p >= 32) {
@@ -384,7 +396,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       break;
     case kFxMultiRetrig: MultiRetrigger(channel, p, ns); break;
     case kFxSetGlobalVolume: replay->globalVolume = LimitVolume(p); break;
-    case kFxSetPanning4Bit: song->channelPan[channel] = p == 0 ? -64 : 8 * (p + 1) - 64; break;
+    case kFxSetPanning4Bit: song->channelPan[channel] = Pan4Bit(p); break;
     case kVolumeColumnVibratoSpeed: ch.vibratoSpeed = p; break;
     case kVolumeColumnVibrato:
       ch.vibratoDepth = p;

@@ -1,7 +1,9 @@
 // The voice update at the end of every tick: fadeout, volume and panning envelopes of XM and XI
 // instruments, master and global volume, and the hand-over of final volume and pan to the mixer.
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 

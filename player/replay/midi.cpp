@@ -6,19 +6,12 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
-
-namespace {
-// The program's own player; a library player binds its own.
-MidiInputState programMidiInput;
-MidiRing programMidi;
-}  // namespace
-
-constinit thread_local MidiInputState* midiInput = &programMidiInput;
-constinit thread_local MidiRing* midi = &programMidi;
 
 namespace {
 

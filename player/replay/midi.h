@@ -5,9 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "player/load/song.h"
 
 namespace zrv {
+
+struct ReplayStates;  // the block this layer's states live in
 
 constexpr uint8_t kNoVoice = 0xFF;  // keyVoice: the key sounds on no channel
 constexpr int kMidiKeys = 128;
@@ -34,7 +37,7 @@ struct MidiRing {
   uint16_t midiReadPosition = 1;
   uint8_t midiParserState = kMidiParserStart;
 };
-extern constinit thread_local MidiRing* midi;
+inline constexpr platform::InPlayer<MidiRing, ReplayStates, [](auto& s) -> auto& { return s.midi; }> midi{};
 
 void MidiRingReset();  // empty but for one zero byte, as switching MIDI input on leaves it
 
@@ -49,7 +52,7 @@ struct MidiInputState {
   uint16_t voiceAge[kMaxChannels] = {};     // note-ons since the channel was last given a note
   uint8_t sustainPedal = 0;
 };
-extern constinit thread_local MidiInputState* midiInput;
+inline constexpr platform::InPlayer<MidiInputState, ReplayStates, [](auto& s) -> auto& { return s.midiInput; }> midiInput{};
 
 // Program start: everything cleared.
 void MidiStateReset();

@@ -1,7 +1,9 @@
 // Pitch of a note and frequency of a pitch in the three pitch systems: Amiga periods, S3M periods
 // scaled by each sample's C4 speed, and XM linear frequencies.
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 

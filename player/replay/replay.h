@@ -5,10 +5,19 @@
 #include <bitset>
 #include <cstdint>
 
+#include "platform/bound.h"
 #include "player/load/song.h"
 #include "player/replay/state_table.h"
 
 namespace zrv {
+
+struct ReplayStates;  // the block this layer's states live in
+
+// A pattern loop under the tracker rules: its start row and the repeats still to play.
+struct LoopState {
+  uint8_t row = 0;
+  uint8_t count = 0;
+};
 
 struct ChannelState {
   uint8_t instrument = kNoInstrument;
@@ -52,6 +61,7 @@ struct ChannelState {
   uint8_t pendingNote = 0, pendingInstrument = 0;
   uint16_t pendingVolume = 0;  // 0xFFFF = none
   uint8_t noteCutOn = 0, noteCutCounter = 0, noteCutTick = 0;
+  LoopState loop;  // the channel's own loop (channelLoops)
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
@@ -72,6 +82,7 @@ struct SongRepeat {
   // in a state it had there repeats from that row on for ever, whatever brought it back.
   bool watchStates = false;
   ReplayStateTable states;
+  LoopStateIds loopIds;       // the tracker rules' loop states, numbered as they are met
   uint32_t jumpArrivals = 0;  // rows reached by a jump, break or wrap so far
   uint64_t tickFrame = 0;     // the output frame of the pass whose tick runs now (the mixing cycle's)
   SongCycle cycle;
@@ -99,6 +110,8 @@ struct ReplayState {
   uint8_t loopActive = 0, loopStartSet = 0, loopCount = 0;
   uint32_t loopPointer = 0;
   uint8_t loopRow = 0, loopOrder = 0;
+  LoopState songLoop;       // the song's one loop (songLoop)
+  uint8_t carriedRow = 0;   // the row the next pattern starts at (loopStartCarries)
   uint8_t globalSlideActive = 0, globalSlideUp = 0, globalSlideStep = 0;
   uint16_t sampleOffset = 0;
   int16_t newNoteFineSlide = 0;
@@ -118,7 +131,7 @@ struct ReplayState {
   uint32_t rowsRead = 0;  // rows read since program start, for row timelines
   SongRepeat repeat;
 };
-extern constinit thread_local ReplayState* replay;
+inline constexpr platform::InPlayer<ReplayState, ReplayStates, [](auto& s) -> auto& { return s.replay; }> replay{};
 
 // Scratch of the event being processed (one pattern entry, delayed note or MIDI event).
 struct EventFlags {
@@ -127,7 +140,7 @@ struct EventFlags {
   uint8_t instrumentGiven = 0;
   uint8_t volumeSet = 0;
 };
-extern constinit thread_local EventFlags* event;
+inline constexpr platform::InPlayer<EventFlags, ReplayStates, [](auto& s) -> auto& { return s.event; }> event{};
 
 struct NoteAndSample {
   uint8_t note;
@@ -194,6 +207,17 @@ void St3VibratoRowTick(int channel);
 void ApplyRowEffect(int channel, uint8_t effect, uint8_t parameter, NoteAndSample& ns);
 void MapVolumeColumn(int channel, uint8_t volume, NoteAndSample& ns);
 void BreakToNextOrder(uint8_t row);
+
+// Sequencing under the tracker rules.
+void TrackerPatternLoop(int channel, uint8_t y);
+// A break or jump was taken: it cancels a carried start row.
+void ForgetCarriedRow();
+// After the natural end of a pattern: the new one starts at the carried row.
+void StartAtCarriedRow();
+// At the end of a row: a break or jump beside a pattern delay lands one row further.
+void SkipTargetBesideDelay();
+// The loop states of the tracker rules as a number: equal numbers, equal states.
+uint32_t TrackerLoopStateId();
 
 // Pattern bytes at an address of the song's pattern form.
 uint8_t PatternByte(uint32_t address);

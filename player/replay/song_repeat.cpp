@@ -4,7 +4,9 @@
 // between: only its pattern loops bring such a song back (a break that forgets a loop, a loop start
 // that sets it again), and it would never end by the first rule. Any return to a state shows the
 // cycle the song plays from then on.
+#include "platform/machine.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 
@@ -12,11 +14,13 @@ namespace {
 
 // What decides the rows that follow and how long they last: the position, speed and tempo, and the
 // pattern loop (its start only while one is set, its count only while it runs). A pattern delay is
-// always over when a row is read.
+// always over when a row is read. The tracker rules keep loops of their own, too many for the key's
+// bits: they enter it by number.
 uint64_t StateKey() {
   const ReplayState& s = *replay;
   uint64_t key = uint64_t(s.orderPosition) << 8 | s.row;
   key = key << 16 | uint64_t(s.speed) << 8 | s.tempo;
+  if (song->rules.channelLoops || song->rules.songLoop) return (key << 31 | TrackerLoopStateId()) | uint64_t(1) << 63;
   key = key << 2 | uint64_t(s.loopStartSet != 0) << 1 | uint64_t(s.loopActive != 0);
   key = key << 16 | (s.loopStartSet ? uint64_t(s.loopOrder) << 8 | s.loopRow : 0);
   key = key << 8 | (s.loopActive ? s.loopCount : 0);

@@ -43,4 +43,8 @@ void ReplayStateTable::Grow() {
   }
 }
 
+uint32_t LoopStateIds::IdOf(const std::string& state) {
+  return ids_.try_emplace(state, uint32_t(ids_.size() + 1)).first->second;
+}
+
 }  // namespace zrv

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zrv {
@@ -42,6 +44,17 @@ class ReplayStateTable {
 
   std::vector<Slot> slots_;
   size_t used_ = 0;
+};
+
+// Numbers for states too wide for a key (the loops of every channel): the first state met is 1,
+// each new one the next number.
+class LoopStateIds {
+ public:
+  uint32_t IdOf(const std::string& state);
+  void Clear() { ids_.clear(); }
+
+ private:
+  std::unordered_map<std::string, uint32_t> ids_;
 };
 
 }  // namespace zrv

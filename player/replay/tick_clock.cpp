@@ -1,19 +1,19 @@
 #include "player/replay/tick_clock.h"
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 
 namespace zrv {
 
 namespace {
 
-TickClockState programTickClock;  // the program's own player; a library player binds its own
 
 // A tempo of 0 from a file would divide by zero; it plays as the slowest tempo that exists.
 uint8_t UsableTempo(uint8_t tempo) { return tempo == 0 ? 1 : tempo; }
 
 }  // namespace
-constinit thread_local TickClockState* tickClock = &programTickClock;
 
 void ReplayTick() {
   if (replay->replayHalted) {

@@ -4,14 +4,18 @@
 
 #include <cstdint>
 
+#include "platform/bound.h"
+
 namespace zrv {
+
+struct ReplayStates;  // the block this layer's states live in
 
 struct TickClockState {
   uint16_t tickCounter = 1;  // passes; one pass stands for 2 frames
   uint16_t tickThreshold = 0;
   uint8_t blockPass = 1;
 };
-extern constinit thread_local TickClockState* tickClock;
+inline constexpr platform::InPlayer<TickClockState, ReplayStates, [](auto& s) -> auto& { return s.tickClock; }> tickClock{};
 
 constexpr int kPassesPerBlock = 8;
 
@@ -24,4 +28,5 @@ void SetTickThreshold(uint32_t rate);
 // row tick when tickInRow has reached the speed, else an effect tick.
 void ReplayTick();
 
-}  // namespace zrv
+}  // namespace zrv#include "platform/bound.h"
+

@@ -7,6 +7,7 @@
 #include "platform/heap.h"
 #include "platform/mpu401.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/cycle.h"
 #include "player/control/dma_buffer.h"
 #include "player/mem/errors.h"

@@ -8,6 +8,7 @@
 #include "platform/heap.h"
 #include "platform/mpu401.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/cycle.h"
 #include "player/control/player.h"
 #include "player/control/sound_interrupt.h"
@@ -202,7 +203,7 @@ TEST(PlayerControl, PlaysOnEveryCardAndStatusFollowsTheSong) {
                  Case{"card=sb2", "BLASTER=A220 I5 D1 T3", 2, 22050}}) {
     SCOPED_TRACE(c.profile);
     BootPlayer(c.profile, c.blaster);
-    AddSoundSink(soundtest::CaptureSink);
+    AddSoundSink(soundtest::CaptureSink, &soundtest::captured);
     StartSong(c.mode, c.rate);
     if (player->replayStarted != 1) {
       ADD_FAILURE() << "replayStarted " << int(player->replayStarted);

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "player/control/context.h"
 #include "player/control/cycle.h"
 #include "player/mix/mixer.h"
 #include "player/replay/tick_clock.h"

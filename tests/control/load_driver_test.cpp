@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "player/card/card.h"
+#include "player/control/context.h"
 #include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/load/song.h"

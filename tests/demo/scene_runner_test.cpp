@@ -15,10 +15,11 @@
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
 #include "platform/clock.h"
-#include "platform/runtime.h"
 #include "platform/heap.h"
+#include "platform/machine.h"
 #include "platform/pit.h"
 #include "platform/profile.h"
+#include "platform/runtime.h"
 #include "platform/vga.h"
 #include "tests/gfx/pcx_fixture.h"
 

@@ -1,4 +1,5 @@
 #include "gfx/primitives.h"
+#include "platform/machine.h"
 
 #include <gtest/gtest.h>
 

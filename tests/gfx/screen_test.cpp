@@ -96,7 +96,9 @@ TEST_F(ScreenTest, EveryFadeTakesSixtyFourRetracesAndEndsOnItsTarget) {
 // One step of 1 per retrace: from black, 63 is reached at the 63rd step and the 64th changes nothing.
 TEST_F(ScreenTest, FadeToFromBlackRampsOneStepPerRetrace) {
   WriteDac(Uniform(0));
-  platform::AddRetraceListener([](platform::Nanos) { dacAtRetrace.push_back(platform::VgaDac()); });
+  platform::AddRetraceListener(
+      [](void* into, platform::Nanos) { static_cast<std::vector<platform::Dac>*>(into)->push_back(platform::VgaDac()); },
+      &dacAtRetrace);
   FadeTo(0, 255, Uniform(63));
   // The DAC is written just after each retrace start, so the retrace of step k shows step k - 1.
   platform::RunUntil(platform::FrameStart(platform::VgaFrameNumber() + 1));

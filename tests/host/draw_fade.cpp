@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/machine.h"
 #include "platform/vga.h"
 
 namespace hosttest {

@@ -13,6 +13,7 @@
 #include "player/control/player.h"
 #include "player/load/sample_store.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/xms_store.h"
 
 namespace hostile {

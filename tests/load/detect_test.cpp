@@ -7,6 +7,7 @@
 #include "player/control/load_driver.h"
 #include "player/load/detect.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "xm_fixture.h"
 

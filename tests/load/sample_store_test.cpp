@@ -10,6 +10,7 @@
 #include "player/load/sample_store.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/xms_store.h"
 

@@ -9,6 +9,7 @@
 #include "player/control/load_driver.h"
 #include "player/load/samples.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "tests/stored_sample.h"
 #include "xm_fixture.h"

@@ -18,7 +18,14 @@ void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& part) {
   out.insert(out.end(), part.begin(), part.end());
 }
 
-std::vector<uint8_t> InstrumentBytes(const Instrument& ins) {
+std::vector<uint8_t> SampleData(const Instrument& ins) {
+  std::vector<uint8_t> out;
+  for (const Sample& s : ins.samples) Append(out, s.data);
+  return out;
+}
+
+// The instrument's headers, and its sample data after them unless the file keeps it apart.
+std::vector<uint8_t> InstrumentBytes(const Instrument& ins, bool withData) {
   const bool hasSamples = !ins.samples.empty();
   std::vector<uint8_t> h(std::max<uint32_t>(ins.headerSize, 29), 0);
   Put32(h, 0, ins.headerSizeField.value_or(ins.headerSize));
@@ -56,8 +63,24 @@ std::vector<uint8_t> InstrumentBytes(const Instrument& ins) {
     sh.resize(ins.sampleHeaderSize);
     Append(out, sh);
   }
-  for (const Sample& s : ins.samples) Append(out, s.data);
+  if (withData) Append(out, SampleData(ins));
   return out;
+}
+
+// Version 1.02 keeps rows - 1 in a byte, and its header is a byte shorter.
+std::vector<uint8_t> PatternBytes(const Pattern& p, uint8_t version) {
+  const bool byteRows = version == 2;
+  std::vector<uint8_t> h(std::max<uint32_t>(p.headerLength, byteRows ? 8 : 9), 0);
+  Put32(h, 0, p.headerLength);
+  if (byteRows) {
+    h[5] = uint8_t(p.rows - 1);
+    Put16(h, 6, uint16_t(p.data.size()));
+  } else {
+    Put16(h, 5, p.rows);
+    Put16(h, 7, uint16_t(p.data.size()));
+  }
+  Append(h, p.data);
+  return h;
 }
 
 }  // namespace
@@ -80,15 +103,13 @@ std::vector<uint8_t> Build(const Module& m) {
   Put16(out, 78, m.tempo);
   std::copy(m.orders.begin(), m.orders.begin() + std::min<size_t>(m.orders.size(), 256), out.begin() + 80);
   out.resize(60 + size_t(m.headerSize), 0);
-  for (const Pattern& p : m.patterns) {
-    std::vector<uint8_t> h(std::max<uint32_t>(p.headerLength, 9), 0);
-    Put32(h, 0, p.headerLength);
-    Put16(h, 5, p.rows);
-    Put16(h, 7, uint16_t(p.data.size()));
-    Append(out, h);
-    Append(out, p.data);
+  // Before 1.04 the instruments come first and every sample's data after the patterns.
+  const bool dataApart = m.version < 4;
+  if (dataApart) {
+    for (const Instrument& ins : m.instruments) Append(out, InstrumentBytes(ins, false));
   }
-  for (const Instrument& ins : m.instruments) Append(out, InstrumentBytes(ins));
+  for (const Pattern& p : m.patterns) Append(out, PatternBytes(p, m.version));
+  for (const Instrument& ins : m.instruments) Append(out, dataApart ? SampleData(ins) : InstrumentBytes(ins, true));
   return out;
 }
 

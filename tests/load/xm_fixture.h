@@ -40,12 +40,12 @@ struct Instrument {
 struct Pattern {
   uint16_t rows = 64;
   std::vector<uint8_t> data;  // packed XM cells
-  uint32_t headerLength = 9;  // the header written has at least its 9 bytes
+  uint32_t headerLength = 9;  // the header written has at least its 9 bytes (8 in version 2)
 };
 
 struct Module {
   std::string name = "module-name-sentinel";  // 20 characters
-  uint8_t version = 4;
+  uint8_t version = 4;  // 2 and 3: instruments before the patterns, sample data after them
   uint32_t headerSize = 276;  // from offset 60: a smaller one cuts the order table short
   uint16_t songLength = 1;
   uint16_t channels = 4;

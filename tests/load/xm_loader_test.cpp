@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "xm_fixture.h"
 

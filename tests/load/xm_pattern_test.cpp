@@ -8,6 +8,7 @@
 #include "player/load/patterns.h"
 #include "player/load/sample_store.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/mem/xms_store.h"
 #include "xm_fixture.h"

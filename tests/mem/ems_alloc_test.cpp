@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "player/load/song_tables.h"
 #include "player/mem/ems_store.h"
+#include "player/mem/states.h"
 
 namespace {
 

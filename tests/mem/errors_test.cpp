@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
 #include "player/mem/errors.h"
+#include "player/mem/states.h"
 
 namespace {
 
@@ -27,9 +29,9 @@ TEST(PlayerErrorText, NumberAndMessage) {
 }
 
 TEST(PlayerErrorText, NinetyNineCarriesTheComposedMessage) {
-  PlayerMessage = "XMS unavailable. EMS unavailable";
+  *PlayerMessage = "XMS unavailable. EMS unavailable";
   EXPECT_EQ(PlayerErrorText(99), "Error 99 : XMS unavailable. EMS unavailable");
-  PlayerMessage.clear();
+  PlayerMessage->clear();
   EXPECT_EQ(PlayerErrorText(99), "Error 99");
 }
 

@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
+#include "player/mem/states.h"
 #include "tests/temp_file.h"
 
 namespace {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/mix/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

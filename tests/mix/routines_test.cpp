@@ -6,8 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "player/mix/mixer.h"
+#include "player/mix/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

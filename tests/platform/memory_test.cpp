@@ -42,7 +42,7 @@ TEST(Memory, APowerOnClearsWhatTheRunBeforeLeftAndACopyKeepsItsOwnBytes) {
   Profile p;
   p.xmsBytes = 1 << 20;
   Machine machine;
-  MachineBinding binding(machine);
+  Binding binding({&machine});
   Boot(p, TimeMode::Virtual);
   PokeB({0x1234, 0x0005}, 0x5A);
   EnableFlatAccess();
@@ -55,7 +55,7 @@ TEST(Memory, APowerOnClearsWhatTheRunBeforeLeftAndACopyKeepsItsOwnBytes) {
   PokeB({0x1234, 0x0005}, 0x5A);
   Machine copy = machine;
   {
-    MachineBinding copyBinding(copy);
+    Binding copyBinding({&copy});
     EXPECT_EQ(PeekB({0x1234, 0x0005}), 0x5A);
     PokeB({0x1234, 0x0005}, 0x77);
   }
@@ -72,7 +72,7 @@ TEST(Memory, AMachineThatTakesOverTheMemoryOfOneGoneFindsItCleared) {
   const uint8_t* left = nullptr;
   {
     Machine gone;
-    MachineBinding binding(gone);
+    Binding binding({&gone});
     Boot(p, TimeMode::Virtual);
     PokeB({0x1234, 0x0005}, 0x5A);
     EnableFlatAccess();
@@ -81,7 +81,7 @@ TEST(Memory, AMachineThatTakesOverTheMemoryOfOneGoneFindsItCleared) {
     left = gone.memory.bytes.data();
   }
   Machine next;
-  MachineBinding binding(next);
+  Binding binding({&next});
   Boot(p, TimeMode::Virtual);
   ASSERT_EQ(next.memory.bytes.data(), left);
   EXPECT_EQ(PeekB({0x1234, 0x0005}), 0);

@@ -87,7 +87,7 @@ void FillStereo16(uint32_t linear, int frames) {
 
 TEST_F(SoundBlasterTest, Sb16PlaysSixteenBitStereoAtTheProgrammedRateAndInterruptsPerBlock) {
   BootProfile("card=sb16,irq=5,hdma=5");
-  AddSoundSink(CaptureSink);
+  AddSoundSink(CaptureSink, &captured);
   HookIrq(5, 0x22F);
   FillStereo16(kBuffer, 8);
   ProgramDma(5, kBuffer, 16);  // 8 frames of 2 words
@@ -146,9 +146,9 @@ TEST_F(SoundBlasterTest, ExitCommandEndsAfterTheCurrentBlock) {
 
 // The batches a sink was handed, in frames.
 std::vector<uint32_t> batches;
-void BatchSink(const int16_t* frames, uint32_t count, uint32_t rate) {
+void BatchSink(void* into, const int16_t* frames, uint32_t count, uint32_t rate) {
   batches.push_back(count);
-  CaptureSink(frames, count, rate);
+  CaptureSink(into, frames, count, rate);
 }
 
 TEST_F(SoundBlasterTest, ALiveSinkHearsSmallBatchesAndABlockSinkBlockEndsAndFlushesOfTheSameFrames) {
@@ -157,7 +157,7 @@ TEST_F(SoundBlasterTest, ALiveSinkHearsSmallBatchesAndABlockSinkBlockEndsAndFlus
     BootProfile("card=sb16,irq=5,hdma=5");
     captured = Captured{};
     batches.clear();
-    AddSoundSink(BatchSink, pace);
+    AddSoundSink(BatchSink, &captured, pace);
     HookIrq(5, 0x22F);
     FillStereo16(kBuffer, kFrames);
     ProgramDma(5, kBuffer, 2 * kFrames);
@@ -181,7 +181,7 @@ TEST_F(SoundBlasterTest, ALiveSinkHearsSmallBatchesAndABlockSinkBlockEndsAndFlus
 
 TEST_F(SoundBlasterTest, SixteenBitOutputWithoutAWordChannelUsesTheByteChannel) {
   BootProfile("card=sb16,dma=1,hdma=0");
-  AddSoundSink(CaptureSink);
+  AddSoundSink(CaptureSink, &captured);
   PokeW(Normalize(kBuffer), 0x1234);
   PokeW(Normalize(kBuffer + 2), 0xFEDC);
   ProgramDma(1, kBuffer, 4);
@@ -193,7 +193,7 @@ TEST_F(SoundBlasterTest, SixteenBitOutputWithoutAWordChannelUsesTheByteChannel) 
 
 TEST_F(SoundBlasterTest, ProPlaysEightBitStereoAtHalfTheTimeConstantRate) {
   BootProfile("card=sbpro,irq=7,dma=1");
-  AddSoundSink(CaptureSink);
+  AddSoundSink(CaptureSink, &captured);
   HookIrq(7, 0x22E);
   const uint8_t bytes[] = {0x80, 0xFF, 0x00, 0x81};
   for (int i = 0; i < 4; ++i) memory->bytes[kBuffer + i] = bytes[i];
@@ -217,7 +217,7 @@ TEST_F(SoundBlasterTest, ProPlaysEightBitStereoAtHalfTheTimeConstantRate) {
 
 TEST_F(SoundBlasterTest, ProSpeakerGatesEightBitOutput) {
   BootProfile("card=sbpro");
-  AddSoundSink(CaptureSink);
+  AddSoundSink(CaptureSink, &captured);
   memory->bytes[kBuffer] = 0xF0;
   memory->bytes[kBuffer + 1] = 0xF0;
   ProgramDma(1, kBuffer, 2);
@@ -288,7 +288,7 @@ TEST_F(SoundBlasterTest, FramesHeardAreTheSamplesInTransferOrder) {
     SCOPED_TRACE(c.what);
     BootProfile(c.profile);
     captured = Captured{};
-    AddSoundSink(CaptureSink);
+    AddSoundSink(CaptureSink, &captured);
     for (auto [address, value] : c.bytes) memory->bytes[address] = value;
     ProgramDma(c.channel, c.linear, c.length, c.dmaMode);
     if (c.proStereo) SetMixer(0x220, kSbMixerOutput, 0x22);
@@ -314,7 +314,7 @@ TEST_F(SoundBlasterTest, MaskedChannelStallsTheBlock) {
 
 TEST_F(SoundBlasterTest, RateChangeWhilePlayingTakesEffectAtOnce) {
   BootProfile("card=sb16");
-  AddSoundSink(CaptureSink);
+  AddSoundSink(CaptureSink, &captured);
   ProgramDma(5, kBuffer, 64);
   DspCommand(0x220, {0x41, 0x1F, 0x40, 0xB6, 0x10, 63, 0});
   RunUntil(Now() + MulDiv(10, kNanosPerSecond, 8000) + 1);
@@ -331,7 +331,7 @@ TEST_F(SoundBlasterTest, RateChangeWhilePlayingTakesEffectAtOnce) {
 // the buffer as it is at that frame's time: a change made between two frames shows from the next.
 TEST_F(SoundBlasterTest, EachFrameReadsTheBufferAtItsOwnTime) {
   BootProfile("card=sb16");
-  AddSoundSink(CaptureSink);
+  AddSoundSink(CaptureSink, &captured);
   auto fill = [](int16_t value) {
     for (uint32_t i = 0; i < 64; ++i) PokeW(Normalize(kBuffer + 2 * i), uint16_t(value));
   };

@@ -2,7 +2,9 @@
 // volumes, pitches and voice states.
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

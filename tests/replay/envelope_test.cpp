@@ -2,7 +2,9 @@
 // the volume chain, and envelopes that XM files should not contain but might.
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

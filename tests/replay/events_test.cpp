@@ -2,8 +2,10 @@
 // lives beyond one channel (global volume slide, speed and tempo, envelope position, tremolo).
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
 #include "player/control/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 

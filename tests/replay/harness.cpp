@@ -9,6 +9,7 @@
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
+#include "player/control/context.h"
 #include "player/control/cycle.h"
 #include "player/control/load_driver.h"
 #include "player/mem/errors.h"

@@ -15,6 +15,7 @@
 #include "player/mix/mixer.h"
 #include "player/replay/midi.h"
 #include "player/replay/replay.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 #include "sample_files.h"
 #include "xm_fixture.h"

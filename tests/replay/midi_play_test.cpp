@@ -13,13 +13,17 @@
 #include "platform/mpu401.h"
 #include "platform/soundblaster.h"
 #include "player/control/player.h"
+#include "player/mem/states.h"
 
 namespace {
 
 using namespace zrv;
 
 std::vector<int16_t> played;
-void Keep(const int16_t* frames, uint32_t count, uint32_t) { played.insert(played.end(), frames, frames + 2 * count); }
+void Keep(void* into, const int16_t* frames, uint32_t count, uint32_t) {
+  auto& kept = *static_cast<std::vector<int16_t>*>(into);
+  kept.insert(kept.end(), frames, frames + 2 * count);
+}
 
 // The file's samples as signed values.
 std::vector<double> WavValues(const std::string& path, int bits) {
@@ -58,7 +62,7 @@ void ExpectHeardAsItsOwnSample(const WavCase& c) {
   platform::Boot(*profile, platform::TimeMode::Virtual);
   PlayerStateReset();
   played.clear();
-  platform::AddSoundSink(Keep);
+  platform::AddSoundSink(Keep, &played);
   PlayerInit();
   const std::string path = std::string(QUORV_CORPUS_DIR) + "/" + c.file;
   PlayerLoadModule(path);

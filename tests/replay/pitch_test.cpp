@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

@@ -2,6 +2,8 @@
 // song-end modes, each shown as the list of rows read.
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
+#include "player/replay/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

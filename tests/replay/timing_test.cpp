@@ -2,7 +2,9 @@
 // first row, and the extreme speeds 1 and 0.
 #include <gtest/gtest.h>
 
+#include "platform/machine.h"
 #include "player/control/cycle.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "mod_test_support.h"
+#include "platform/machine.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "tests/load/adpcm_sample.h"
 #include "tests/stored_sample.h"
 

@@ -13,8 +13,9 @@
 #include "mod_test_support.h"
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
-#include "tests/replay/harness.h"
+#include "player/replay/states.h"
 #include "tests/command_output.h"
+#include "tests/replay/harness.h"
 #include "tests/temp_file.h"
 
 namespace zrv {

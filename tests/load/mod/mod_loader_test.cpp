@@ -6,10 +6,12 @@
 #include <string>
 
 #include "mod_test_support.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "player/control/load_driver.h"
 #include "player/load/song.h"
 #include "player/mem/errors.h"
+#include "player/mix/states.h"
 
 namespace {
 

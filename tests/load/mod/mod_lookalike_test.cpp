@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "mod_test_support.h"
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 
 namespace {

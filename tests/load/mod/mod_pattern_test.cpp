@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "mod_test_support.h"
+#include "platform/machine.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "mod_test_support.h"
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

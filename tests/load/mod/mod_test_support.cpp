@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/replay/replay.h"
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/machine.h"
 #include "platform/memory.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 
 namespace mtm669fix {
 

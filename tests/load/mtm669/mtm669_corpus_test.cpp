@@ -14,9 +14,10 @@
 
 #include "platform/machine.h"
 #include "player/control/cycle.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
-#include "tests/replay/harness.h"
 #include "tests/command_output.h"
+#include "tests/replay/harness.h"
 
 namespace zrv {
 namespace {

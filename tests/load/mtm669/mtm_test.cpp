@@ -13,6 +13,7 @@
 #include "player/control/load_driver.h"
 #include "player/load/mtm.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "xm_fixture.h"
 

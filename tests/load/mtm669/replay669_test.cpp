@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/states.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {

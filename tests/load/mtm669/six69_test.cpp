@@ -17,6 +17,7 @@
 #include "player/load/song_tables.h"
 #include "player/mem/errors.h"
 #include "player/mix/mixer.h"
+#include "player/mix/states.h"
 #include "player/replay/tick_clock.h"
 #include "tests/replay/harness.h"
 #include "xm_fixture.h"

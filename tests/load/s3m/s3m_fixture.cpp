@@ -52,6 +52,10 @@ std::vector<uint8_t> Build(const Module& m) {
   f.resize(f.size() + 2 * instrumentCount, 0);
   const size_t patternPointers = f.size();
   f.resize(f.size() + 2 * patternCount, 0);
+  if (m.panTable) {
+    f[53] = 0xFC;
+    f.insert(f.end(), m.panTable->begin(), m.panTable->end());
+  }
   Align16(f);
 
   std::vector<size_t> headers;

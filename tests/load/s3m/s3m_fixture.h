@@ -41,6 +41,8 @@ struct Module {
   uint16_t sampleFormat = 2;                // 1 signed, 2 unsigned
   uint8_t globalVolume = 64, speed = 6, tempo = 125;
   std::array<uint8_t, 32> channels = DefaultChannels();
+  // Channel pans after the parapointers, announced by 0xFC at header byte 53.
+  std::optional<std::array<uint8_t, 32>> panTable;
   std::vector<Sample> samples;
   std::vector<Pattern> patterns = {Pattern{}};
 

@@ -11,6 +11,7 @@
 #include "platform/memory.h"
 #include "player/control/load_driver.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "player/mem/errors.h"
 #include "player/replay/replay.h"
 #include "s3m_fixture.h"

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/machine.h"
 #include "player/load/s3m.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "s3m_fixture.h"
 
 namespace {

@@ -14,10 +14,11 @@
 #include "platform/machine.h"
 #include "player/control/cycle.h"
 #include "player/mix/mixer.h"
+#include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
 #include "s3m_fixture.h"
-#include "tests/replay/harness.h"
 #include "tests/command_output.h"
+#include "tests/replay/harness.h"
 
 namespace zrv {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/memory.h"
 #include "player/control/player.h"
 #include "player/load/song.h"
+#include "player/load/states.h"
 #include "sample_files.h"
 #include "xm_fixture.h"
 

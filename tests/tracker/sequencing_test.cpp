@@ -1,0 +1,158 @@
+// Pattern delays, pattern loops and breaks as FT2, ProTracker and Scream Tracker 3 played them: each
+// crafted module, loaded under the tracker rules, reads the rows openmpt123 plays, each for as many
+// ticks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "player/control/context.h"
+#include "player/control/player.h"
+#include "sequencing_modules.h"
+#include "tests/replay/harness.h"
+#include "tests/temp_file.h"
+
+namespace zrv {
+namespace {
+
+using namespace testing;
+
+struct PlayedRow {
+  int order, row, ticks;
+  friend bool operator==(const PlayedRow&, const PlayedRow&) = default;
+};
+
+void PrintTo(const PlayedRow& r, std::ostream* os) { *os << r.order << ":" << r.row << "x" << r.ticks; }
+
+// Writes the crafted module into dir and loads it by the rules asked for; returns PlayerError.
+int LoadCrafted(const testfiles::ScratchDir& dir, const std::string& name, bool tracker) {
+  const seqmods::Crafted& crafted = seqmods::ByName(name);
+  std::ofstream(dir.Path() / name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(crafted.bytes.data()), std::streamsize(crafted.bytes.size()));
+  platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+  PlayerSetRules(tracker ? 1 : 0);
+  const int error = LoadModule(dir.Path().string(), name);
+  PlayerSetRules(0);
+  return error;
+}
+
+// Loads the crafted module under the tracker rules and plays as many ticks as the expected rows
+// last; each row read is listed with the ticks until the next (the last with those left).
+std::vector<PlayedRow> PlayTracker(const std::string& name, int ticks) {
+  testfiles::ScratchDir dir;
+  EXPECT_EQ(LoadCrafted(dir, name, true), 0) << name;
+  StartLoadedSong(44100, 0);
+  // The first row is read after speed − 1 ticks here: count from it.
+  std::vector<PlayedRow> rows;
+  for (int t = 0, first = -1; first < 0 || t - first < ticks; ++t) {
+    const int order = replay->orderPosition, row = replay->row;
+    const uint32_t before = replay->rowsRead;
+    Tick();
+    if (replay->rowsRead == before) continue;
+    if (first < 0) first = t;
+    if (!rows.empty()) rows.back().ticks = t - first - rows.back().ticks;
+    rows.push_back({order, row, t - first});
+  }
+  if (!rows.empty()) rows.back().ticks = ticks - rows.back().ticks;
+  return rows;
+}
+
+struct SequenceCase {
+  const char* file;
+  std::vector<PlayedRow> rows;  // what openmpt123 plays, up to where it ends the song
+};
+
+int TicksOf(const std::vector<PlayedRow>& rows) {
+  int ticks = 0;
+  for (const PlayedRow& r : rows) ticks += r.ticks;
+  return ticks;
+}
+
+void ExpectSequences(const std::vector<SequenceCase>& cases) {
+  for (const SequenceCase& c : cases) {
+    EXPECT_EQ(PlayTracker(c.file, TicksOf(c.rows)), c.rows) << c.file;
+  }
+}
+
+// EE2 then EE0 on one row: no delay; EE0 then EE2: three times; EE1: twice. ST3: SE2 beside SE3
+// holds three times, SE0 beside SE1 twice.
+TEST(TrackerSequencing, PatternDelayHoldsTheRowOnceMoreThanItsCount) {
+  ExpectSequences({
+      {"pt_delay.mod", {{0, 0, 6}, {0, 1, 18}, {0, 2, 12}, {0, 3, 6}}},
+      {"ft2_delay.xm", {{0, 0, 6}, {0, 1, 18}, {0, 2, 12}, {0, 3, 6}}},
+      {"st3_delay.s3m", {{0, 0, 18}, {0, 1, 12}, {0, 2, 6}}},
+  });
+}
+
+std::vector<PlayedRow> Rows(int order, std::initializer_list<int> rows) {
+  std::vector<PlayedRow> out;
+  for (int r : rows) out.push_back({order, r, 6});
+  return out;
+}
+std::vector<PlayedRow> Then(std::vector<PlayedRow> a, const std::vector<PlayedRow>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(TrackerSequencing, PatternLoopsAsEachTrackerKeptThem) {
+  // Channel 0 loops rows 0..2, channel 1 rows 1..3, each on its own count.
+  const std::vector<PlayedRow> perChannel = Rows(0, {0, 1, 2, 0, 1, 2, 3, 1, 2, 0, 1, 2, 3, 4});
+  // The loop start set before a break still counts in the next pattern.
+  const std::vector<PlayedRow> kept = Then(Rows(0, {0, 1, 2}), Rows(1, {0, 1, 2, 3, 1, 2, 3, 4, 5}));
+  ExpectSequences({
+      {"pt_loops.mod", perChannel},
+      {"ft2_loops.xm", perChannel},
+      {"pt_loop_kept.mod", kept},
+      {"ft2_loop_kept.xm", kept},
+      // One loop for the song: after a loop the next starts on the row after it, and a new pattern
+      // starts it at its top.
+      {"st3_loops.s3m", Then(Rows(0, {0, 1, 2, 1, 2, 3, 3, 4}), Rows(1, {0, 1, 2, 0, 1, 2, 3, 4}))},
+  });
+}
+
+TEST(TrackerSequencing, Ft2StartsThePatternAfterALoopAtTheLoopStartUnlessABreakCame) {
+  ExpectSequences({
+      {"ft2_loop_carry.xm", Then(Rows(0, {0, 1, 2, 3, 2, 3, 4, 5, 6, 7}), Rows(1, {2, 3, 4, 5, 6, 7}))},
+      {"ft2_carry_cancel.xm", Then(Then(Rows(0, {0, 1, 2, 3, 2, 3, 4, 5}), Rows(1, {0, 1, 2, 3, 2, 3, 4})),
+                                   Then(Rows(2, {0, 1, 2, 3}), Rows(3, {0, 1, 2, 3})))},
+  });
+}
+
+// ProTracker lands a row past a break's or jump's target when the row has a delay, whichever channel
+// holds which; FT2 and ST3 land on the target.
+TEST(TrackerSequencing, BreakBesideAPatternDelay) {
+  ExpectSequences({
+      {"pt_break_delay.mod", {{0, 0, 12}, {1, 4, 6}, {1, 5, 18}, {2, 3, 6}, {2, 4, 12}, {3, 1, 6}, {3, 2, 6}}},
+      {"ft2_break_delay.xm", Then({{0, 0, 12}, {1, 3, 6}, {1, 4, 6}, {1, 5, 18}}, Rows(2, {2, 3, 4, 5, 6, 7}))},
+      {"st3_break_delay.s3m", Then({{0, 0, 12}, {1, 3, 6}, {1, 4, 6}, {1, 5, 18}}, Rows(2, {2, 3, 4}))},
+  });
+}
+
+// A pattern named only past the song length and missing from a file that ends with the played
+// patterns and the samples was left out; one that is there is stored. openmpt123 counts 1, 1 and 2
+// patterns and plays rows 0 and 1 of the first, where the faithful loader refuses the 15-sample file.
+TEST(TrackerPatternCount, HiddenPatternsAreStoredOnlyWhenTheFileHoldsThem) {
+  struct Case {
+    const char* file;
+    int faithfulError;
+    int patterns;
+  } cases[] = {{"st_hidden_missing.mod", 19, 1}, {"pt_hidden_missing.mod", 19, 1}, {"pt_hidden_stored.mod", 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testfiles::ScratchDir dir;
+    EXPECT_EQ(LoadCrafted(dir, c.file, false), c.faithfulError);
+    ASSERT_EQ(LoadCrafted(dir, c.file, true), 0);
+    EXPECT_EQ(song->patternCount, c.patterns);
+    StartLoadedSong(44100, 0);
+    std::vector<RowRead> rows = RunRows(40);
+    rows.resize(std::min<size_t>(rows.size(), 4));
+    EXPECT_EQ(RowList(rows), "0:0 0:1 0:0 0:1") << "a B00 on row 1 goes back to the top";
+  }
+}
+
+}  // namespace
+}  // namespace zrv
