@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
+#include "player/load/s3m_commands.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/load/states.h"
@@ -30,51 +31,29 @@ constexpr uint8_t kCommandEffects[kLastCommand + 1] = {
     kFxSetTempo,       kFxFineVibrato,        kFxSetGlobalVolume, kFxNone,       // T U V W
     kFxSetPanning,                                                               // X
 };
-// Sxy by x: the extended effect it stands for (ORed with y); 0xFF = none.
-constexpr uint8_t kSEffects[16] = {0xFF, 0x30, 0xFF, 0x40, 0x70, 0xFF, 0xFF, 0xFF,
-                                   0xFF, 0xFF, 0xFF, 0x60, 0xC0, 0xD0, 0xE0, 0xFF};
-
 enum Command : uint8_t { kA = 1, kB = 2, kC = 3, kD = 4, kE = 5, kF = 6, kS = 19, kT = 20, kV = 22 };
-constexpr uint8_t kS3mPanning = 8;  // S8x
 constexpr uint8_t kMinTempo = 0x21;
 
-struct Effect {
-  uint8_t type;
-  uint8_t parameter;
-};
-
-// D: XY with X or Y 0 slides by the other, DxF is a fine slide up, DFy a fine slide down, and
-// any other pair slides down by Y.
-Effect VolumeSlide(uint8_t x) {
-  uint8_t hi = x >> 4, lo = x & 15;
-  if (hi == 0 || lo == 0) return {kFxVolumeSlide, x};
-  if (lo == 15) return {kFxExtended, uint8_t(0xA0 + hi)};
-  if (hi == 15) return {kFxExtended, uint8_t(0xB0 + lo)};
-  return {kFxVolumeSlide, lo};
-}
-
-// E and F: Fy fine, Ey extra fine, anything else a portamento by x.
-Effect Portamento(uint8_t x, bool up) {
-  if ((x >> 4) == 15) return {kFxExtended, uint8_t((up ? 0x10 : 0x20) + (x & 15))};
-  if ((x >> 4) == 14) return {up ? kFxExtraFinePortaUp : kFxExtraFinePortaDown, uint8_t(x & 15)};
-  return {up ? kFxPortaUp : kFxPortaDown, x};
-}
-
-Effect TranslateCommand(uint8_t n, uint8_t x, uint8_t remembered) {
+// Under the tracker's rules D, E, F and S stay as written: their memory is the replayer's.
+S3mEffect TranslateCommand(uint8_t n, uint8_t x, uint8_t remembered) {
   if (n > kLastCommand) return {0x00, 0x00};
+  if (song->rules.st3Memory) {
+    if (n == kD) return {kFxS3mVolumeSlide, x};
+    if (n == kE) return {kFxS3mPortaDown, x};
+    if (n == kF) return {kFxS3mPortaUp, x};
+    if (n == kS) return {kFxS3mSpecial, x};
+  }
   switch (n) {
-    case kS:
-      if ((x >> 4) == kS3mPanning) return {kFxSetPanning4Bit, uint8_t(x & 15)};
-      return {kFxExtended, uint8_t(kSEffects[x >> 4] | (x & 15))};
+    case kS: return S3mSpecial(x);
     case kA:
       if (x == 0) return {kFxNone, 0};
       break;
     case kT:
       if (x < kMinTempo) return {kFxNone, 0};
       break;
-    case kD: return VolumeSlide(x != 0 ? x : remembered);
-    case kE: return Portamento(x != 0 ? x : remembered, false);
-    case kF: return Portamento(x != 0 ? x : remembered, true);
+    case kD: return S3mVolumeSlide(x != 0 ? x : remembered);
+    case kE: return S3mPortamento(x != 0 ? x : remembered, false);
+    case kF: return S3mPortamento(x != 0 ? x : remembered, true);
     default: break;
   }
   return {kCommandEffects[n], x};
@@ -116,6 +95,7 @@ uint32_t ConvertS3mPattern(uint8_t* data, uint32_t size, uint32_t available, uin
     }
     if (at + FieldBytes(flag) > available) return 0;
     const uint8_t c = flag & kPackedChannelMask;
+    if (song->rules.effectsOpenChannels && c > lastChannel) lastChannel = c;
     if (flag & kPackedNote) {
       data[at] = NoteByte(data[at]);
       data[at + 1] = InstrumentByte(data[at + 1]);
@@ -130,7 +110,7 @@ uint32_t ConvertS3mPattern(uint8_t* data, uint32_t size, uint32_t available, uin
       const uint8_t n = data[at], x = data[at + 1];
       if (x != 0) memory[c] = x;
       if (n <= kLastCommand && RaisesLastChannel(n) && c > lastChannel) lastChannel = c;
-      Effect e = TranslateCommand(n, x, memory[c]);
+      S3mEffect e = TranslateCommand(n, x, memory[c]);
       data[at] = e.type;
       data[at + 1] = e.parameter;
       at += 2;

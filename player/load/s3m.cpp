@@ -33,6 +33,8 @@ constexpr uint8_t kChannelOff = 255;
 constexpr uint8_t kLeftChannels = 7;  // settings 0..7 are left channels, the rest (255 too) right
 constexpr int32_t kS3mPan = 32;
 constexpr uint8_t kAmigaLimitsFlag = 0x10;
+constexpr uint8_t kFastSlidesFlag = 0x40;
+constexpr uint16_t kSt3v300 = 0x1300;         // the tracker word of files saved by ST3.00
 constexpr uint8_t kSignedFormat = 1;
 constexpr uint8_t kTypeEmpty = 0;
 constexpr uint8_t kTypeSample = 1;  // above: an Adlib instrument
@@ -44,6 +46,7 @@ constexpr uint16_t kOrderCountAt = 32;       // word
 constexpr uint16_t kInstrumentCountAt = 34;  // word, of which the low byte is read
 constexpr uint16_t kPatternCountAt = 36;     // word, of which the low byte is read
 constexpr uint16_t kFlagsAt = 38;            // word
+constexpr uint16_t kTrackerWordAt = 40;      // word: the tracker and version that saved the file
 constexpr uint16_t kSampleFormatAt = 42;     // word: 1 signed, 2 unsigned
 constexpr uint16_t kTagAt = 44;              // "SCRM"
 constexpr uint16_t kGlobalVolumeAt = 48;     // byte
@@ -111,6 +114,9 @@ Header ReadHeader(S3mReader& r) {
   song->instrumentCount = h.U8(kInstrumentCountAt);
   song->patternCount = header.patternCount;
   song->amigaLimits = (h.U8(kFlagsAt) & kAmigaLimitsFlag) != 0;
+  if (song->rules.tracker == Tracker::ScreamTracker3) {
+    song->rules.fastVolumeSlides = (h.U8(kFlagsAt) & kFastSlidesFlag) != 0 || h.U16(kTrackerWordAt) == kSt3v300;
+  }
   song->signedSamples = h.U8(kSampleFormatAt) == kSignedFormat;
   song->formatTag.length = 4;
   std::memcpy(song->formatTag.chars, &bytes[kTagAt], 4);

@@ -84,6 +84,11 @@ constexpr uint8_t kFxPanningSlide = 0x23;        // XM P
 constexpr uint8_t kFxSetEnvelopePosition = 0x24; // XM L
 constexpr uint8_t kFxArpeggioMemory = 0x25;      // S3M J
 constexpr uint8_t kFxAlternateSpeeds = 0x26;     // track-based MOD Fxy: speeds x and y row by row
+// S3M D, E, F and S as written, decoded as they play (their zero info recalls the channel's memory).
+constexpr uint8_t kFxS3mVolumeSlide = 0x27;
+constexpr uint8_t kFxS3mPortaDown = 0x28;
+constexpr uint8_t kFxS3mPortaUp = 0x29;
+constexpr uint8_t kFxS3mSpecial = 0x2A;
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
@@ -206,6 +211,21 @@ struct PlayRules {
   bool interpolateAll = false;   // interpolation reads between a voice's samples whatever its speed
   bool breakToTop = false;        // Dxy breaks to row 0 of the next pattern (Soundtracker 2.0)
   bool dSlidesVolume = false;     // Dxy slides the volume as Axy does (the other Soundtrackers)
+  // The trackers' own ways with effects (all false under the faithful rules).
+  bool ownSlideMemories = false;  // FT2: 1xx, 2xx, E1x, E2x, EAx, EBx, X1x, X2x each remember their own parameter
+  bool noSlideMemory = false;     // ProTracker: 1xx, 2xx, Axy, EAx, EBx with a zero parameter do nothing
+  bool keyOffKeepsVoice = false;  // FT2: a key-off without volume envelope mutes the voice, which runs on and fades
+  bool ft2Fadeout = false;        // FT2: the fade-out counts down from 32768, and first on the tick it is heard
+  bool clampSlides = false;       // ProTracker, ST3: a slide stops at the pitch limit and the note sounds on
+  bool protrackerPeriods = false; // ProTracker: periods within notes 36..71 (113..856)
+  bool st3Memory = false;         // ST3: one memory for D E F I J K L Q R S (O sets it too), H/U and O recall their own
+  bool fastVolumeSlides = false;  // ST3 (header flag 0x40 or ST3.00): volume slides act on a row's first tick too
+  bool topPitchCuts = false;      // ST3: a slide past the top pitch cuts the note (the Amiga limits hold it)
+  bool st3AmigaTop = false;       // ST3: the Amiga limits stop at period 113 itself
+  // ST3: vibrato also acts on the row's first tick, at its position before it moves on, and ends
+  // at once on a row that does not repeat it.
+  bool st3Vibrato = false;
+  bool effectsOpenChannels = false;  // ST3: a channel with any event is played, not only one with notes
 };
 
 struct Song {

@@ -41,6 +41,16 @@ void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
   SetSequencingRules(rules);
   rules.pingPongLoops = true;
   rules.interpolateAll = true;
+  SetTrackerFlags(rules);
+}
+
+void SetTrackerFlags(PlayRules& rules) {
+  const Tracker t = rules.tracker;
+  rules.ownSlideMemories = rules.keyOffKeepsVoice = rules.ft2Fadeout = t == Tracker::FastTracker2;
+  rules.noSlideMemory = rules.protrackerPeriods = t == Tracker::ProTracker;
+  rules.clampSlides = t == Tracker::ProTracker || t == Tracker::ScreamTracker3;
+  rules.st3Memory = rules.effectsOpenChannels = rules.topPitchCuts = t == Tracker::ScreamTracker3;
+  rules.st3AmigaTop = rules.st3Vibrato = t == Tracker::ScreamTracker3;
 }
 
 void SetSoundtrackerD(PlayRules& rules, bool breaksToTop) {

@@ -7,6 +7,8 @@
 namespace zrv {
 
 void SetTrackerRules(PlayRules& rules, ModuleKind kind);
+// The tracker's ways from rules.tracker; a loader that settles on another tracker calls it again.
+void SetTrackerFlags(PlayRules& rules);
 
 // A 15-sample MOD plays as Soundtracker's: ProTracker's sequencing, D as 2.0 or the others read it.
 void SetSoundtrackerD(PlayRules& rules, bool breaksToTop);

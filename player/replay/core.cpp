@@ -1,6 +1,7 @@
 // The replayer's core: reading a packed row, setting up each event's instrument, sample and volume,
 // starting notes on the voices, and moving through the order list.
 #include "platform/machine.h"
+#include "player/load/s3m_commands.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
@@ -110,9 +111,48 @@ bool ReadEntry(uint32_t& at, Entry& e) {
   return true;
 }
 
-void PlayEntry(const Entry& e) {
+// ST3's commands that share the channel's one memory (D E F I J K L Q R S).
+bool SharesSt3Memory(uint8_t effect) {
+  switch (effect) {
+    case kFxS3mVolumeSlide:
+    case kFxS3mPortaDown:
+    case kFxS3mPortaUp:
+    case kFxS3mSpecial:
+    case kFxTremor:
+    case kFxArpeggioMemory:
+    case kFxVibratoVolumeSlide:
+    case kFxTonePortaVolumeSlide:
+    case kFxMultiRetrig:
+    case kFxTremolo: return true;
+    default: return false;
+  }
+}
+
+// ST3: a zero info byte of a command with the shared memory takes it, any other sets it; D, E, F
+// and S are decoded from the info byte so found.
+Entry RecallSt3Memory(Entry e) {
   ChannelState& ch = replay->channel[e.channel];
-  if (e.parameter != 0) ch.lastParameter = e.parameter;
+  // O sets the shared memory too, but recalls only its own.
+  if (e.effect == kFxSampleOffset && e.parameter != 0) ch.lastParameter = e.parameter;
+  if (!SharesSt3Memory(e.effect)) return e;
+  if (e.parameter != 0) {
+    ch.lastParameter = e.parameter;
+  } else {
+    e.parameter = ch.lastParameter;
+  }
+  S3mEffect decoded = DecodeS3mCommand(e.effect, e.parameter);
+  e.effect = decoded.type;
+  e.parameter = decoded.parameter;
+  return e;
+}
+
+void PlayEntry(Entry e) {
+  ChannelState& ch = replay->channel[e.channel];
+  if (song->rules.st3Memory) {
+    e = RecallSt3Memory(e);
+  } else if (e.parameter != 0) {
+    ch.lastParameter = e.parameter;
+  }
   if (e.effect == kFxExtended && (e.parameter >> 4) == 0xD) {
     ch.pendingInstrument = e.instrument;
     ch.pendingNote = e.note;
@@ -221,6 +261,11 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
       ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
       const Instrument* in = ChannelInstrument(ch);
       if (!in || (in->volumeFlags & kEnvelopeOn)) return ns;  // envelope and fadeout end the note
+      if (song->rules.keyOffKeepsVoice) {
+        // FT2 mutes the note, unless the cell sets a volume, and lets it run on and fade.
+        if (!event->volumeSet) ch.channelVolume = 0;
+        return ns;
+      }
     }
     StopVoice(channel);
   }
@@ -393,9 +438,9 @@ void ResetReplayState() {
   if (song->linearFrequencies) {
     replay->lowerPitchLimit = 0;
     replay->upperPitchLimit = kLinearUpperPitch;
-  } else if (song->rules.c4SpeedPeriods && song->amigaLimits) {
+  } else if ((song->rules.c4SpeedPeriods && song->amigaLimits) || song->rules.protrackerPeriods) {
     replay->lowerPitchLimit = kAmigaPitchBase - 3424;  // period of note 36
-    replay->upperPitchLimit = kAmigaPitchBase - 453;   // period of note 71
+    replay->upperPitchLimit = kAmigaPitchBase - (song->rules.st3AmigaTop ? 452 : 453);  // period of note 71, or 113
   } else {
     replay->lowerPitchLimit = 0;
     replay->upperPitchLimit = kAmigaUpperPitch;
@@ -457,6 +502,9 @@ void RowTick() {
   Entry e;
   for (int n = 0; n < kMaxChannels && ReadEntry(at, e); ++n) {
     if (e.channel <= last) PlayEntry(e);
+  }
+  if (song->rules.st3Vibrato) {
+    for (int c = 0; c <= last; ++c) St3VibratoRowTick(c);
   }
   if (song->rules.delaySkipsTarget) SkipTargetBesideDelay();
   VoiceUpdate();

@@ -60,7 +60,9 @@ void PanningSlide(int channel, ChannelState& ch) {
   }
 }
 
-void VolumeSlide(ChannelState& ch) {
+}  // namespace
+
+void SlideVolume(ChannelState& ch) {
   if (ch.volumeSlideDown) {
     if (ch.channelVolume > ch.volumeSlideStep) {
       ch.channelVolume = uint8_t(ch.channelVolume - ch.volumeSlideStep);
@@ -79,6 +81,8 @@ void VolumeSlide(ChannelState& ch) {
   }
 }
 
+namespace {
+
 // A portamento up that hits the top of the range stops the voice where it is; it stays active.
 void HoldVoice(int channel, ChannelState& ch) {
   Voice& v = mix->voice[channel];
@@ -86,6 +90,24 @@ void HoldVoice(int channel, ChannelState& ch) {
   v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
   ch.portaOn = ch.tonePortaOn = 0;
   ch.slidSinceNote = 1;
+}
+
+// A portamento without target reached the pitch limit: the voice holds, or, by the tracker's
+// rules, the pitch stays at the limit, or a note slid past the top is cut. False: nothing more
+// happens on this tick.
+bool SlideStops(int channel, ChannelState& ch, uint16_t limit, bool up) {
+  if (up && song->rules.topPitchCuts && !song->amigaLimits) {
+    StopVoice(channel);
+    ch.portaOn = 0;
+    return false;
+  }
+  if (!song->rules.clampSlides) {
+    HoldVoice(channel, ch);
+    return false;
+  }
+  ch.pitch = limit;
+  ApplyPitch(channel, limit);
+  return true;
 }
 
 uint16_t GlissandoPitch(int channel, uint16_t pitch, bool up) {
@@ -110,10 +132,7 @@ bool Portamento(int channel, ChannelState& ch) {
   if (up) {
     uint32_t next = uint32_t(ch.pitch) + ch.portaStep;
     if (next > 65535 || next >= ch.portaUpperLimit) {
-      if (!ch.tonePortaOn) {
-        HoldVoice(channel, ch);
-        return false;
-      }
+      if (!ch.tonePortaOn) return SlideStops(channel, ch, ch.portaUpperLimit, true);
       pitch = ch.portaUpperLimit;
       ch.portaOn = ch.tonePortaOn = ch.slidSinceNote = 0;
     } else {
@@ -121,10 +140,7 @@ bool Portamento(int channel, ChannelState& ch) {
     }
   } else {
     if (ch.pitch <= ch.portaStep || uint16_t(ch.pitch - ch.portaStep) <= ch.portaLowerLimit) {
-      if (!ch.tonePortaOn) {
-        HoldVoice(channel, ch);
-        return false;
-      }
+      if (!ch.tonePortaOn) return SlideStops(channel, ch, ch.portaLowerLimit, false);
       pitch = ch.portaLowerLimit;
       if (song->rules.continuousSlides) {
         ch.portaDown = 0;  // 669 turns the slide round at its target and keeps going
@@ -140,8 +156,8 @@ bool Portamento(int channel, ChannelState& ch) {
   return true;
 }
 
-void Vibrato(int channel, ChannelState& ch) {
-  ch.vibratoPosition = (ch.vibratoPosition + ch.vibratoSpeed) & 63;
+// The vibrato's pitch at its position, which the voice plays; pitch itself stays.
+void VibratoAtPosition(int channel, ChannelState& ch) {
   int32_t delta = (ch.vibratoDepth * vibratoTable[ch.vibratoPosition & 31]) >> 7;
   int32_t value;
   if (ch.vibratoPosition >= 32) {
@@ -155,6 +171,13 @@ void Vibrato(int channel, ChannelState& ch) {
     if (value < replay->lowerPitchLimit) value = replay->lowerPitchLimit;
   }
   ApplyPitch(channel, uint16_t(value));
+}
+
+// ST3 plays the position it is at before moving on; the others move on first.
+void Vibrato(int channel, ChannelState& ch) {
+  if (!song->rules.st3Vibrato) ch.vibratoPosition = (ch.vibratoPosition + ch.vibratoSpeed) & 63;
+  VibratoAtPosition(channel, ch);
+  if (song->rules.st3Vibrato) ch.vibratoPosition = (ch.vibratoPosition + ch.vibratoSpeed) & 63;
 }
 
 void Tremolo(ChannelState& ch) {
@@ -216,6 +239,14 @@ void NoteCut(ChannelState& ch) {
 
 }  // namespace
 
+void St3VibratoRowTick(int channel) {
+  ChannelState& ch = replay->channel[channel];
+  if (!ch.vibratoOn) return;
+  if (!ch.vibratoEnding) return VibratoAtPosition(channel, ch);
+  ch.vibratoOn = 0;
+  ApplyPitch(channel, ch.pitch);
+}
+
 void EffectTick() {
   GlobalVolumeSlide();
   int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
@@ -223,7 +254,7 @@ void EffectTick() {
     ChannelState& ch = replay->channel[c];
     if (ch.tremorOn) Tremor(ch);
     PanningSlide(c, ch);
-    if (ch.volumeSlideOn) VolumeSlide(ch);
+    if (ch.volumeSlideOn) SlideVolume(ch);
     if (ch.portaOn && !Portamento(c, ch)) continue;
     if (ch.vibratoOn) Vibrato(c, ch);
     if (ch.tremoloOn) Tremolo(ch);

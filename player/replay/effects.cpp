@@ -17,7 +17,8 @@ void SetTempo(uint8_t tempo) {
 
 // Volume slide set-up shared by A, 5 and 6; false when the parameter asks for nothing at all.
 bool SetUpVolumeSlide(ChannelState& ch, uint8_t p) {
-  if (p == 0) p = song->rules.s3mEffects ? (ch.lastParameter & 0x0F) : ch.lastParameter;
+  if (p == 0 && song->rules.noSlideMemory) return true;
+  if (p == 0) p = song->rules.s3mEffects && !song->rules.st3Memory ? (ch.lastParameter & 0x0F) : ch.lastParameter;
   uint8_t x = p >> 4, y = p & 0x0F;
   if (p > 15 && y != 0) return false;
   if (p > 15) {
@@ -28,7 +29,31 @@ bool SetUpVolumeSlide(ChannelState& ch, uint8_t p) {
     ch.volumeSlideStep = p;
   }
   ch.volumeSlideOn = 1;
+  // ST3 slides D0F and DF0 on every tick, and every slide so in songs with fast slides.
+  if (song->rules.fastVolumeSlides || (song->rules.st3Memory && (p == 0x0F || p == 0xF0))) SlideVolume(ch);
   return true;
+}
+
+// A zero parameter of an effect with its own memory (FT2) takes that memory; others are remembered.
+uint8_t OwnMemory(uint8_t p, uint8_t& memory) {
+  if (!song->rules.ownSlideMemories) return p;
+  if (p == 0) return memory;
+  memory = p;
+  return p;
+}
+
+// A zero parameter of a fine volume slide: its own memory (FT2), nothing (ProTracker), or the
+// channel's last parameter.
+uint8_t FineVolumeStep(const ChannelState& ch, uint8_t y, uint8_t& memory) {
+  if (y == 0 && !song->rules.ownSlideMemories && !song->rules.noSlideMemory) return ch.lastParameter & 0x0F;
+  return OwnMemory(y, memory);
+}
+
+// A zero portamento parameter: XM's and FT2's own memory, nothing in ProTracker, the last parameter otherwise.
+uint8_t PortamentoStep(const ChannelState& ch, uint8_t p, uint8_t& memory) {
+  if (p == 0) p = XmRules() || song->rules.ownSlideMemories ? memory : song->rules.noSlideMemory ? 0 : ch.lastParameter;
+  memory = p;
+  return p;
 }
 
 void SetUpPortamento(int channel, uint8_t p, const NoteAndSample& ns) {
@@ -86,7 +111,7 @@ void StartArpeggio(ChannelState& ch, uint8_t p) {
 void StartVibrato(ChannelState& ch, uint8_t p, uint8_t depth, const NoteAndSample& ns) {
   if (p != 0) {
     if (p >> 4) ch.vibratoSpeed = p >> 4;
-    ch.vibratoDepth = depth;
+    if ((p & 0x0F) || !song->rules.st3Memory) ch.vibratoDepth = depth;  // ST3 keeps the depth of Hx0
   }
   ch.vibratoOn = 1;
   ch.vibratoEnding = 0;
@@ -101,7 +126,11 @@ void FineSlide(int channel, int16_t d, const NoteAndSample& ns) {
     replay->newNoteFineSlide = d;
     replay->newNoteFineSlidePending = 1;
   } else {
-    ch.pitch = uint16_t(ch.pitch + d);
+    int pitch = ch.pitch + d;
+    if (song->rules.clampSlides) {
+      pitch = pitch < replay->lowerPitchLimit ? replay->lowerPitchLimit : pitch > replay->upperPitchLimit ? replay->upperPitchLimit : pitch;
+    }
+    ch.pitch = uint16_t(pitch);
     ApplyPitch(channel, ch.pitch);
   }
 }
@@ -227,8 +256,8 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
   ChannelState& ch = replay->channel[channel];
   uint8_t y = p & 0x0F;
   switch (p >> 4) {
-    case 0x1: FineSlide(channel, int16_t(4 * y), ns); break;
-    case 0x2: FineSlide(channel, int16_t(-4 * y), ns); break;
+    case 0x1: FineSlide(channel, int16_t(4 * OwnMemory(y, ch.finePortaUpMemory)), ns); break;
+    case 0x2: FineSlide(channel, int16_t(-4 * OwnMemory(y, ch.finePortaDownMemory)), ns); break;
     case 0x3: ch.glissando = y & 1; break;
     case 0x5: SetFinetune(ns.sample, y); break;
     case 0x6:
@@ -236,14 +265,8 @@ void ExtendedRowEffect(int channel, uint8_t p, NoteAndSample& ns) {
       PatternLoop(y);
       break;
     case 0x9: Retrigger(channel, y, ns); break;
-    case 0xA:
-      if (y == 0) y = ch.lastParameter & 0x0F;
-      ch.channelVolume = LimitVolume(ch.channelVolume + y);
-      break;
-    case 0xB:
-      if (y == 0) y = ch.lastParameter & 0x0F;
-      ch.channelVolume = LimitVolume(ch.channelVolume - y);
-      break;
+    case 0xA: ch.channelVolume = LimitVolume(ch.channelVolume + FineVolumeStep(ch, y, ch.fineVolumeUpMemory)); break;
+    case 0xB: ch.channelVolume = LimitVolume(ch.channelVolume - FineVolumeStep(ch, y, ch.fineVolumeDownMemory)); break;
     case 0xC:
       ch.noteCutOn = 1;
       ch.noteCutCounter = 1;
@@ -284,15 +307,13 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       break;
     case kFxArpeggioMemory: StartArpeggio(ch, p == 0 && song->rules.s3mEffects ? ch.lastParameter : p); break;
     case kFxPortaUp:
-      if (p == 0) p = XmRules() ? ch.portaUpMemory : ch.lastParameter;
-      ch.portaUpMemory = p;
+      p = PortamentoStep(ch, p, ch.portaUpMemory);
       ch.portaDown = 0;
       ch.portaUpperLimit = replay->upperPitchLimit;
       SetUpPortamento(channel, p, ns);
       break;
     case kFxPortaDown:
-      if (p == 0) p = XmRules() ? ch.portaDownMemory : ch.lastParameter;
-      ch.portaDownMemory = p;
+      p = PortamentoStep(ch, p, ch.portaDownMemory);
       ch.portaDown = 1;
       ch.portaLowerLimit = replay->lowerPitchLimit;
       SetUpPortamento(channel, p, ns);
@@ -327,7 +348,12 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
     case kFxSetPanning: SetPanning(channel, p); break;
     case kFxSampleOffset:
       // 900 keeps the last offset of any channel; S3M repeats the channel's last parameter.
-      if (p != 0 || song->rules.s3mEffects) replay->sampleOffset = uint16_t(256 * (p != 0 ? p : ch.lastParameter));
+      if (song->rules.st3Memory) {
+        ch.sampleOffsetMemory = p = p != 0 ? p : ch.sampleOffsetMemory;  // ST3: O has a memory of its own
+        replay->sampleOffset = uint16_t(256 * p);
+      } else if (p != 0 || song->rules.s3mEffects) {
+        replay->sampleOffset = uint16_t(256 * (p != 0 ? p : ch.lastParameter));
+      }
       break;
     case kFxVolumeSlide: SetUpVolumeSlide(ch, p); break;
     case kFxPositionJump:
@@ -347,8 +373,8 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
         replay->speed = p;
       }
       break;
-    case kFxExtraFinePortaDown: FineSlide(channel, int16_t(-p), ns); break;
-    case kFxExtraFinePortaUp: FineSlide(channel, int16_t(p), ns); break;
+    case kFxExtraFinePortaDown: FineSlide(channel, int16_t(-OwnMemory(p, ch.extraFineDownMemory)), ns); break;
+    case kFxExtraFinePortaUp: FineSlide(channel, int16_t(OwnMemory(p, ch.extraFineUpMemory)), ns); break;
     case kFxTremor:
       ch.tremorOffTicks = y;
       ch.tremorOnTicks = x;
@@ -403,6 +429,8 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
 
 void MapVolumeColumn(int channel, uint8_t v, NoteAndSample& ns) {
   uint8_t z = v & 0x0F;
+  // FT2: the column's fine volume slides set EAx's and EBx's memories, but a zero slides by nothing.
+  if (z == 0 && song->rules.ownSlideMemories && ((v >> 4) == 0x8 || (v >> 4) == 0x9)) return;
   switch (v >> 4) {
     case 0x6: ApplyRowEffect(channel, kFxVolumeSlide, z, ns); break;
     case 0x7: ApplyRowEffect(channel, kFxVolumeSlide, uint8_t(z << 4), ns); break;

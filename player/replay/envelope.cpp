@@ -75,9 +75,12 @@ void VoiceUpdate() {
     } else if (song->hasInstruments && ch.instrument < kMaxInstruments) {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
-      if ((in.volumeFlags & kEnvelopeOn) && in.fadeout != 0 && ch.keyReleased) {
+      bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice;
+      if (fades && in.fadeout != 0 && ch.keyReleased) {
+        const uint32_t step = song->rules.ft2Fadeout ? 2u * in.fadeout : in.fadeout;
+        if (song->rules.ft2Fadeout) ch.fadeLevel = ch.fadeLevel > step ? uint16_t(ch.fadeLevel - step) : 0;
         v = int32_t((int64_t(v) * (int64_t(ch.fadeLevel) + 1)) >> 16);
-        ch.fadeLevel = ch.fadeLevel > in.fadeout ? uint16_t(ch.fadeLevel - in.fadeout) : 0;
+        if (!song->rules.ft2Fadeout) ch.fadeLevel = ch.fadeLevel > step ? uint16_t(ch.fadeLevel - step) : 0;
       }
       if (Active(volume)) {
         int32_t value = ValueAt(volume, ch.volumeEnvelopeTick);

@@ -36,6 +36,10 @@ struct ChannelState {
   uint16_t portaStep = 2;
   uint16_t portaUpperLimit = 0, portaLowerLimit = 0;
   uint8_t portaUpMemory = 0, portaDownMemory = 0;
+  // FT2's own memories of the fine slides, and ST3's of the sample offset.
+  uint8_t finePortaUpMemory = 0, finePortaDownMemory = 0, extraFineUpMemory = 0, extraFineDownMemory = 0;
+  uint8_t fineVolumeUpMemory = 0, fineVolumeDownMemory = 0;
+  uint8_t sampleOffsetMemory = 0;
   uint16_t tonePortaStep = 2;
   uint8_t tonePortaOn = 0, tonePortaDown = 0;
   uint8_t slidSinceNote = 0;
@@ -195,6 +199,11 @@ int FindPlayableOrder(int from);
 void EnterOrder(uint8_t order);
 
 // Effects.
+// One tick of the channel's running volume slide.
+void SlideVolume(ChannelState& ch);
+// ST3's vibrato on a row's first tick, after the row's entries: it sounds at its position, or
+// ends at once where the row does not repeat it.
+void St3VibratoRowTick(int channel);
 void ApplyRowEffect(int channel, uint8_t effect, uint8_t parameter, NoteAndSample& ns);
 void MapVolumeColumn(int channel, uint8_t volume, NoteAndSample& ns);
 void BreakToNextOrder(uint8_t row);

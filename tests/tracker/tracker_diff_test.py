@@ -51,15 +51,14 @@ KNOWN_IN_CORPUS = {
 
 # The same for the crafted modules of make_behaviour_modules.py.
 KNOWN_IN_BEHAVIOURS = {
-    "a00.mod": {"start": FIRST_ROW, "sound": "A00 slides by the last A's value; ProTracker has no memory for A"},
+    "a00.mod": {"start": FIRST_ROW},
     "break_with_delay.mod": {"start": FIRST_ROW},
     "break_with_delay.xm": {"start": FIRST_ROW},
     "channel_loops.mod": {"start": FIRST_ROW},
     "channel_loops.xm": {"start": FIRST_ROW},
     "cia_tempo.15.mod": {"start": FIRST_ROW},
-    "effects_without_notes.s3m": {"start": FIRST_ROW, "times": "an SEy on a channel without notes is dropped",
-                                  "sound": "the rows drift apart (the dropped SEy)"},
-    "fast_slides.s3m": {"start": FIRST_ROW, "sound": "the fast-slides flag (0x40) is not read"},
+    "effects_without_notes.s3m": {"start": FIRST_ROW},
+    "fast_slides.s3m": {"start": FIRST_ROW},
     "first_row_tick0.mod": {"start": FIRST_ROW},
     "key_off.xm": {"start": FIRST_ROW,
                    "sound": "after a key-off (no volume envelope) our note goes on sounding; FT2 silences it "
@@ -75,8 +74,8 @@ KNOWN_IN_BEHAVIOURS = {
     "pattern_delay.xm": {"start": FIRST_ROW},
     "ping_pong.xm": {"start": FIRST_ROW},
     "porta_memories.xm": {"start": FIRST_ROW},
-    "s00_recall.s3m": {"start": FIRST_ROW, "sound": "S00 does not recall the last S (here a note cut)"},
-    "song_loop.s3m": {"start": FIRST_ROW, "rows": "after a finished loop, ST3's next loop starts on the row after it"},
+    "s00_recall.s3m": {"start": FIRST_ROW},
+    "song_loop.s3m": {"start": FIRST_ROW},
     "speed_and_tempo.mtm": {"start": FIRST_ROW, "times": "MTM Fxx: a speed command keeps the tempo, a tempo "
                                                          "command keeps the speed",
                             "sound": "the rows drift apart (MTM Fxx)"},

@@ -37,13 +37,14 @@ std::vector<uint8_t> Build(const Module& m) {
   Put16(f, 34, instrumentCount);
   Put16(f, 36, patternCount);
   Put16(f, 38, m.flags);
-  Put16(f, 40, 0x1320);
+  Put16(f, 40, m.savedBy);
   Put16(f, 42, m.sampleFormat);
   PutText(f, 44, "SCRM", 4);
   f[48] = m.globalVolume;
   f[49] = m.speed;
   f[50] = m.tempo;
   f[51] = 0xB0;
+  f[52] = m.ultraClick;
   for (size_t c = 0; c < 32; ++c) f[64 + c] = m.channels[c];
 
   for (uint16_t i = 0; i < orderCount; ++i) f.push_back(i < m.orders.size() ? m.orders[i] : 255);
@@ -89,6 +90,7 @@ std::vector<uint8_t> Build(const Module& m) {
     f[h + 30] = s.pack;
     f[h + 31] = s.flags;
     Put32(f, h + 32, s.c2Speed);
+    Put16(f, h + 40, s.gusAddress);
     PutText(f, h + 48, s.name, 28);
     PutText(f, h + 76, "SCRS", 4);
     f.insert(f.end(), s.data.begin(), s.data.end());

@@ -19,6 +19,7 @@ struct Sample {
   uint8_t flags = 0;  // bit 0 loop, bit 1 stereo, bit 2 16-bit
   uint8_t pack = 0;   // 4: data is 4-bit ADPCM (give the length then: data holds fewer bytes)
   uint32_t c2Speed = 8363;
+  uint16_t gusAddress = 0;  // ST3 writes where the sample sat in the card's memory, 1 without a GUS
   std::vector<uint8_t> data;  // as stored in the file
 };
 
@@ -34,7 +35,9 @@ struct Module {
   std::optional<uint16_t> orderCount;       // default: orders.size()
   std::optional<uint8_t> instrumentCount;   // default: samples.size()
   std::optional<uint8_t> patternCount;      // default: patterns.size()
-  uint8_t flags = 0;                        // bit 4: Amiga limits
+  uint8_t flags = 0;                        // bit 4: Amiga limits, bit 6: fast volume slides
+  uint16_t savedBy = 0x1320;                // the tracker word: ST3.20
+  uint8_t ultraClick = 0;                   // ST3 writes 16, 24 or 32 (its GUS voices)
   uint16_t sampleFormat = 2;                // 1 signed, 2 unsigned
   uint8_t globalVolume = 64, speed = 6, tempo = 125;
   std::array<uint8_t, 32> channels = DefaultChannels();
