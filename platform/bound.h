@@ -18,7 +18,7 @@ struct Machine;
 
 struct Bound {
   Machine* machine = nullptr;
-  zrv::MemStates* player = nullptr;
+  zrv::MemStates* context = nullptr;
   zrv::CardStates* card = nullptr;
 };
 
@@ -63,9 +63,9 @@ struct BoundValue {
 template <typename State, auto Reach>
 using InMachine = BoundState<State, &Bound::machine, Machine, Reach>;
 template <typename State, typename Block, auto Reach>
-using InPlayer = BoundState<State, &Bound::player, Block, Reach>;
+using InPlayer = BoundState<State, &Bound::context, Block, Reach>;
 template <typename Value, typename Block, auto Reach>
-using InPlayerValue = BoundValue<Value, &Bound::player, Block, Reach>;
+using InPlayerValue = BoundValue<Value, &Bound::context, Block, Reach>;
 template <typename State, auto Reach>
 using InCardDriver = BoundState<State, &Bound::card, zrv::CardStates, Reach>;
 

@@ -17,35 +17,35 @@ constexpr Nanos kRealTimeSlack = 2'000'000;
 
 Nanos HostNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                              clock->hostStart).count();
+                                                              virtualClock->hostStart).count();
 }
 
 Nanos NextEventTime() {
-  if (clock->nextKnown) return clock->nextEvent;
+  if (virtualClock->nextKnown) return virtualClock->nextEvent;
   Nanos next = kNever;
-  for (const EventSource& s : clock->sources) next = std::min(next, s.next());
-  clock->nextEvent = next;
-  clock->nextKnown = true;
+  for (const EventSource& s : virtualClock->sources) next = std::min(next, s.next());
+  virtualClock->nextEvent = next;
+  virtualClock->nextKnown = true;
   return next;
 }
 
 // Runs every event due up to target in time order, then leaves the clock at target.
 void RunEventsTo(Nanos target) {
-  if (clock->firing) {  // a device that reads the time while firing sees its event's time
-    clock->now = std::max(clock->now, target);
+  if (virtualClock->firing) {  // a device that reads the time while firing sees its event's time
+    virtualClock->now = std::max(virtualClock->now, target);
     return;
   }
-  clock->firing = true;
+  virtualClock->firing = true;
   for (Nanos next = NextEventTime(); next <= target; next = NextEventTime()) {
-    clock->now = std::max(clock->now, next);
-    for (const EventSource& s : clock->sources) s.fire(clock->now);
-    clock->nextKnown = false;
+    virtualClock->now = std::max(virtualClock->now, next);
+    for (const EventSource& s : virtualClock->sources) s.fire(virtualClock->now);
+    virtualClock->nextKnown = false;
   }
-  clock->now = std::max(clock->now, target);
-  for (const EventSource& s : clock->sources) {
-    if (s.followsTime) s.fire(clock->now);  // its next event is due after target: it stays known
+  virtualClock->now = std::max(virtualClock->now, target);
+  for (const EventSource& s : virtualClock->sources) {
+    if (s.followsTime) s.fire(virtualClock->now);  // its next event is due after target: it stays known
   }
-  clock->firing = false;
+  virtualClock->firing = false;
 }
 
 void SleepUntilHost(Nanos time) {
@@ -56,26 +56,26 @@ void SleepUntilHost(Nanos time) {
 }  // namespace
 
 void ClockSourcesReset(TimeMode mode) {
-  clock->mode = mode;
-  clock->now = 0;
-  clock->hostStart = std::chrono::steady_clock::now();
-  clock->sources.clear();
-  clock->firing = false;
-  clock->nextKnown = false;
+  virtualClock->mode = mode;
+  virtualClock->now = 0;
+  virtualClock->hostStart = std::chrono::steady_clock::now();
+  virtualClock->sources.clear();
+  virtualClock->firing = false;
+  virtualClock->nextKnown = false;
 }
 
 void AddEventSource(EventSource source) {
-  clock->sources.push_back(source);
-  clock->nextKnown = false;
+  virtualClock->sources.push_back(source);
+  virtualClock->nextKnown = false;
 }
 
-void ClockScheduleChanged() { clock->nextKnown = false; }
-TimeMode CurrentTimeMode() { return clock->mode; }
-Nanos Now() { return clock->now; }
+void ClockScheduleChanged() { virtualClock->nextKnown = false; }
+TimeMode CurrentTimeMode() { return virtualClock->mode; }
+Nanos Now() { return virtualClock->now; }
 
 void Elapse(Nanos cost) {
-  Nanos target = clock->now + cost;
-  if (clock->mode == TimeMode::RealTime) {
+  Nanos target = virtualClock->now + cost;
+  if (virtualClock->mode == TimeMode::RealTime) {
     target = std::max(target, HostNow());  // a slow stretch of work is time the machine spent too
     if (target - HostNow() > kRealTimeSlack) SleepUntilHost(target - kRealTimeSlack / 2);
   }
@@ -88,15 +88,15 @@ void AdvanceToNextEvent() {
     Elapse(kPortAccessNanos);
     return;
   }
-  if (clock->mode == TimeMode::RealTime) SleepUntilHost(next);
-  RunEventsTo(std::max(next, clock->now));
+  if (virtualClock->mode == TimeMode::RealTime) SleepUntilHost(next);
+  RunEventsTo(std::max(next, virtualClock->now));
 }
 
 void RunUntil(Nanos time) {
-  while (clock->now < time) {
+  while (virtualClock->now < time) {
     Nanos next = std::min(NextEventTime(), time);
-    if (clock->mode == TimeMode::RealTime) SleepUntilHost(next);
-    RunEventsTo(std::max(next, clock->now));
+    if (virtualClock->mode == TimeMode::RealTime) SleepUntilHost(next);
+    RunEventsTo(std::max(next, virtualClock->now));
     DeliverInterrupts();
   }
 }

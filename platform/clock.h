@@ -59,6 +59,6 @@ struct ClockState {
   Nanos nextEvent = kNever;  // valid while nextKnown
   bool nextKnown = false;
 };
-inline constexpr InMachine<ClockState, [](auto& m) -> auto& { return m.clock; }> clock{};
+inline constexpr InMachine<ClockState, [](auto& m) -> auto& { return m.virtualClock; }> virtualClock{};
 
 }  // namespace platform

@@ -113,7 +113,7 @@ void Int67(Registers& r) {
 
 void EmsReset(uint32_t emsBytes) {
   uint32_t pages = std::min<uint32_t>(emsBytes / kEmsPageBytes, 0xFFFF);
-  *ems = EmsState{};
+  *ems = EmsBoard{};
   if (pages == 0) return;
   ems->storage = ZeroedBytes(size_t(pages) * kEmsPageBytes);
   ems->pageUsed.assign(pages, false);

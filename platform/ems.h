@@ -40,12 +40,12 @@ struct EmsHandle {
   std::vector<uint32_t> pages;  // storage page of each logical page
 };
 
-struct EmsState {
+struct EmsBoard {
   ZeroedBytes storage;              // the board's pages
   std::vector<bool> pageUsed;
   std::vector<EmsHandle> handles;
   int32_t slotPage[kEmsFrameSlots] = {kUnmapped, kUnmapped, kUnmapped, kUnmapped};
 };
-inline constexpr InMachine<EmsState, [](auto& m) -> auto& { return m.ems; }> ems{};
+inline constexpr InMachine<EmsBoard, [](auto& m) -> auto& { return m.ems; }> ems{};
 
 }  // namespace platform

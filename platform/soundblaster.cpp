@@ -394,7 +394,7 @@ void WritePort(uint16_t port, uint8_t value) {
 }  // namespace
 
 void SoundBlasterReset(const Profile& profile) {
-  *sb = CardState{};
+  *sb = SoundBlasterBoard{};
   sb->kind = profile.card;
   sb->base = profile.base;
   switch (profile.card) {

@@ -106,7 +106,7 @@ struct UnclearedAllocator : std::allocator<T> {
   }
 };
 
-struct CardState {
+struct SoundBlasterBoard {
   CardKind kind = CardKind::None;
   uint16_t base = 0;
   uint8_t major = 0, minor = 0;
@@ -138,6 +138,6 @@ struct CardState {
   std::vector<SoundSinkEntry> sinks;
   std::vector<SoundSinkEntry> liveSinks;  // those of sinks that listen live
 };
-inline constexpr InMachine<CardState, [](auto& m) -> auto& { return m.soundBlaster; }> sb{};
+inline constexpr InMachine<SoundBlasterBoard, [](auto& m) -> auto& { return m.soundBlaster; }> sb{};
 
 }  // namespace platform

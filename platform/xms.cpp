@@ -115,7 +115,7 @@ void Int2F(Registers& r) {
 }  // namespace
 
 void XmsReset(uint32_t xmsBytes) {
-  *xms = XmsState{};
+  *xms = XmsDriver{};
   xms->present = xmsBytes != 0;
   xms->totalKb = xmsBytes / kKb;
   xms->blocks.resize(kXmsHandles);

@@ -35,11 +35,11 @@ struct XmsBlock {
   uint16_t locks = 0;
 };
 
-struct XmsState {
+struct XmsDriver {
   bool present = false;
   uint32_t totalKb = 0;
   std::vector<XmsBlock> blocks;  // index = handle - 1
 };
-inline constexpr InMachine<XmsState, [](auto& m) -> auto& { return m.xms; }> xms{};
+inline constexpr InMachine<XmsDriver, [](auto& m) -> auto& { return m.xms; }> xms{};
 
 }  // namespace platform

@@ -136,7 +136,7 @@ size_t TakeHeard(Instance& in, int16_t* out, size_t frames) {
 }
 
 bool SongOver(const Instance& in) {
-  const Timeline& t = in.player.timeline;
+  const Timeline& t = in.context.timeline;
   return t.songEnd != kNoSongEnd && in.framesOut >= t.songEnd;
 }
 

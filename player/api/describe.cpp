@@ -64,13 +64,13 @@ double SongSeconds(Instance& in) {
   const bool loops = struck.sampleIndex < kMaxSamples && struck.loopMode == 1 &&
                      in.atStart->song.samples[struck.sampleIndex].loopLength != 0;
   if (sampleFile && struck.active && loops) return std::numeric_limits<double>::infinity();
-  auto player = std::make_unique<PlayerContext>(*in.atStart);
+  auto context = std::make_unique<PlayerContext>(*in.atStart);
   // A sample file ends with its voice, so its voices are mixed; samples in EMS are mixed through
   // the page frame, whose mapping the player's own mixing relies on: on a machine of their own.
   const bool ownMachine = sampleFile && in.atStart->sampleStore.ems;
   std::unique_ptr<platform::Machine> machine;
   if (ownMachine) machine = std::make_unique<platform::Machine>(in.machine);
-  platform::Binding binding(BoundTo(ownMachine ? *machine : in.machine, *player));
+  platform::Binding binding(BoundTo(ownMachine ? *machine : in.machine, *context));
   RunTickClock(TickClockFrames(s.longestSongSeconds), sampleFile);
   if (timeline->songEnd == kNoSongEnd) return std::numeric_limits<double>::infinity();
   return double(timeline->songEnd) / in.rate;

@@ -20,7 +20,7 @@ struct Instance {
 
   Settings settings;
   platform::Machine machine;
-  PlayerContext player;
+  PlayerContext context;
   std::optional<PlayerContext> atStart;  // the player as it started, for the song's duration
   Info info;
   bool durationKnown = false;
@@ -43,7 +43,7 @@ struct Instance {
 };
 
 // The record that makes the instance's machine and player the calling thread's.
-inline platform::Bound BoundTo(Instance& instance) { return BoundTo(instance.machine, instance.player); }
+inline platform::Bound BoundTo(Instance& instance) { return BoundTo(instance.machine, instance.context); }
 
 // A module in the caller's memory, seen by the machine's DOS as a file while it loads.
 struct MemoryImage {

@@ -98,7 +98,7 @@ void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryI
   instance.info = DescribeSong();
   timeline->recording = true;
   Rewind(instance);
-  instance.atStart = instance.player;
+  instance.atStart = instance.context;
 }
 
 }  // namespace zrv

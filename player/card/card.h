@@ -40,7 +40,7 @@ constexpr int kMpuAttempts = 100;
 
 enum class CardFamily : uint8_t { Sb2, SbPro, Sb16 };  // DSP major version 2, 3 (and above 4), 4
 
-struct CardState {
+struct CardDriver {
   uint16_t cardBase = 0;
   std::string dspVersionText;  // at most 4 characters, "4.05"
   uint8_t irqLine = 0;
@@ -54,7 +54,7 @@ struct CardState {
   uint8_t mpuAcknowledged = 0;
   uint16_t halfBytes = 0;  // H of the buffer allocated by the last load
 };
-inline constexpr platform::InCardDriver<CardState, [](auto& s) -> auto& { return s.card; }> card{};
+inline constexpr platform::InCardDriver<CardDriver, [](auto& s) -> auto& { return s.card; }> card{};
 
 void CardReset();  // every field back to its program-start value
 

@@ -125,7 +125,7 @@ void ReadBlasterResources(const std::string& blaster) {
 
 }  // namespace
 
-void CardReset() { *card = CardState{}; }
+void CardReset() { *card = CardDriver{}; }
 
 CardFamily Family() {
   char major = card->dspVersionText.empty() ? '0' : card->dspVersionText[0];

@@ -7,7 +7,7 @@
 namespace zrv {
 
 struct CardStates {
-  CardState card;
+  CardDriver card;
 };
 
 }  // namespace zrv

@@ -20,22 +20,22 @@ namespace zrv {
 struct PlayerContext : ReplayStates, CardStates {
   CycleState cycle;
   Timeline timeline;
-  PlayerState player;
+  ControlState control;
   uint16_t dmaBufferSize = kDefaultDmaBufferSize;
 };
 
 // The record that binds that machine and that player to the calling thread.
-inline platform::Bound BoundTo(platform::Machine& machine, PlayerContext& player) { return {&machine, &player, &player}; }
+inline platform::Bound BoundTo(platform::Machine& machine, PlayerContext& context) { return {&machine, &context, &context}; }
 
 // A machine and a player of their own, bound to the calling thread while it lives: what a program
 // (the show, a test) runs on.
 class OwnInstance {
  public:
-  OwnInstance() : binding_(BoundTo(*machine_, *player_)) {}
+  OwnInstance() : binding_(BoundTo(*machine_, *context_)) {}
 
  private:
   std::unique_ptr<platform::Machine> machine_ = std::make_unique<platform::Machine>();
-  std::unique_ptr<PlayerContext> player_ = std::make_unique<PlayerContext>();
+  std::unique_ptr<PlayerContext> context_ = std::make_unique<PlayerContext>();
   platform::Binding binding_;
 };
 

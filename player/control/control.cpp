@@ -24,7 +24,7 @@ namespace {
 constexpr uint8_t kMaxPan = 64;
 constexpr uint8_t kFullVolume = 64;
 
-bool Initialised() { return player->initialised == kInitialisedMarker; }
+bool Initialised() { return control->initialised == kInitialisedMarker; }
 
 void RecomputeStatusRegister() {
   card->statusRegisterPresent = Initialised() && Family() == CardFamily::Sb16;
@@ -38,7 +38,7 @@ bool FadeOut(uint8_t& saved) {
   do {
     if (replay->masterVolume > 0) --replay->masterVolume;
     if (replay->masterVolume == 1) replay->masterVolume = 0;
-    DelayUnits(player->fadeDelay);
+    DelayUnits(control->fadeDelay);
   } while (replay->masterVolume != 0);
   return true;
 }
@@ -63,7 +63,7 @@ uint8_t AdaptMode(uint8_t mode) {
 }  // namespace
 
 void PlayerStateReset() {
-  *player = PlayerState{};
+  *control = ControlState{};
   dmaBufferSize = kDefaultDmaBufferSize;
   CardReset();
   CycleReset();
@@ -84,7 +84,7 @@ void PlayerInit() {
   DetectCard();
   if (PlayerError) return;
   InstallInterrupt(card->irqLine, SoundInterrupt);
-  player->initialised = kInitialisedMarker;
+  control->initialised = kInitialisedMarker;
   RecomputeStatusRegister();
 }
 
@@ -134,13 +134,13 @@ void PlayerSetFilterPasses(uint16_t count) { mix->filterPasses = uint8_t(count);
 // Pans beyond the range are taken to its ends.
 void PlayerSetPanning(uint16_t p) { SetAlternatingPans(std::clamp<int32_t>(int8_t(p), -kMaxPan, kMaxPan)); }
 
-void PlayerSetFadeDelay(uint16_t ms) { player->fadeDelay = ms; }
+void PlayerSetFadeDelay(uint16_t ms) { control->fadeDelay = ms; }
 void PlayerSetMasterVolume(uint16_t volume) { replay->masterVolume = uint8_t(volume); }
-void PlayerSetRules(uint16_t tracker) { player->trackerRules = tracker != 0; }
+void PlayerSetRules(uint16_t tracker) { control->trackerRules = tracker != 0; }
 
 void PlayerStart() {
   if (!loadState->songLoaded || !Initialised() || cycle->dmaBytes == 0) return;
-  player->replayStarted = 1;
+  control->replayStarted = 1;
   ResetReplayState();
   RecomputeStatusRegister();
   if (mix->outputMode != AdaptMode(mix->outputMode)) {  // the host skipped PlayerSelectOutput
@@ -159,7 +159,7 @@ void PlayerStop() {
     PlayerSetMidiInput(0);
     replay->replayHalted = 1;
   }
-  if (player->replayStarted) {
+  if (control->replayStarted) {
     uint8_t saved = 0;
     bool faded = FadeOut(saved);
     replay->replayHalted = 1;
@@ -171,7 +171,7 @@ void PlayerStop() {
   }
   if (loadState->songLoaded) PlayerFreeModule();
   loadState->songLoaded = false;
-  player->replayStarted = 0;
+  control->replayStarted = 0;
 }
 
 void PlayerShutdown() {
@@ -196,7 +196,7 @@ void PlayerSetMidiInput(uint16_t on) {
     replay->midiInputActive = 1;
     return;
   }
-  if (player->replayStarted) {
+  if (control->replayStarted) {
     uint8_t saved = 0;
     bool faded = FadeOut(saved);
     PlayerSilenceVoices();

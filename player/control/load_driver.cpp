@@ -98,7 +98,7 @@ void PlayerLoadModule(const std::string& fileName) {
   PlayerError = 0;
   *loadState = LoadState{};
   loadState->moduleFileName = fileName;
-  loadState->trackerRules = player->trackerRules;
+  loadState->trackerRules = control->trackerRules;
   ResetSong();
   if (platform::MaxAvail() < uint32_t(dmaBufferSize) + kLoadHeadroomBytes) {
     PlayerError = kErrorNoDosMemory;
@@ -121,7 +121,7 @@ void PlayerLoadModule(const std::string& fileName) {
 
 void PlayerFreeModule() {
   if (ems->present) EmsReleaseAll();
-  *ems = EmsState{};
+  *ems = EmsStore{};
   SongHeapRelease();
   ReleaseXmsBlock();
   *song = Song{};

@@ -18,13 +18,13 @@ constexpr uint16_t kInitialisedMarker = 0xABCD;
 constexpr uint16_t kMinMixRate = 8000;
 constexpr uint16_t kMaxMixRate = 46000;
 
-struct PlayerState {
+struct ControlState {
   uint16_t initialised = 0;  // kInitialisedMarker once PlayerInit has succeeded; never cleared
   uint8_t replayStarted = 0;
   uint16_t fadeDelay = 0;  // milliseconds per step of the stop's fade
   bool trackerRules = false;  // songs loaded from now on play by their trackers' rules
 };
-inline constexpr platform::InPlayer<PlayerState, PlayerContext, [](auto& s) -> auto& { return s.player; }> player{};
+inline constexpr platform::InPlayer<ControlState, PlayerContext, [](auto& s) -> auto& { return s.control; }> control{};
 
 // Every subsystem of the player back to its program-start state (a test's fresh start).
 void PlayerStateReset();

@@ -41,7 +41,7 @@ void SoundInterrupt(platform::Registers&) {
     dspInterrupt = status & (kStatusDma8 | kStatusDma16);
   }
   if (dspInterrupt) {
-    if (player->replayStarted) {
+    if (control->replayStarted) {
       SetHalfPointers();
       MixHalf();
     }

@@ -64,7 +64,7 @@ struct XmReader {
   PlayerFile file;
   FarPtr work;
   uint32_t pos = 0;  // the running file position (a dword; the instruments' sums wrap as the format's do)
-  int j = 0;         // samples stored so far
+  int samplesStored = 0;
   uint8_t version = kMinVersion;  // the minor version byte
   // Files before 1.04 count sample data from the end of the patterns, known only after them.
   uint32_t dataPos = 0;
@@ -178,19 +178,19 @@ bool IsAdpcm(const ByteReader& h) {
 }
 
 void StoreSample(XmReader& x, const ByteReader& h) {
-  SampleHeader& s = song->samples[x.j];
+  SampleHeader& s = song->samples[x.samplesStored];
   ReadSampleHeader(s, h, song->linearFrequencies);
   s.adpcm = IsAdpcm(h);
-  SetSampleFileOffset(x.j, x.DataCursor());
+  SetSampleFileOffset(x.samplesStored, x.DataCursor());
 }
 
 void ReadInstruments(XmReader& x) {
   song->sampleBytes = 0;
   for (Instrument& ins : song->instruments) ins.firstSample = kNoSample;
-  x.j = 0;
+  x.samplesStored = 0;
   std::array<uint8_t, kInstrumentHeadBytes + kInstrumentRestBytes> bytes;
   for (int i = 0; i < song->instrumentCount; ++i) {
-    if (x.j == kMaxSamples) {
+    if (x.samplesStored == kMaxSamples) {
       PlayerError = kErrorSampleCount;
       return;
     }
@@ -211,7 +211,7 @@ void ReadInstruments(XmReader& x) {
     if (samples == 0) continue;
 
     Instrument& ins = song->instruments[i];
-    ins.firstSample = uint8_t(2 * x.j);
+    ins.firstSample = uint8_t(2 * x.samplesStored);
     if (headerSize > kInstrumentHeadBytes) {
       uint16_t rest = uint16_t(std::min<uint32_t>(headerSize - kInstrumentHeadBytes, kInstrumentRestBytes));
       ReadAt(x, start + kInstrumentHeadBytes, &bytes[kInstrumentHeadBytes], rest);
@@ -220,13 +220,13 @@ void ReadInstruments(XmReader& x) {
     // The same for sample headers: a size of 0 stands for the 40 bytes FT2 writes.
     const uint32_t sampleHeaderSize = h.U32(kSampleHeaderSizeAt) != 0 ? h.U32(kSampleHeaderSizeAt) : kSampleHeaderBytes;
     const ByteReader body{bytes.data() + kInstrumentBodyAt, bytes.size() - kInstrumentBodyAt};
-    int highest = ReadInstrumentBody(ins, body, samples, x.j);
+    int highest = ReadInstrumentBody(ins, body, samples, x.samplesStored);
     if (PlayerError) return;
     const uint32_t firstHeader = x.pos;
     x.pos += uint32_t(samples) * sampleHeaderSize;
 
     const uint32_t posBefore = x.DataCursor();
-    const int jBefore = x.j;
+    const int storedBefore = x.samplesStored;
     for (int k = 0; k < samples; ++k) {
       std::array<uint8_t, kSampleHeaderBytes> sample;
       // A short sample header leaves its missing fields at zero.
@@ -237,18 +237,18 @@ void ReadInstruments(XmReader& x) {
       ByteReader sh{sample.data(), take};
       uint32_t length = sh.U32(kXmSampleLengthAt);
       if (k <= highest) {
-        if (x.j == kMaxSamples) {
+        if (x.samplesStored == kMaxSamples) {
           PlayerError = kErrorSampleCount;
           return;
         }
         StoreSample(x, sh);
-        ++x.j;
+        ++x.samplesStored;
       }
       x.DataCursor() += IsAdpcm(sh) ? Adpcm4Bytes(length) : length;
       AddSampleBytes(length);
     }
     if (x.DataCursor() == posBefore) {  // only empty samples: the instrument has none, its slots are reused
-      x.j = jBefore;
+      x.samplesStored = storedBefore;
       ins.firstSample = kNoSample;
     }
   }
@@ -271,7 +271,7 @@ void ReadXm(XmReader& x) {
     if (PlayerError) return;
     ReadPatternHeaders(x, x.pos);
     if (PlayerError) return;
-    for (int j = 0; j < x.j; ++j) SetSampleFileOffset(j, Advanced(x.pos, SampleFileOffset(j)));
+    for (int j = 0; j < x.samplesStored; ++j) SetSampleFileOffset(j, Advanced(x.pos, SampleFileOffset(j)));
     x.pos = Advanced(x.pos, x.dataPos);
   } else {
     ReadPatternHeaders(x, header.patternHeadersAt);
@@ -280,7 +280,7 @@ void ReadXm(XmReader& x) {
     if (PlayerError) return;
   }
 
-  song->sampleCount = uint8_t(x.j);
+  song->sampleCount = uint8_t(x.samplesStored);
   for (int o = 0; o < songLength; ++o) {
     uint8_t p = song->orders[o];
     song->orderLastRow[o] = p < song->patternCount ? song->patternLastRow[p] : 63;

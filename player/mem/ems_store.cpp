@@ -138,7 +138,7 @@ void SmallFree(FarPtr record) {
 }
 
 bool EmsDetect() {
-  *ems = EmsState{};
+  *ems = EmsStore{};
   FarPtr vector = platform::DosGetVector(kEmsVector);
   for (uint16_t i = 0; i < 8; ++i) {
     if (platform::PeekB({vector.segment, uint16_t(kDeviceNameOffset + i)}) != uint8_t(kDeviceName[i])) {

@@ -16,7 +16,7 @@ constexpr uint32_t kEmsHandleBytes = 65536;  // 4 pages of 16 KB
 constexpr uint16_t kEmsPagesPerHandle = 4;
 constexpr uint8_t kEmsPageShift = 14;
 
-struct EmsState {
+struct EmsStore {
   bool present = false;          // EmsPresent
   uint16_t frame = 0;            // EmsFrame: segment of the page frame
   uint32_t freeKb = 0;           // EmsFreeKb (a word would wrap for 64 MB)
@@ -25,7 +25,7 @@ struct EmsState {
   platform::FarPtr firstHandle{};  // list of EmsHandleRecord, {0, 0} = empty
   uint8_t error = 0;             // status of the last failed driver call
 };
-inline constexpr platform::InPlayer<EmsState, MemStates, [](auto& s) -> auto& { return s.ems; }> ems{};
+inline constexpr platform::InPlayer<EmsStore, MemStates, [](auto& s) -> auto& { return s.ems; }> ems{};
 
 // EmsHandleRecord and EmsSubBlock fields, read and written in their heap records.
 namespace emsrec {

@@ -14,8 +14,8 @@ namespace zrv {
 
 struct MemStates {
   SongHeapState songHeap;
-  EmsState ems;
-  XmsState xms;
+  EmsStore ems;
+  XmsStore xms;
   int16_t error = 0;  // PlayerError
   std::string message;  // PlayerMessage
 };

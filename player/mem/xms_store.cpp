@@ -31,7 +31,7 @@ bool XmsOk(const platform::Registers& r) {
 }  // namespace
 
 bool XmsDetect() {
-  *xms = XmsState{};
+  *xms = XmsStore{};
   platform::Registers r;
   r.ax = 0x4300;
   platform::Intr(kMultiplexVector, r);

@@ -11,7 +11,7 @@ namespace zrv {
 
 struct MemStates;  // the block this layer's states live in
 
-struct XmsState {
+struct XmsStore {
   bool present = false;
   platform::FarPtr entry{};  // XmsEntry: the driver's far entry point
   uint8_t error = 0;         // XmsError: code of the last failed allocate, free or query
@@ -19,7 +19,7 @@ struct XmsState {
   uint32_t base = 0;         // XmsBase: its linear address once locked
   uint32_t cursor = 0;       // XmsCursor: running write address for samples, then patterns
 };
-inline constexpr platform::InPlayer<XmsState, MemStates, [](auto& s) -> auto& { return s.xms; }> xms{};
+inline constexpr platform::InPlayer<XmsStore, MemStates, [](auto& s) -> auto& { return s.xms; }> xms{};
 
 bool XmsDetect();
 uint16_t XmsQueryFree();  // largest free block in KB

@@ -181,7 +181,7 @@ uint32_t PatternAdvance(uint32_t address, uint32_t bytes) {
 
 void ReplayReset() {
   *replay = ReplayState{};
-  *event = EventFlags{};
+  *eventFlags = EventFlags{};
 }
 
 uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
@@ -206,7 +206,7 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
 NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t e) {
   ChannelState& ch = replay->channel[channel];
   replay->newNoteFineSlidePending = 0;
-  *event = EventFlags{};
+  *eventFlags = EventFlags{};
 
   if (XmRules() && ch.instrument != kNoInstrument && i != kNoInstrument &&
       (e == kFxTonePorta || (v != kNoVolume && v >= 0xF0) || n == kKeyOff)) {
@@ -216,7 +216,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
     // Outside XM an instrument alone, naming another instrument, restarts the last note with it.
     if (!XmRules() && n == kNoNote && i != ch.instrument) n = ch.note;
     ch.instrument = i;
-    event->instrumentGiven = 1;
+    eventFlags->instrumentGiven = 1;
   } else if (e == kFxMultiRetrig) {
     if (n == kKeyOff || n == kNoNote) n = ch.note;
     i = ch.instrument;
@@ -231,24 +231,24 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
     ch.vibratoEnding = 1;
     ch.portaOn = 0;
   }
-  if (event->instrumentGiven) {
+  if (eventFlags->instrumentGiven) {
     ch.channelVolume = s != kNoSample ? uint8_t(song->samples[s].volume) : 0;
-    event->volumeSet = 1;
+    eventFlags->volumeSet = 1;
   }
   if (v != kNoVolume) {
     if (XmRules()) {
       if (v >= 0x10 && v <= 0x50) {
         ch.channelVolume = uint8_t(v - 0x10);
-        event->volumeSet = 1;
+        eventFlags->volumeSet = 1;
       } else if (v > 0x50) {
         MapVolumeColumn(channel, uint8_t(v), ns);
       }
     } else {
       ch.channelVolume = v > 64 ? 0 : uint8_t(v);
-      event->volumeSet = 1;
+      eventFlags->volumeSet = 1;
     }
   }
-  if (XmRules() && event->startSample && RealNote(ns.note) && s != kNoSample) {
+  if (XmRules() && eventFlags->startSample && RealNote(ns.note) && s != kNoSample) {
     int note = ns.note + song->samples[s].relativeNote;
     ns.note = uint8_t(note < 0 ? 0 : note > kNoteCount - 1 ? kNoteCount - 1 : note);
   }
@@ -263,7 +263,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
       if (!in || (in->volumeFlags & kEnvelopeOn)) return ns;  // envelope and fadeout end the note
       if (song->rules.keyOffKeepsVoice) {
         // FT2 mutes the note, unless the cell sets a volume, and lets it run on and fade.
-        if (!event->volumeSet) ch.channelVolume = 0;
+        if (!eventFlags->volumeSet) ch.channelVolume = 0;
         return ns;
       }
     }
@@ -322,7 +322,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   ChannelState& ch = replay->channel[channel];
   Voice& v = mix->voice[channel];
   ch.note = n;
-  if (event->restartVoice) {
+  if (eventFlags->restartVoice) {
     if (song->rules.noteGlobalVolume) ch.noteGlobalVolume = replay->globalVolume;
     ch.slidSinceNote = 0;
     uint16_t pitch = NotePitch(channel, n);
@@ -334,12 +334,12 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   ch.fadeLevel = 65535;
   ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
   ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
-  if (!event->startSample || ch.sample >= kMaxSamples) return;
+  if (!eventFlags->startSample || ch.sample >= kMaxSamples) return;
   if (!SampleLoaded(ch.sample)) return StopVoice(channel);
 
   uint16_t previous = v.sampleIndex;
   uint32_t start = TakeSample(channel, e);
-  if (event->restartVoice) {
+  if (eventFlags->restartVoice) {
     v.position = VoicePosition(start);
     v.fraction = 0;
     v.active = 1;

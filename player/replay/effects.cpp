@@ -72,8 +72,8 @@ void SetUpPortamento(int channel, uint8_t p, const NoteAndSample& ns) {
 
 void SetUpTonePortamento(int channel, const NoteAndSample& ns) {
   ChannelState& ch = replay->channel[channel];
-  if (ch.note != kNoNote) event->restartVoice = 0;
-  if (XmRules()) event->startSample = 0;  // the voice keeps its sample, even one that never played
+  if (ch.note != kNoNote) eventFlags->restartVoice = 0;
+  if (XmRules()) eventFlags->startSample = 0;  // the voice keeps its sample, even one that never played
   ch.portaStep = ch.tonePortaStep;
   if (!RealNote(ns.note)) {
     if (ch.tonePortaOn || ch.slidSinceNote) {
@@ -299,7 +299,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
     ch.tremoloOn = 0;
     ch.tremorOn = 0;
   }
-  if (event->volumeSet) ch.tremoloBaseVolume = ch.channelVolume;
+  if (eventFlags->volumeSet) ch.tremoloBaseVolume = ch.channelVolume;
 
   switch (effect) {
     case kFxArpeggio:

@@ -140,7 +140,7 @@ struct EventFlags {
   uint8_t instrumentGiven = 0;
   uint8_t volumeSet = 0;
 };
-inline constexpr platform::InPlayer<EventFlags, ReplayStates, [](auto& s) -> auto& { return s.event; }> event{};
+inline constexpr platform::InPlayer<EventFlags, ReplayStates, [](auto& s) -> auto& { return s.eventFlags; }> eventFlags{};
 
 struct NoteAndSample {
   uint8_t note;

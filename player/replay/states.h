@@ -10,7 +10,7 @@ namespace zrv {
 
 struct ReplayStates : MixStates {
   ReplayState replay;
-  EventFlags event;
+  EventFlags eventFlags;
   MidiInputState midiInput;
   TickClockState tickClock;
   MidiRing midi;

@@ -29,13 +29,13 @@ void Keep(void* into, const int16_t* frames, uint32_t count, uint32_t) {
 // A machine, its player and what its card played.
 struct Side {
   Machine machine;
-  PlayerContext player;
+  PlayerContext context;
   std::vector<int16_t> heard;
 };
 
 std::unique_ptr<Side> Started(const std::string& song, const std::string& profile) {
   auto side = std::make_unique<Side>();
-  Binding binding(BoundTo(side->machine, side->player));
+  Binding binding(BoundTo(side->machine, side->context));
   soundtest::BootProfile(profile);
   AddSoundSink(Keep, &side->heard);
   PlayerInit();
@@ -50,7 +50,7 @@ std::unique_ptr<Side> Started(const std::string& song, const std::string& profil
 }
 
 void Turn(Side& side) {
-  Binding binding(BoundTo(side.machine, side.player));
+  Binding binding(BoundTo(side.machine, side.context));
   RunUntil(Now() + kTurn);
   SoundBlasterFlush();
 }
@@ -71,8 +71,8 @@ TEST(BoundInstances, TwoInTurnsOnOneThreadEachPlayWhatTheyPlayAlone) {
   EXPECT_NE(aloneA->heard, aloneB->heard);  // so that one song leaking into the other would show
   EXPECT_TRUE(a->heard == aloneA->heard) << a->heard.size() << " frames against " << aloneA->heard.size();
   EXPECT_TRUE(b->heard == aloneB->heard) << b->heard.size() << " frames against " << aloneB->heard.size();
-  EXPECT_EQ(a->player.song.lastChannel, aloneA->player.song.lastChannel);
-  EXPECT_NE(a->player.song.lastChannel, b->player.song.lastChannel);
+  EXPECT_EQ(a->context.song.lastChannel, aloneA->context.song.lastChannel);
+  EXPECT_NE(a->context.song.lastChannel, b->context.song.lastChannel);
 }
 
 TEST(BoundInstancesDeathTest, AStateReachedWithNothingBoundStopsTheProgram) {

@@ -76,7 +76,7 @@ TEST(PlayerControl, InitTwiceReturnsAtOnceAndStopOrShutdownWithoutInitDoNothing)
 
   PlayerInit();
   ASSERT_EQ(PlayerError, 0);
-  EXPECT_EQ(player->initialised, kInitialisedMarker);
+  EXPECT_EQ(control->initialised, kInitialisedMarker);
   EXPECT_EQ(card->statusRegisterPresent, 1);
   EXPECT_EQ(GetVector(0x0D), CodeAddress(SoundInterrupt));
   PlayerError = 42;
@@ -91,7 +91,7 @@ TEST(PlayerControl, InitTwiceReturnsAtOnceAndStopOrShutdownWithoutInitDoNothing)
   PlayerShutdown();
   EXPECT_EQ(GetVector(0x0D), vector);
   EXPECT_NE(inb(kPicMasterData) & (1 << 5), 0);
-  EXPECT_EQ(player->initialised, kInitialisedMarker);  // a later PlayerInit does nothing
+  EXPECT_EQ(control->initialised, kInitialisedMarker);  // a later PlayerInit does nothing
 }
 
 TEST(PlayerControl, InitFailsWithTheCardsError) {
@@ -101,7 +101,7 @@ TEST(PlayerControl, InitFailsWithTheCardsError) {
   EXPECT_EQ(PlayerError, kErrorCardNotFound);
   EXPECT_EQ(PlayerErrorText(PlayerError), "Error 11 : Sound Blaster card not found");
   EXPECT_EQ(GetVector(0x0D), vector);
-  EXPECT_NE(player->initialised, kInitialisedMarker);
+  EXPECT_NE(control->initialised, kInitialisedMarker);
 }
 
 TEST(PlayerControl, PanningAlternatesInPairs) {
@@ -205,8 +205,8 @@ TEST(PlayerControl, PlaysOnEveryCardAndStatusFollowsTheSong) {
     BootPlayer(c.profile, c.blaster);
     AddSoundSink(soundtest::CaptureSink, &soundtest::captured);
     StartSong(c.mode, c.rate);
-    if (player->replayStarted != 1) {
-      ADD_FAILURE() << "replayStarted " << int(player->replayStarted);
+    if (control->replayStarted != 1) {
+      ADD_FAILURE() << "replayStarted " << int(control->replayStarted);
       continue;
     }
     RunUntil(Now() + 3 * kNanosPerSecond);
@@ -241,7 +241,7 @@ TEST(PlayerControl, StopFadesInSixtyThreeStepsThenWaitsForTheBuffer) {
   EXPECT_EQ(replay->masterVolume, 64);  // given back after the fade
   EXPECT_FALSE(SoundBlasterState().playing);
   EXPECT_FALSE(loadState->songLoaded);
-  EXPECT_EQ(player->replayStarted, 0);
+  EXPECT_EQ(control->replayStarted, 0);
 
   StartSong(1, 44100);  // a song that has ended is not faded
   RunUntil(Now() + kNanosPerSecond / 10);
