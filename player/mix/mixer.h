@@ -78,6 +78,9 @@ inline bool WideOutput() { return mix->outputMode == 1 || mix->outputMode == 3; 
 inline uint16_t OutputFrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * (WideOutput() ? 2 : 1)); }
 inline uint16_t MixedFrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2); }
 
+// The voice's interpolation ramp back to rest, so that what it plays next starts from silence.
+inline void ClearRamp(Voice& v) { v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0; }
+
 void MixReset();  // every field back to its program-start value
 
 void SetVoiceStep(int channel, uint32_t frequency);

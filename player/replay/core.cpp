@@ -275,7 +275,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
 void StopVoice(int channel) {
   Voice& v = mix->voice[channel];
   v.step = 0;
-  v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
+  ClearRamp(v);
   v.position = v.endAddress;
   v.loopMode = 0;
   v.active = 0;

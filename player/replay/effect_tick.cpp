@@ -87,7 +87,7 @@ namespace {
 void HoldVoice(int channel, ChannelState& ch) {
   Voice& v = mix->voice[channel];
   v.step = 0;
-  v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
+  ClearRamp(v);
   ch.portaOn = ch.tonePortaOn = 0;
   ch.slidSinceNote = 1;
 }

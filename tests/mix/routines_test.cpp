@@ -282,7 +282,7 @@ TEST_P(RoutinesBothWays, RandomVoicesMatchTheReferenceMixerAtSegmentEndsWrapsAnd
           v.deltaLeft = any(), v.deltaRight = any();
           if (pick(4) == 0) {  // nothing to hear: only the position moves
             v.volumeMono = v.volumeLeft = v.volumeRight = wide ? 0 : 0x100 * int32_t(pick(2));
-            v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
+            ClearRamp(v);
             ++silent;
           }
           if (!flat && uint16_t(v.position) + blockBytes + width > 0x10000) ++wrapped;
@@ -412,7 +412,7 @@ Voice MakeRunVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, ui
   v.deltaLeft = rng(), v.deltaRight = rng();
   if (run == RunStart::Silent) {
     v.volumeMono = v.volumeLeft = v.volumeRight = 0;
-    v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0;
+    ClearRamp(v);
   }
   if (twin) {  // an 8-bit volume names its row by its low byte alone
     v.volumeRight = (mode & kMode16Bit) ? v.volumeLeft : v.volumeLeft ^ 0x100;
