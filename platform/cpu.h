@@ -23,7 +23,6 @@ struct Registers {
   void setAl(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }
   void setAh(uint8_t v) { ax = uint16_t((ax & 0x00FF) | v << 8); }
   uint8_t bl() const { return uint8_t(bx); }
-  uint8_t bh() const { return uint8_t(bx >> 8); }
   void setBl(uint8_t v) { bx = uint16_t((bx & 0xFF00) | v); }
   uint8_t dl() const { return uint8_t(dx); }
 };

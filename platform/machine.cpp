@@ -44,8 +44,6 @@ void Boot(const Profile& profile, TimeMode mode) {
   RuntimeReset();
 }
 
-const Profile& MachineProfile() { return *machineProfile; }
-
 bool ChooseProfile(const std::string& option, Profile& profile, std::string& error) {
   std::string text = option;
   if (text.empty()) {

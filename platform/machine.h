@@ -50,7 +50,6 @@ struct Machine {
 };
 
 void Boot(const Profile& profile, TimeMode mode);
-const Profile& MachineProfile();
 
 // The profile from --machine if given, else from QUORV_MACHINE, else the defaults; false with a
 // one-line error when the text cannot be parsed.

@@ -218,6 +218,4 @@ void PlayerSilenceVoices() {
   }
 }
 
-uint32_t PlayerPlayedRate() { return mix->rate; }
-
 }  // namespace zrv

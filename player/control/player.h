@@ -82,7 +82,4 @@ bool PlayerIsPlaying();
 void PlayerSetMidiInput(uint16_t on);
 void PlayerSilenceVoices();
 
-// The rate the card really plays, as the last PlayerSetMixRate found it (0 before).
-uint32_t PlayerPlayedRate();
-
 }  // namespace zrv

@@ -15,7 +15,7 @@
 #include "platform/machine.h"
 #include "platform/pit.h"
 #include "platform/runtime.h"
-#include "player/control/player.h"
+#include "player/mix/states.h"
 #include "tests/temp_file.h"
 
 namespace {
@@ -74,7 +74,7 @@ ShowRun RunShowOnBootedMachine(const std::string& answer, double escAtSeconds = 
   }
   run.clockRestored = platform::PitChannel0().divisor == 65536 && platform::PitChannel0().mode == 3 &&
                       platform::GetVector(platform::kUserTickVector) == platform::BiosUserTickStub();
-  run.playedRate = zrv::PlayerPlayedRate();
+  run.playedRate = zrv::mix->rate;  // the rate the card plays, as the mixer took it
   platform::SetConsoleHooks({nullptr, nullptr});
   return run;
 }
