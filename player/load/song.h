@@ -185,6 +185,8 @@ struct PlayRules {
   bool orderSpeeds = false;       // each order sets the speed at its first row and has a break row (669)
   // Slides go on from row to row until a note ends them and turn round at their target (669).
   bool continuousSlides = false;
+  // Ticks of floor(2.5 × rate / tempo) frames each, the first row read on tick 0 (every tracker).
+  bool frameTicks = false;
 };
 
 struct Song {

@@ -21,7 +21,10 @@ Tracker TrackerOf(ModuleKind kind) {
 
 }  // namespace
 
-void SetTrackerRules(PlayRules& rules, ModuleKind kind) { rules.tracker = TrackerOf(kind); }
+void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
+  rules.tracker = TrackerOf(kind);
+  rules.frameTicks = true;
+}
 
 const char* TrackerName(Tracker tracker) {
   switch (tracker) {

@@ -88,8 +88,12 @@ void BuildDueVolumeTable();
 // Renders count (1..kRunBlocks) consecutive blocks into mix->mixBlock, voice by voice, with the
 // family of the output mode and the sample store; no tick may fall between them.
 void RenderBlocks(int count);
-// Clips block (of mix->mixBlock) to 16 bits and writes it at dest; returns dest advanced by it.
-platform::FarPtr StoreBlock(platform::FarPtr dest, int block);
+// The first frames (1..15) of one block into mix->mixBlock, the voices advanced by them alone:
+// the part of a block's time before a tick that falls inside it.
+void RenderPartBlock(int frames);
+// Clips block (of mix->mixBlock) to 16 bits and writes it, or its first frames, at dest; returns
+// dest advanced by it.
+platform::FarPtr StoreBlock(platform::FarPtr dest, int block, int frames = kBlockFrames);
 // 16-bit staging half → unsigned 8-bit half (stereo: right byte first).
 void NarrowHalf(platform::FarPtr staging, platform::FarPtr dest, uint16_t frames);
 // In-place one-pole low-pass over a 16-bit half; before is the frame just before the half.

@@ -23,20 +23,20 @@ uint8_t* SegmentSpan(platform::FarPtr p, uint32_t bytes) {
   return uint32_t(p.offset) + bytes <= 0x10000 ? platform::RealPtr(p) : nullptr;
 }
 
-// The sums clipped to −32768..32767, as little-endian words (values is a multiple of 8).
+// The sums clipped to −32768..32767, as little-endian words.
 void ClipBlock(const int32_t* sums, uint8_t* to, int values) {
+  int i = 0;
 #if defined(__SSE2__)
-  for (int i = 0; i < values; i += 8) {
+  for (; i + 8 <= values; i += 8) {
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_packs_epi32(low, high));  // saturation clips
   }
-#else
-  for (int i = 0; i < values; ++i) {
+#endif
+  for (; i < values; ++i) {  // a part-block's last values
     int16_t x = int16_t(std::clamp(sums[i], -32768, 32767));
     std::memcpy(to + 2 * i, &x, 2);
   }
-#endif
 }
 
 // NarrowHalf's work, 16 bytes of output at a time, over contiguous memory that does not overlap.
@@ -68,9 +68,9 @@ uint32_t NarrowSpan(const uint8_t* from, uint8_t* to, uint32_t frames, bool ster
 
 }  // namespace
 
-platform::FarPtr StoreBlock(platform::FarPtr dest, int block) {
+platform::FarPtr StoreBlock(platform::FarPtr dest, int block, int frames) {
   const int32_t* sums = mix->mixBlock + block * kBlockValues;
-  int values = StereoOutput() ? 2 * kBlockFrames : kBlockFrames;
+  int values = StereoOutput() ? 2 * frames : frames;
   uint16_t bytes = uint16_t(2 * values);
   if (uint8_t* to = SegmentSpan(dest, bytes)) {
     ClipBlock(sums, to, values);

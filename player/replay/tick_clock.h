@@ -10,6 +10,7 @@ struct TickClockState {
   uint16_t tickCounter = 1;  // passes; one pass stands for 2 frames
   uint16_t tickThreshold = 0;
   uint8_t blockPass = 1;
+  uint32_t framesLeft = 0;  // frame ticks: the frames before the next tick
 };
 extern constinit thread_local TickClockState* tickClock;
 
@@ -17,6 +18,8 @@ constexpr int kPassesPerBlock = 8;
 
 // Passes per tick: the whole part of rate × 5 / (tempo × 4), in integers (the tempo effects).
 uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo);
+// Frames per tick under frame ticks: floor(2.5 × rate / tempo), and never 0.
+uint32_t TickFramesFor(uint32_t rate, uint8_t tempo);
 // The mixing rate now played: kept for the step computations; the threshold from the current tempo.
 void SetTickThreshold(uint32_t rate);
 
