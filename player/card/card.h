@@ -52,6 +52,7 @@ struct CardState {
   platform::FarPtr savedVector{};
   uint8_t mpuAcknowledged = 0;
   uint16_t halfBytes = 0;  // H of the buffer allocated by the last load
+  uint32_t playedRate = 0;  // frames per second the card really plays at the rate last set
 };
 extern constinit thread_local CardState* card;
 

@@ -76,7 +76,7 @@ void TickAtFrame() {
   replay->repeat.tickFrame = timeline->framesMixed;
   ReplayTick();
   NoteTick(order, row);
-  tickClock->framesLeft = TickFramesFor(mix->rate, replay->tempo);
+  tickClock->framesLeft = CurrentTickFrames();
 }
 
 // Frame ticks: the frames up to the next tick, at most most, rendered (and stored at the mix

@@ -187,6 +187,9 @@ struct PlayRules {
   bool continuousSlides = false;
   // Ticks of floor(2.5 × rate / tempo) frames each, the first row read on tick 0 (every tracker).
   bool frameTicks = false;
+  // A speed command sets the tempo back to 125 and a tempo command the speed back to 6 (MultiTracker,
+  // in files that have both kinds, never on one row).
+  bool speedTempoResets = false;
 };
 
 struct Song {

@@ -8,6 +8,10 @@ namespace zrv {
 
 namespace {
 
+// What MultiTracker sets back when the other of speed and tempo is set.
+constexpr uint8_t kDefaultSpeed = 6;
+constexpr uint8_t kDefaultTempo = 125;
+
 void SetTempo(uint8_t tempo) {
   replay->tempo = tempo;
   tickClock->tickThreshold = TickThresholdFor(mix->rate, tempo);
@@ -331,8 +335,10 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
     case kFxSpeedTempo:
       if (p >= 32) {
         SetTempo(p);
+        if (song->rules.speedTempoResets) replay->speed = kDefaultSpeed;
       } else if (p != 0) {
         replay->speed = p;
+        if (song->rules.speedTempoResets) SetTempo(kDefaultTempo);
       }
       break;
     case kFxExtraFinePortaDown: FineSlide(channel, int16_t(-p), ns); break;

@@ -36,6 +36,10 @@ uint32_t TickFramesFor(uint32_t rate, uint8_t tempo) {
   return frames == 0 ? 1 : frames;  // no rate yet: the clock still moves
 }
 
+uint32_t CurrentTickFrames() {
+  return TickFramesFor(tickClock->cardRate != 0 ? tickClock->cardRate : mix->rate, replay->tempo);
+}
+
 void SetTickThreshold(uint32_t rate) {
   mix->rate = rate;
   tickClock->tickThreshold = TickThresholdFor(rate, replay->tempo);
