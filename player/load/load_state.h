@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/memory.h"
+#include "player/load/song.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 #include "player/mem/song_heap.h"
@@ -17,6 +18,10 @@ struct LoadState {
   bool songLoaded = false;
   uint8_t fileChannels = 0;      // channels per pattern row in the file (XM: from the header)
   bool trackerRules = false;     // the song is to play by its tracker's rules (SetFormat sets them)
+  // Tracker rules, MOD: the tracker its tag points to, and whether a note of its patterns lies
+  // outside ProTracker's three octaves.
+  Tracker modTracker = Tracker::ProTracker;
+  bool noteOutsideAmiga = false;
   platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };

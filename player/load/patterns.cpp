@@ -6,6 +6,7 @@
 #include "platform/heap.h"
 #include "player/load/669.h"
 #include "player/load/load_state.h"
+#include "player/load/tracker_rules.h"
 #include "player/load/mod_tracks.h"
 #include "player/load/mtm.h"
 #include "player/load/s3m.h"
@@ -110,6 +111,8 @@ void LoadAllPatterns(PlayerFile& file) {
   SongFreeMem(b.pack, b.packBytes);
   SongFreeMem(b.read, b.readBytes);
   if (PlayerError) return;
+  // Notes beyond ProTracker's octaves: the MOD was made for another tracker.
+  if (song->rules.tracker == Tracker::ProTracker && loadState->noteOutsideAmiga) SetModTracker(Tracker::FastTracker2);
   for (int o = 0; o <= song->lastOrder; ++o) {
     uint8_t p = song->orders[o];
     song->orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);

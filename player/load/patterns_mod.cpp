@@ -7,6 +7,8 @@
 #include "player/load/mod.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
+#include "player/load/load_state.h"
+#include "player/load/tracker_rules.h"
 
 namespace zrv {
 
@@ -123,6 +125,7 @@ void NormaliseModCells(uint8_t* cells, int channels) {
     }
     const uint8_t note = CellPeriodNote(period);
     if (note != kNoNote) c.note = uint8_t(2 * note);
+    if (note != kNoNote && (note < kLowestAmigaNote || note > kHighestAmigaNote)) loadState->noteOutsideAmiga = true;
     if (c.effect != 0 || c.parameter != 0) CleanUpEffect(c, sample);
     b[0] = c.note;
     b[1] = c.instrument;

@@ -1,5 +1,7 @@
 #include "player/load/tracker_rules.h"
 
+#include "player/load/load_state.h"
+
 namespace zrv {
 
 namespace {
@@ -9,8 +11,8 @@ Tracker TrackerOf(ModuleKind kind) {
     case ModuleKind::Xm:
     case ModuleKind::Xi:
     case ModuleKind::Wav: return Tracker::FastTracker2;
-    case ModuleKind::Mod:
-    case ModuleKind::ModTracks: return Tracker::ProTracker;
+    case ModuleKind::Mod: return loadState->modTracker;
+    case ModuleKind::ModTracks: return Tracker::FastTracker2;
     case ModuleKind::S3m: return Tracker::ScreamTracker3;
     case ModuleKind::Mtm: return Tracker::MultiTracker;
     case ModuleKind::Six69: return Tracker::Composer669;
@@ -24,6 +26,16 @@ Tracker TrackerOf(ModuleKind kind) {
 void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
   rules.tracker = TrackerOf(kind);
   rules.frameTicks = true;
+}
+
+Tracker ModTrackerOfTag(std::string_view tag, int channels) {
+  if (tag.empty()) return Tracker::Soundtracker;
+  return (tag == "M.K." || tag == "M!K!") && channels == 4 ? Tracker::ProTracker : Tracker::FastTracker2;
+}
+
+void SetModTracker(Tracker tracker) {
+  loadState->modTracker = tracker;
+  SetFormat(song->format);
 }
 
 const char* TrackerName(Tracker tracker) {

@@ -2,11 +2,21 @@
 // from it, set beside the format's own rules when a song is to play as its tracker played it.
 #pragma once
 
+#include <string_view>
+
 #include "player/load/song.h"
 
 namespace zrv {
 
 void SetTrackerRules(PlayRules& rules, ModuleKind kind);
+
+// A MOD's tracker is known from its tag, and then from its notes: ProTracker for 4-channel M.K. and
+// M!K! files, Soundtracker for 15-sample ones, FastTracker 2 for the others.
+Tracker ModTrackerOfTag(std::string_view tag, int channels);
+// The song's rules set again (SetFormat) for the tracker a MOD turned out to be by.
+void SetModTracker(Tracker tracker);
+// ProTracker's notes: C-1..B-3 in its terms.
+constexpr uint8_t kLowestAmigaNote = 36, kHighestAmigaNote = 71;
 
 // The tracker's name as a player shows it; "faithful" for none.
 const char* TrackerName(Tracker tracker);
