@@ -1,6 +1,7 @@
 #include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/control/player.h"
+#include "player/control/vblank_timing.h"
 
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/tracker_rules.h"
 #include "player/load/wav.h"
 #include "player/load/xi.h"
 #include "player/load/xm.h"
@@ -136,6 +138,7 @@ void PlayerLoadModule(const std::string& fileName) {
   if (sampleStore->conventional || sampleStore->ems) SetUpSampleAddresses();
   FinishSetUp();
   TakeSongStartValues();
+  if (MayBeVblankTimed()) ChooseVblankTiming();
 }
 
 void PlayerFreeModule() {

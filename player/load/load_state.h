@@ -13,6 +13,11 @@
 
 namespace zrv {
 
+// The speed (F01..F1F) and tempo (F20..FFF) commands a loader met in its patterns.
+struct SpeedTempoSeen {
+  bool speed = false, tempo = false, bothOnOneRow = false;
+};
+
 struct LoadState {
   std::string moduleFileName;  // ModuleFileName: every phase reopens the file by it
   bool songLoaded = false;
@@ -22,6 +27,7 @@ struct LoadState {
   // outside ProTracker's three octaves.
   Tracker modTracker = Tracker::ProTracker;
   bool noteOutsideAmiga = false;
+  SpeedTempoSeen speedTempo;  // tracker rules, MOD and MTM
   platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };

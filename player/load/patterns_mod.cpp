@@ -161,6 +161,7 @@ uint32_t PackCells(const uint8_t* cells, uint8_t* out, int channels) {
 uint32_t ConvertModPattern(uint8_t* cells, uint8_t* out, int channels) {
   if (HasSplitPatterns()) JoinHalves(cells, out, channels);
   NormaliseModCells(cells, channels);
+  if (song->rules.tracker != Tracker::None) NoteSpeedTempo(cells, channels);
   return PackCells(cells, out, channels);
 }
 

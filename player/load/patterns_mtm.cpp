@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "player/mem/errors.h"
+#include "player/load/load_state.h"
 #include "player/load/mtm.h"
 #include "player/load/pattern_work.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/tracker_rules.h"
 
 namespace zrv {
 
@@ -17,31 +19,10 @@ namespace {
 constexpr uint16_t kEmptyTrack = 0;
 constexpr uint8_t kMaxVolume = 0x40;
 
-// The speed and tempo commands met in the patterns, for MultiTracker's resets of one by the other.
-struct SpeedTempoSeen {
-  bool speed = false, tempo = false, bothOnOneRow = false;
-};
-
 struct MtmBuffers {
   WorkBuffer sequence, track, cells, pack;
   uint16_t trackHeld = kEmptyTrack;  // the track the track buffer holds from the file; 0 = none
-  SpeedTempoSeen seen;
 };
-
-// Notes the speed (F01..F1F) and tempo (F20..FFF) commands of a pattern's normalised cells.
-void NoteSpeedTempo(const uint8_t* cells, int channels, SpeedTempoSeen& seen) {
-  for (int row = 0; row < kEmptyPatternRows; ++row) {
-    bool speed = false, tempo = false;
-    for (int c = 0; c < channels; ++c) {
-      const uint8_t* cell = cells + (row * channels + c) * kMtmCellBytes;
-      if (cell[2] != kFxSpeedTempo || cell[3] == 0) continue;
-      (cell[3] >= 0x20 ? tempo : speed) = true;
-    }
-    seen.speed |= speed;
-    seen.tempo |= tempo;
-    seen.bothOnOneRow |= speed && tempo;
-  }
-}
 
 // Brings track t into the track buffer; the empty track is zeros and leaves no track held.
 bool FetchTrack(PlayerFile& file, MtmBuffers& b, uint16_t t) {
@@ -81,7 +62,7 @@ uint32_t BuildPattern(PlayerFile& file, MtmBuffers& b, int p) {
     SpreadTrack(b.track.data(), b.cells.data(), c, channels);
   }
   NormaliseMtmCells(b.cells.data(), channels);
-  if (song->rules.tracker == Tracker::MultiTracker) NoteSpeedTempo(b.cells.data(), channels, b.seen);
+  if (song->rules.tracker == Tracker::MultiTracker) NoteSpeedTempo(b.cells.data(), channels);
   return PackCells(b.cells.data(), b.pack.data(), channels);
 }
 
@@ -141,7 +122,8 @@ void NormaliseMtmCells(uint8_t* cells, int channels) {
 void LoadMtmPatterns(PlayerFile& file) {
   MtmBuffers b;
   LoadEveryPattern(file, b);
-  song->rules.speedTempoResets = b.seen.speed && b.seen.tempo && !b.seen.bothOnOneRow;
+  const SpeedTempoSeen& seen = loadState->speedTempo;
+  song->rules.speedTempoResets = seen.speed && seen.tempo && !seen.bothOnOneRow;
   GiveWorkBuffer(b.pack);
   GiveWorkBuffer(b.cells);
   GiveWorkBuffer(b.track);

@@ -190,6 +190,10 @@ struct PlayRules {
   // A speed command sets the tempo back to 125 and a tempo command the speed back to 6 (MultiTracker,
   // in files that have both kinds, never on one row).
   bool speedTempoResets = false;
+  // Fxx of 0x20 and more sets the speed too: the song was timed by the vertical blank (FLTx MODs,
+  // and M.K. MODs that play far too long otherwise).
+  bool vblankSpeeds = false;
+  uint8_t highestSpeed = 255;  // the most ticks a row can be set to (Startrekker's FLTx: 31)
 };
 
 struct Song {

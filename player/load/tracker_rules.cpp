@@ -26,6 +26,11 @@ Tracker TrackerOf(ModuleKind kind) {
 void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
   rules.tracker = TrackerOf(kind);
   rules.frameTicks = true;
+  if (kind == ModuleKind::Mod && song->formatTag.view().starts_with("FLT")) {
+    constexpr uint8_t kStartrekkerHighestSpeed = 31;
+    rules.vblankSpeeds = true;
+    rules.highestSpeed = kStartrekkerHighestSpeed;
+  }
 }
 
 Tracker ModTrackerOfTag(std::string_view tag, int channels) {
@@ -36,6 +41,28 @@ Tracker ModTrackerOfTag(std::string_view tag, int channels) {
 void SetModTracker(Tracker tracker) {
   loadState->modTracker = tracker;
   SetFormat(song->format);
+}
+
+void NoteSpeedTempo(const uint8_t* cells, int channels) {
+  constexpr int kRows = 64, kCellBytes = 4, kFirstTempo = 0x20;
+  SpeedTempoSeen& seen = loadState->speedTempo;
+  for (int row = 0; row < kRows; ++row) {
+    bool speed = false, tempo = false;
+    for (int c = 0; c < channels; ++c) {
+      const uint8_t* cell = cells + (row * channels + c) * kCellBytes;
+      if (cell[2] != kFxSpeedTempo || cell[3] == 0) continue;
+      (cell[3] >= kFirstTempo ? tempo : speed) = true;
+    }
+    seen.speed |= speed;
+    seen.tempo |= tempo;
+    seen.bothOnOneRow |= speed && tempo;
+  }
+}
+
+bool MayBeVblankTimed() {
+  const SpeedTempoSeen& seen = loadState->speedTempo;
+  return song->format == ModuleKind::Mod && song->rules.tracker == Tracker::ProTracker &&
+         song->formatTag.view() == "M.K." && seen.tempo && !seen.bothOnOneRow;
 }
 
 const char* TrackerName(Tracker tracker) {

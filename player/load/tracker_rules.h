@@ -15,6 +15,13 @@ void SetTrackerRules(PlayRules& rules, ModuleKind kind);
 Tracker ModTrackerOfTag(std::string_view tag, int channels);
 // The song's rules set again (SetFormat) for the tracker a MOD turned out to be by.
 void SetModTracker(Tracker tracker);
+// Notes the speed and tempo commands of 64 rows of normalised cells in loadState->speedTempo.
+void NoteSpeedTempo(const uint8_t* cells, int channels);
+// Whether the MOD may have been timed by the vertical blank, where Fxx sets the speed alone: an M.K.
+// ProTracker file with tempo commands, none on a row with a speed command. (With every tempo at 100
+// or more, a speed can make no row shorter than the tempo did: the song's length decides that.)
+bool MayBeVblankTimed();
+
 // ProTracker's notes: C-1..B-3 in its terms.
 constexpr uint8_t kLowestAmigaNote = 36, kHighestAmigaNote = 71;
 

@@ -1,5 +1,7 @@
 // The effects on their row tick: what each internal effect sets up for the ticks of its row, the XM
 // volume column mapped onto them, and the sequencing effects (jump, break, loop, delay).
+#include <algorithm>
+
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
 #include "player/replay/tick_clock.h"
@@ -333,11 +335,11 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
     case kFxPatternBreak: BreakToNextOrder(uint8_t(10 * x + y)); break;
     case kFxExtended: ExtendedRowEffect(channel, p, ns); break;
     case kFxSpeedTempo:
-      if (p >= 32) {
+      if (p >= 32 && !song->rules.vblankSpeeds) {
         SetTempo(p);
         if (song->rules.speedTempoResets) replay->speed = kDefaultSpeed;
       } else if (p != 0) {
-        replay->speed = p;
+        replay->speed = std::min(p, song->rules.highestSpeed);
         if (song->rules.speedTempoResets) SetTempo(kDefaultTempo);
       }
       break;

@@ -28,7 +28,7 @@ constexpr int kNoteBytes = 48;  // at 8363 Hz a note sounds for 253 frames: sile
 struct RowEffect {
   int row;
   uint8_t effect, parameter;
-  int channel = 0;  // MTM: 0 or 1
+  int channel = 0;  // MOD and MTM: 0 or 1
 };
 // An XM of one pattern of kRows rows, each striking the sample on channel 0, with the effects given.
 Bytes XmSong(uint16_t speed, uint16_t tempo, const std::vector<RowEffect>& effects = {}) {
@@ -49,19 +49,23 @@ Bytes XmSong(uint16_t speed, uint16_t tempo, const std::vector<RowEffect>& effec
   return xmfix::Build(m);
 }
 
-// A 4-channel M.K. MOD whose first kRows rows strike the sample, with the effects given; the rest
-// of the pattern breaks to its end at once.
-Bytes ModSong(const std::vector<RowEffect>& effects = {}) {
+// A 4-channel MOD whose first kRows rows strike the sample, with the effects given, and then break
+// to the next order; its orders all play that pattern.
+Bytes ModSong(const std::vector<RowEffect>& effects = {}, const std::string& tag = "M.K.", uint8_t orders = 1) {
   modfix::Module m;
+  m.tag = tag;
+  m.songLength = orders;
+  m.orders.assign(orders, 0);
   m.samples.push_back({.data = Bytes(kNoteBytes, 100)});
-  for (int row = 0; row < kRows; ++row) {
-    modfix::Cell c{.row = uint8_t(row), .sample = 1, .period = 428};
-    for (const RowEffect& e : effects) {
-      if (e.row == row) c.effect = e.effect, c.parameter = e.parameter;
+  for (int row = 0; row < kRows; ++row) m.cells.push_back({.row = uint8_t(row), .sample = 1, .period = 428});
+  for (const RowEffect& e : effects) {
+    if (e.channel == 0) {
+      m.cells[size_t(e.row)].effect = e.effect, m.cells[size_t(e.row)].parameter = e.parameter;
+    } else {
+      m.cells.push_back({.row = uint8_t(e.row), .channel = uint8_t(e.channel), .effect = e.effect, .parameter = e.parameter});
     }
-    m.cells.push_back(c);
   }
-  m.cells.push_back({.row = kRows, .channel = 1, .effect = 0xD});
+  m.cells.push_back({.row = kRows, .channel = 2, .effect = 0xD});
   return modfix::Build(m);
 }
 
@@ -135,9 +139,20 @@ std::vector<uint64_t> PeerRowFrames(const Bytes& file, const std::string& name, 
   testfiles::ScratchDir dir("quorv-timing");
   const std::string path = (dir.Path() / name).string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  testcommand::CommandOutput("openmpt123 --quiet --render --force --samplerate 44100 --filter 1 --ramping 0 --no-float --dither 0 "
+  testcommand::CommandOutput("openmpt123 --quiet --render --force --samplerate 44100 --filter 1 --ramping 0 --no-float --dither 0 --end-time 10 "
                              "--output-type wav '" + path + "' >/dev/null 2>&1");
   return Onsets(path + ".wav", rows);
+}
+
+// Speed 15 on row 0, F20 on row 1: rows of 1.17 s with F20 as a tempo, 0.64 s as a speed.
+const std::vector<RowEffect> kSlowRows = {{0, 0xF, 15}, {1, 0xF, 0x20}};
+// Those rows with F20 as a tempo: 15 ticks of 3445 frames each; as speed 32: 32 ticks of 882.
+const std::vector<uint64_t> kCiaSlowRows = {0, 13230, 64905, 116580, 168255, 219930};
+const std::vector<uint64_t> kVblankSlowRows = {0, 13230, 41454, 69678, 97902, 126126};
+
+std::vector<RowEffect> With(std::vector<RowEffect> effects, const std::vector<RowEffect>& more) {
+  effects.insert(effects.end(), more.begin(), more.end());
+  return effects;
 }
 
 struct TimingCase {
@@ -159,6 +174,18 @@ TEST(TrackerTiming, RowsBeginOnOpenmptsFrames) {
       {"both.mtm", MtmSong({{1, 0xF, 3}, {3, 0xF, 150}}), {0, 5292, 7938, 10584, 14994, 19404}},
       // Speed 3 and tempo 150 on one row: no resets in the file, and tempo 125 on row 3 keeps speed 3.
       {"oneRow.mtm", MtmSong({{1, 0xF, 3}, {1, 0xF, 150, 1}, {3, 0xF, 125}}), {0, 5292, 7497, 9702, 12348, 14994}},
+      // FLT4 files were timed by the vertical blank: F28 is a speed, and Startrekker's speeds stop at 31.
+      {"vblank.mod", ModSong({{1, 0xF, 0x28}}, "FLT4"), {0, 5292, 32634, 59976, 87318, 114660}},
+      // An M.K. song that lasts 8 minutes and more with F20 as a tempo after F0F, and less with F20
+      // as speed 32, was timed by the vertical blank...
+      {"long.mod", ModSong(kSlowRows, "M.K.", 64), kVblankSlowRows},
+      // ...and so is one with a tempo of 100 beside them (its rows of 2 s as speed 100 still leave
+      // the song shorter)...
+      {"fast.mod", ModSong(With(kSlowRows, {{6, 0xF, 100, 1}}), "M.K.", 128), kVblankSlowRows},
+      // ...but not one that lasts less than 8 minutes either way,
+      {"short.mod", ModSong(kSlowRows, "M.K.", 8), kCiaSlowRows},
+      // nor one that sets a speed and a tempo on one row, even a row that never plays.
+      {"oneRow.mod", ModSong(With(kSlowRows, {{10, 0xF, 0x21, 1}, {10, 0xF, 2, 3}}), "M.K.", 64), kCiaSlowRows},
       // Tempo 78: 1413 frames a tick, 3 to a row.
       {"tempo78.669", Six69Song(), {0, 4239, 8478, 12717, 16956, 21195}},
   };
