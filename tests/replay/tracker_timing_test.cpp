@@ -97,13 +97,19 @@ Bytes Six69Song() {
   return mtm669fix::Build(m);
 }
 
-// The frame at which each of the first rows begins, played by the tracker rules.
-std::vector<uint64_t> OurRowFrames(const Bytes& file, size_t rows) {
+zrv::Player TrackerPlayer(const Bytes& file) {
   zrv::Settings settings;
   settings.rules = zrv::Rules::Tracker;
   settings.rate = kRate;
+  settings.interpolate = false;
   zrv::Player player = zrv::Player::FromMemory(file.data(), file.size(), settings);
   EXPECT_EQ(player.Rate(), kRate);
+  return player;
+}
+
+// The frame at which each of the first rows begins, played by the tracker rules.
+std::vector<uint64_t> OurRowFrames(const Bytes& file, size_t rows) {
+  zrv::Player player = TrackerPlayer(file);
   std::vector<uint64_t> frames;
   int16_t out[2];
   for (uint64_t frame = 0; frames.size() < rows && player.Render(out, 1) == 1; ++frame) {
@@ -112,25 +118,39 @@ std::vector<uint64_t> OurRowFrames(const Bytes& file, size_t rows) {
   return frames;
 }
 
-// The first frame of each note in a 16-bit stereo WAV: a loud frame after at least 100 quiet ones.
-std::vector<uint64_t> Onsets(const std::string& wav, size_t most) {
+// The first frame of each note in interleaved stereo: a loud frame after at least 100 quiet ones.
+std::vector<uint64_t> Onsets(const std::vector<int16_t>& frames, size_t most) {
+  std::vector<uint64_t> onsets;
+  uint64_t quiet = 100;
+  for (size_t frame = 0; 2 * frame < frames.size() && onsets.size() < most; ++frame) {
+    const int left = frames[2 * frame];
+    if (std::abs(left) > 1000 && quiet >= 100) onsets.push_back(frame);
+    quiet = std::abs(left) < 100 ? quiet + 1 : 0;
+  }
+  return onsets;
+}
+
+// The notes of a 16-bit stereo WAV file.
+std::vector<uint64_t> WavOnsets(const std::string& wav, size_t most) {
   std::ifstream in(wav, std::ios::binary);
   Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint64_t> onsets;
   size_t data = 12;  // the chunks after RIFF....WAVE
   while (data + 8 <= bytes.size() && std::memcmp(&bytes[data], "data", 4) != 0) {
     uint32_t size;
     std::memcpy(&size, &bytes[data + 4], 4);
     data += 8 + size;
   }
-  uint64_t quiet = 100;
-  for (size_t at = data + 8, frame = 0; at + 4 <= bytes.size() && onsets.size() < most; at += 4, ++frame) {
-    int16_t left;
-    std::memcpy(&left, &bytes[at], 2);
-    if (std::abs(left) > 1000 && quiet >= 100) onsets.push_back(frame);
-    quiet = std::abs(left) < 100 ? quiet + 1 : 0;
-  }
-  return onsets;
+  std::vector<int16_t> frames(data + 8 <= bytes.size() ? (bytes.size() - data - 8) / 2 : 0);
+  if (!frames.empty()) std::memcpy(frames.data(), &bytes[data + 8], 2 * frames.size());
+  return Onsets(frames, most);
+}
+
+// Our render's notes: the mixer starts each at its row's frame, inside a block or not.
+std::vector<uint64_t> OurOnsets(const Bytes& file, uint64_t frames) {
+  zrv::Player player = TrackerPlayer(file);
+  std::vector<int16_t> out(2 * frames);
+  out.resize(2 * player.Render(out.data(), frames));
+  return Onsets(out, kRows);
 }
 
 // openmpt123's onsets for the song, or none when it is not installed.
@@ -141,7 +161,7 @@ std::vector<uint64_t> PeerRowFrames(const Bytes& file, const std::string& name, 
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   testcommand::CommandOutput("openmpt123 --quiet --render --force --samplerate 44100 --filter 1 --ramping 0 --no-float --dither 0 --end-time 10 "
                              "--output-type wav '" + path + "' >/dev/null 2>&1");
-  return Onsets(path + ".wav", rows);
+  return WavOnsets(path + ".wav", rows);
 }
 
 // Speed 15 on row 0, F20 on row 1: rows of 1.17 s with F20 as a tempo, 0.64 s as a speed.
@@ -192,6 +212,7 @@ TEST(TrackerTiming, RowsBeginOnOpenmptsFrames) {
   for (const TimingCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(OurRowFrames(c.file, kRows), c.frames);
+    EXPECT_EQ(OurOnsets(c.file, c.frames.back() + 1000), c.frames);
     const std::vector<uint64_t> peer = PeerRowFrames(c.file, c.name, kRows);
     if (!peer.empty()) {
       EXPECT_EQ(peer, c.frames) << "openmpt123 now plays otherwise";
