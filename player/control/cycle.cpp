@@ -97,10 +97,10 @@ uint32_t FramesToTick(uint32_t most, bool store) {
   return frames;
 }
 
-// Frame ticks, the tick clock alone: up to the next tick, at most most frames, the voices rendered
-// (but not stored) only when withVoices.
+// Frame ticks, the tick clock alone: up to the next tick, at most most frames (or a block's, as the
+// passes of the other clock go), the voices rendered (but not stored) only when withVoices.
 void FrameTicksAlone(uint64_t most, bool withVoices) {
-  const uint32_t upTo = uint32_t(std::min<uint64_t>(most, UINT32_MAX));
+  const uint32_t upTo = uint32_t(std::clamp<uint64_t>(most, kBlockFrames, UINT32_MAX));
   if (withVoices) {
     FramesToTick(upTo, false);
     return;

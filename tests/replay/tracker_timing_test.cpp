@@ -220,4 +220,18 @@ TEST(TrackerTiming, RowsBeginOnOpenmptsFrames) {
   }
 }
 
+TEST(TrackerTiming, SeeksLandOnTheRowsTheRenderPlaysThere) {
+  const Bytes file = XmSong(3, 131);
+  const std::vector<uint64_t> frames = OurRowFrames(file, kRows);
+  ASSERT_EQ(frames.size(), size_t(kRows));
+  zrv::Player player = TrackerPlayer(file);
+  for (int row = 1; row < kRows; ++row) {
+    SCOPED_TRACE(row);
+    player.SeekSeconds(double(frames[size_t(row)] - 20) / kRate);
+    EXPECT_EQ(player.Where().row, row - 1);
+    player.SeekSeconds(double(frames[size_t(row)] + 20) / kRate);
+    EXPECT_EQ(player.Where().row, row);
+  }
+}
+
 }  // namespace
