@@ -83,7 +83,7 @@ void TickAtFrame() {
 // pointer unless only rendered) in whole blocks, or else as the part-block before it. Returns them.
 uint32_t FramesToTick(uint32_t most, bool store) {
   TickAtFrame();
-  uint32_t frames = std::min({tickClock->framesLeft, most, uint32_t(kRunBlocks * kBlockFrames)});
+  uint32_t frames = std::min({tickClock->framesLeft, most, uint32_t(kLongRunBlocks * kBlockFrames)});
   const int blocks = int(frames / kBlockFrames);
   if (blocks > 0) {
     frames = uint32_t(blocks) * kBlockFrames;

@@ -12,6 +12,8 @@ constexpr int kMaxVoices = kMaxChannels;  // channel c drives voice c
 constexpr int kBlockFrames = 16;
 constexpr int kBlockValues = 2 * kBlockFrames;  // a block's sums: left, right, ... (mono uses half)
 constexpr int kRunBlocks = 16;  // the most blocks rendered voice by voice between two ticks
+// Frame ticks: longer runs, which win back the part-block each tick ends with.
+constexpr int kLongRunBlocks = 2 * kRunBlocks;
 constexpr int kVolumeRows = 65;  // volumes 0..64
 
 // Mode bits of a voice; bits 0..4 index the routine tables.
@@ -55,7 +57,7 @@ struct MixState {
   uint8_t interpolationEnabled = 0;
   uint8_t filterEnabled = 0;
   uint16_t filterPasses = 0;
-  int32_t mixBlock[kRunBlocks * kBlockValues] = {};  // the sums of the blocks of a run
+  int32_t mixBlock[kLongRunBlocks * kBlockValues] = {};  // the sums of the blocks of a run
   int16_t volumeTable[kVolumeRows * 256] = {};  // row × 256 + sample byte
   // A table asked for is built with the first mixing after, with the values of the moment it was
   // asked for: a load asks for one, and the amplification set after it for another.
@@ -85,7 +87,7 @@ void BuildVolumeTable();
 void AskVolumeTable();
 void BuildDueVolumeTable();
 
-// Renders count (1..kRunBlocks) consecutive blocks into mix->mixBlock, voice by voice, with the
+// Renders count (1..kLongRunBlocks) consecutive blocks into mix->mixBlock, voice by voice, with the
 // family of the output mode and the sample store; no tick may fall between them.
 void RenderBlocks(int count);
 // The first frames (1..15) of one block into mix->mixBlock, the voices advanced by them alone:

@@ -23,20 +23,25 @@ uint8_t* SegmentSpan(platform::FarPtr p, uint32_t bytes) {
   return uint32_t(p.offset) + bytes <= 0x10000 ? platform::RealPtr(p) : nullptr;
 }
 
-// The sums clipped to −32768..32767, as little-endian words.
+// Sums clipped one by one (a part-block's, or where there is no SSE2).
+void ClipValues(const int32_t* sums, uint8_t* to, int values) {
+  for (int i = 0; i < values; ++i) {
+    int16_t x = int16_t(std::clamp(sums[i], -32768, 32767));
+    std::memcpy(to + 2 * i, &x, 2);
+  }
+}
+
+// The sums clipped to −32768..32767, as little-endian words (values is a multiple of 8).
 void ClipBlock(const int32_t* sums, uint8_t* to, int values) {
-  int i = 0;
 #if defined(__SSE2__)
-  for (; i + 8 <= values; i += 8) {
+  for (int i = 0; i < values; i += 8) {
     __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
     __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_packs_epi32(low, high));  // saturation clips
   }
+#else
+  ClipValues(sums, to, values);
 #endif
-  for (; i < values; ++i) {  // a part-block's last values
-    int16_t x = int16_t(std::clamp(sums[i], -32768, 32767));
-    std::memcpy(to + 2 * i, &x, 2);
-  }
 }
 
 // NarrowHalf's work, 16 bytes of output at a time, over contiguous memory that does not overlap.
@@ -66,6 +71,13 @@ uint32_t NarrowSpan(const uint8_t* from, uint8_t* to, uint32_t frames, bool ster
 #endif
 }
 
+// A whole block's values 8 at a time; a part-block's last ones one by one.
+void Clip(const int32_t* sums, uint8_t* to, int values) {
+  const int whole = values & ~7;
+  ClipBlock(sums, to, whole);
+  if (whole != values) ClipValues(sums + whole, to + 2 * whole, values - whole);
+}
+
 }  // namespace
 
 platform::FarPtr StoreBlock(platform::FarPtr dest, int block, int frames) {
@@ -73,10 +85,10 @@ platform::FarPtr StoreBlock(platform::FarPtr dest, int block, int frames) {
   int values = StereoOutput() ? 2 * frames : frames;
   uint16_t bytes = uint16_t(2 * values);
   if (uint8_t* to = SegmentSpan(dest, bytes)) {
-    ClipBlock(sums, to, values);
+    Clip(sums, to, values);
   } else {  // the block wraps inside its segment
     uint8_t clipped[4 * kBlockFrames];
-    ClipBlock(sums, clipped, values);
+    Clip(sums, clipped, values);
     uint8_t* segment = memory->bytes.data() + (uint32_t(dest.segment) << 4);
     for (uint16_t i = 0; i < bytes; ++i) segment[uint16_t(dest.offset + i)] = clipped[i];
   }
