@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,11 +14,13 @@ namespace fs = std::filesystem;
 
 constexpr size_t kChunkFrames = 4096;
 
-void BM_RenderWholeSong(benchmark::State& state, const fs::path& file) {
+void BM_RenderWholeSong(benchmark::State& state, const fs::path& file, zrv::Rules rules) {
+  zrv::Settings settings;
+  settings.rules = rules;
   double frames = 0, voiceFrames = 0, songSeconds = 0;
   std::vector<int16_t> chunk(2 * kChunkFrames);
   for (auto _ : state) {
-    zrv::Player player = zrv::Player::FromFile(file.string());
+    zrv::Player player = zrv::Player::FromFile(file.string(), settings);
     size_t total = 0;
     for (size_t n = kChunkFrames; n == kChunkFrames;) {
       n = player.Render(chunk.data(), kChunkFrames);
@@ -35,11 +38,14 @@ void BM_RenderWholeSong(benchmark::State& state, const fs::path& file) {
 void RegisterSongs() {
   for (const auto& entry : fs::directory_iterator(QUORV_CORPUS_DIR)) {
     if (entry.path().extension() == ".md") continue;
-    benchmark::RegisterBenchmark(("BM_RenderWholeSong/" + entry.path().filename().string()).c_str(),
-                                 BM_RenderWholeSong, entry.path())
-        ->Unit(benchmark::kMillisecond)
-        ->MeasureProcessCPUTime()
-        ->Iterations(3);
+    // Each song by both sets of rules: the tracker rules' cost beside the faithful ones'.
+    for (const auto& [name, rules] : {std::pair{"faithful", zrv::Rules::Faithful}, std::pair{"tracker", zrv::Rules::Tracker}}) {
+      benchmark::RegisterBenchmark(("BM_RenderWholeSong/" + entry.path().filename().string() + "/" + name).c_str(),
+                                   BM_RenderWholeSong, entry.path(), rules)
+          ->Unit(benchmark::kMillisecond)
+          ->MeasureProcessCPUTime()
+          ->Iterations(3);
+    }
   }
 }
 

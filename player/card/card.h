@@ -53,6 +53,7 @@ struct CardDriver {
   platform::FarPtr savedVector{};
   uint8_t mpuAcknowledged = 0;
   uint16_t halfBytes = 0;  // H of the buffer allocated by the last load
+  uint32_t playedRate = 0;  // frames per second the card really plays at the rate last set
 };
 inline constexpr platform::InCardDriver<CardDriver, [](auto& s) -> auto& { return s.card; }> card{};
 

@@ -68,7 +68,9 @@ uint32_t SetRate(uint32_t rate, uint8_t outputMode, bool& limited) {
     DspWrite(uint8_t(constant >> 8));
     constant &= 0xFF00;
   }
-  return uint32_t(256'000'000.0 / double((65536 - constant) * channels));
+  const auto played = uint32_t(256'000'000.0 / double((65536 - constant) * channels));
+  card->playedRate = sb16 ? rate : played;  // an SB16 takes the rate itself, not a time constant
+  return played;
 }
 
 void StartOutput(uint8_t outputMode) {

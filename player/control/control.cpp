@@ -104,6 +104,7 @@ void PlayerSetMixRate(uint16_t rate, uint16_t& limitedRate) {
   uint32_t played = SetRate(rate, mix->outputMode, limited);
   if (limited) limitedRate = uint16_t(kProPlainStereoLimit);
   SetTickThreshold(played);
+  tickClock->cardRate = card->playedRate;
 }
 
 void PlayerSetInterpolation(uint16_t on) { mix->interpolationEnabled = uint8_t(on); }

@@ -57,6 +57,56 @@ uint64_t BlocksWithoutTick(uint64_t most) {
   return blocks;
 }
 
+// The blocks just rendered, and then the part-block of partFrames if not 0, stored at the mix pointer.
+void StoreRendered(int blocks, int partFrames) {
+  platform::FarPtr at{(WideOutput() ? cycle->dmaBuffer : cycle->mixBuffer).segment, cycle->mixPointer};
+  for (int b = 0; b < blocks; ++b) at = StoreBlock(at, b);
+  if (partFrames > 0) at = StoreBlock(at, blocks, partFrames);
+  cycle->mixPointer = at.offset;
+}
+
+// Frame ticks: the tick due at this frame, if one is, and the length of the tick it starts.
+void TickAtFrame() {
+  if (tickClock->framesLeft != 0) return;
+  uint8_t order = replay->orderPosition, row = replay->row;
+  replay->repeat.tickFrame = timeline->framesMixed;
+  ReplayTick();
+  NoteTick(order, row);
+  tickClock->framesLeft = CurrentTickFrames();
+}
+
+// Frame ticks: the frames up to the next tick, at most most, rendered (and stored at the mix
+// pointer unless only rendered) in whole blocks, or else as the part-block before it. Returns them.
+uint32_t FramesToTick(uint32_t most, bool store) {
+  TickAtFrame();
+  uint32_t frames = std::min({tickClock->framesLeft, most, uint32_t(kLongRunBlocks * kBlockFrames)});
+  const int blocks = int(frames / kBlockFrames);
+  if (blocks > 0) {
+    frames = uint32_t(blocks) * kBlockFrames;
+    RenderBlocks(blocks);
+  } else {
+    RenderPartBlock(int(frames));
+  }
+  if (store) StoreRendered(blocks, blocks > 0 ? 0 : int(frames));
+  tickClock->framesLeft -= frames;
+  timeline->framesMixed += frames;
+  return frames;
+}
+
+// Frame ticks, the tick clock alone: up to the next tick, at most most frames (or a block's, as the
+// passes of the other clock go), the voices rendered (but not stored) only when withVoices.
+void FrameTicksAlone(uint64_t most, bool withVoices) {
+  const uint32_t upTo = uint32_t(std::clamp<uint64_t>(most, kBlockFrames, UINT32_MAX));
+  if (withVoices) {
+    FramesToTick(upTo, false);
+    return;
+  }
+  TickAtFrame();
+  const uint32_t frames = std::min(tickClock->framesLeft, upTo);
+  tickClock->framesLeft -= frames;
+  timeline->framesMixed += frames;
+}
+
 }  // namespace
 
 void CycleReset() { *cycle = CycleState{}; }
@@ -85,14 +135,15 @@ void MixHalf() {
   uint16_t blockBytes = uint16_t(kBlockFrames * MixedFrameBytes());
   uint16_t from = cycle->mixPointer;
   while (cycle->mixPointer < cycle->mixEnd) {
+    if (song->rules.frameTicks) {
+      FramesToTick(uint32_t(cycle->mixEnd - cycle->mixPointer) / MixedFrameBytes(), true);
+      continue;
+    }
     PassesBeforeBlock();
     // The blocks after it into which no tick falls are rendered with it.
     int blocks = RunLength((cycle->mixEnd - cycle->mixPointer + blockBytes - 1) / blockBytes);
     RenderBlocks(blocks);
-    for (int b = 0; b < blocks; ++b) {
-      StoreBlock({target.segment, cycle->mixPointer}, b);
-      cycle->mixPointer = uint16_t(cycle->mixPointer + blockBytes);
-    }
+    StoreRendered(blocks, 0);
     timeline->framesMixed += uint64_t(blocks) * kBlockFrames;
   }
   uint16_t frames = uint16_t((cycle->mixPointer - from) / MixedFrameBytes());
@@ -114,6 +165,10 @@ uint64_t RunTickClock(uint64_t frames, bool withVoices) {
   auto goesOn = [&] { return timeline->songEnd == kNoSongEnd && (cycleKnown || !SongNeverEnds()); };
   if (withVoices) BuildDueVolumeTable();
   while (goesOn() && timeline->framesMixed - start < frames) {
+    if (song->rules.frameTicks) {
+      FrameTicksAlone(frames - (timeline->framesMixed - start), withVoices);
+      continue;
+    }
     PassesBeforeBlock();
     uint64_t blocks = 1;
     if (withVoices) {

@@ -2,6 +2,7 @@
 #include "player/control/dma_buffer.h"
 #include "player/control/load_driver.h"
 #include "player/control/player.h"
+#include "player/control/vblank_timing.h"
 
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "player/load/samples.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
+#include "player/load/tracker_rules.h"
 #include "player/mem/dos_services.h"
 #include "player/mem/ems_store.h"
 #include "player/mem/errors.h"
@@ -117,6 +119,7 @@ void PlayerLoadModule(const std::string& fileName) {
   if (sampleStore->conventional || sampleStore->ems) SetUpSampleAddresses();
   FinishSetUp();
   TakeSongStartValues();
+  if (MayBeVblankTimed()) ChooseVblankTiming();
 }
 
 void PlayerFreeModule() {

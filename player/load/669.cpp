@@ -38,6 +38,7 @@ constexpr uint16_t kSampleLoopEndAt = 21;    // dword
 constexpr uint8_t kEndOfOrders = 255;
 constexpr uint16_t kNoLoop = 0xFFFF;  // loop-end word
 constexpr uint8_t k669Tempo = 75;
+constexpr uint8_t k669TrackerTempo = 78;  // Composer 669's own tick rate, as a tempo
 constexpr uint8_t kDefaultPan = 32;
 
 struct Reader {
@@ -137,7 +138,7 @@ void Load669() {
   if (PlayerError) return;
   SetFormat(ModuleKind::Six69);
   song->globalVolume = 64;
-  song->initialTempo = k669Tempo;
+  song->initialTempo = song->rules.tracker == Tracker::Composer669 ? k669TrackerTempo : k669Tempo;
   song->signedSamples = false;
   song->deltaSamples = false;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/bound.h"
 #include "platform/memory.h"
+#include "player/load/tracker.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 #include "player/mem/song_heap.h"
@@ -15,11 +16,21 @@ namespace zrv {
 
 struct LoadStates;  // the block this layer's states live in
 
+// The speed (F01..F1F) and tempo (F20..FFF) commands a loader met in its patterns.
+struct SpeedTempoSeen {
+  bool speed = false, tempo = false, bothOnOneRow = false;
+};
+
 struct LoadState {
   std::string moduleFileName;  // ModuleFileName: every phase reopens the file by it
   bool songLoaded = false;
   uint8_t fileChannels = 0;      // channels per pattern row in the file (XM: from the header)
   bool trackerRules = false;     // the song is to play by its tracker's rules (SetFormat sets them)
+  // Tracker rules, MOD: the tracker its tag points to, and whether a note of its patterns lies
+  // outside ProTracker's three octaves.
+  Tracker modTracker = Tracker::ProTracker;
+  bool noteOutsideAmiga = false;
+  SpeedTempoSeen speedTempo;  // tracker rules, MOD and MTM
   platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };

@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "player/load/bytes.h"
 #include "player/load/load_state.h"
+#include "player/load/tracker_rules.h"
 #include "player/load/mod_samples.h"
 #include "player/load/mod_tags.h"
 #include "player/load/song.h"
@@ -229,6 +230,8 @@ void LoadMod() {
   const ByteReader h{bytes.data(), bytes.size()};
   ModLayout layout{};
   if (!ReadLayout(h, layout)) return;
+  loadState->noteOutsideAmiga = false;
+  if (song->rules.tracker != Tracker::None) SetModTracker(ModTrackerOfTag(song->formatTag.view(), song->lastChannel + 1));
   ReadSampleHeaders(h);
   ReadOrders(h, layout);
   if (!PlayerError && loadState->trackerRules && song->formatTag.length == 0) {

@@ -10,6 +10,7 @@
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/load/states.h"
+#include "player/load/tracker_rules.h"
 #include "player/mem/errors.h"
 #include "player/mem/files.h"
 
@@ -99,6 +100,8 @@ void LoadEachPattern(PlayerFile& file) {
   SongFreeMem(b.pack, b.packBytes);
   SongFreeMem(b.read, b.readBytes);
   if (PlayerError) return;
+  // Notes beyond ProTracker's octaves: the MOD was made for another tracker.
+  if (song->rules.tracker == Tracker::ProTracker && loadState->noteOutsideAmiga) SetModTracker(Tracker::FastTracker2);
   for (int o = 0; o <= song->lastOrder; ++o) {
     uint8_t p = song->orders[o];
     song->orderPattern[o] = p == kSkipOrder || p == kEndOrder ? kNoPattern : PatternData(p);

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "player/load/load_state.h"
 #include "player/load/mod.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/states.h"
+#include "player/load/tracker_rules.h"
 
 namespace zrv {
 
@@ -132,6 +134,7 @@ void NormaliseModCells(uint8_t* cells, int channels) {
     const uint8_t note = CellPeriodNote(period);
     if (note != kNoNote) c.note = uint8_t(2 * note);
     if (c.effect == kFxPatternBreak) ReadSoundtrackerD(c);
+    if (note != kNoNote && (note < kLowestAmigaNote || note > kHighestAmigaNote)) loadState->noteOutsideAmiga = true;
     if (c.effect != 0 || c.parameter != 0) CleanUpEffect(c, sample);
     b[0] = c.note;
     b[1] = c.instrument;
@@ -167,6 +170,7 @@ uint32_t PackCells(const uint8_t* cells, uint8_t* out, int channels) {
 uint32_t ConvertModPattern(uint8_t* cells, uint8_t* out, int channels) {
   if (HasSplitPatterns()) JoinHalves(cells, out, channels);
   NormaliseModCells(cells, channels);
+  if (song->rules.tracker != Tracker::None) NoteSpeedTempo(cells, channels);
   return PackCells(cells, out, channels);
 }
 

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "player/load/load_state.h"
 #include "player/load/mtm.h"
 #include "player/load/pattern_work.h"
 #include "player/load/patterns.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/load/states.h"
+#include "player/load/tracker_rules.h"
 #include "player/mem/errors.h"
 
 namespace zrv {
@@ -62,6 +64,7 @@ uint32_t BuildPattern(PlayerFile& file, MtmBuffers& b, int p) {
     SpreadTrack(b.track.data(), b.cells.data(), c, channels);
   }
   NormaliseMtmCells(b.cells.data(), channels);
+  if (song->rules.tracker == Tracker::MultiTracker) NoteSpeedTempo(b.cells.data(), channels);
   return PackCells(b.cells.data(), b.pack.data(), channels);
 }
 
@@ -121,6 +124,8 @@ void NormaliseMtmCells(uint8_t* cells, int channels) {
 void LoadMtmPatterns(PlayerFile& file) {
   MtmBuffers b;
   LoadEveryPattern(file, b);
+  const SpeedTempoSeen& seen = loadState->speedTempo;
+  song->rules.speedTempoResets = seen.speed && seen.tempo && !seen.bothOnOneRow;
   GiveWorkBuffer(b.pack);
   GiveWorkBuffer(b.cells);
   GiveWorkBuffer(b.track);

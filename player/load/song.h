@@ -10,6 +10,7 @@
 
 #include "platform/bound.h"
 #include "platform/memory.h"
+#include "player/load/tracker.h"
 
 namespace zrv {
 
@@ -182,8 +183,6 @@ struct FormatTag {
 // ModTracks: the 4-channel MOD whose orders name one 64-row track per channel.
 enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, ModTracks, Six69, Wav, Unknown };
 
-// The tracker whose rules a song plays by under the tracker rules; None under the faithful ones.
-enum class Tracker : uint8_t { None, FastTracker2, ProTracker, Soundtracker, ScreamTracker3, MultiTracker, Composer669 };
 
 // The replayer's rules where the formats differ, which the loaders set.
 struct PlayRules {
@@ -226,6 +225,15 @@ struct PlayRules {
   // at once on a row that does not repeat it.
   bool st3Vibrato = false;
   bool effectsOpenChannels = false;  // ST3: a channel with any event is played, not only one with notes
+  // Ticks of floor(2.5 × rate / tempo) frames each, the first row read on tick 0 (every tracker).
+  bool frameTicks = false;
+  // A speed command sets the tempo back to 125 and a tempo command the speed back to 6 (MultiTracker,
+  // in files that have both kinds, never on one row).
+  bool speedTempoResets = false;
+  // Fxx of 0x20 and more sets the speed too: the song was timed by the vertical blank (FLTx MODs,
+  // and M.K. MODs that play far too long otherwise).
+  bool vblankSpeeds = false;
+  uint8_t highestSpeed = 255;  // the most ticks a row can be set to (Startrekker's FLTx: 31)
 };
 
 struct Song {

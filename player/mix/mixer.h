@@ -15,6 +15,8 @@ constexpr int kMaxVoices = kMaxChannels;  // channel c drives voice c
 constexpr int kBlockFrames = 16;
 constexpr int kBlockValues = 2 * kBlockFrames;  // a block's sums: left, right, ... (mono uses half)
 constexpr int kRunBlocks = 16;  // the most blocks rendered voice by voice between two ticks
+// Frame ticks: longer runs, which win back the part-block each tick ends with.
+constexpr int kLongRunBlocks = 2 * kRunBlocks;
 constexpr int kVolumeRows = 65;  // volumes 0..64
 
 // Mode bits of a voice; bits 0..4 index the routine tables.
@@ -58,7 +60,7 @@ struct MixState {
   uint8_t interpolationEnabled = 0;
   uint8_t filterEnabled = 0;
   uint16_t filterPasses = 0;
-  int32_t mixBlock[kRunBlocks * kBlockValues] = {};  // the sums of the blocks of a run
+  int32_t mixBlock[kLongRunBlocks * kBlockValues] = {};  // the sums of the blocks of a run
   int16_t volumeTable[kVolumeRows * 256] = {};  // row × 256 + sample byte
   // A table asked for is built with the first mixing after, with the values of the moment it was
   // asked for: a load asks for one, and the amplification set after it for another.
@@ -91,11 +93,15 @@ void BuildVolumeTable();
 void AskVolumeTable();
 void BuildDueVolumeTable();
 
-// Renders count (1..kRunBlocks) consecutive blocks into mix->mixBlock, voice by voice, with the
+// Renders count (1..kLongRunBlocks) consecutive blocks into mix->mixBlock, voice by voice, with the
 // family of the output mode and the sample store; no tick may fall between them.
 void RenderBlocks(int count);
-// Clips block (of mix->mixBlock) to 16 bits and writes it at dest; returns dest advanced by it.
-platform::FarPtr StoreBlock(platform::FarPtr dest, int block);
+// The first frames (1..15) of one block into mix->mixBlock, the voices advanced by them alone:
+// the part of a block's time before a tick that falls inside it.
+void RenderPartBlock(int frames);
+// Clips block (of mix->mixBlock) to 16 bits and writes it, or its first frames, at dest; returns
+// dest advanced by it.
+platform::FarPtr StoreBlock(platform::FarPtr dest, int block, int frames = kBlockFrames);
 // 16-bit staging half → unsigned 8-bit half (stereo: right byte first).
 void NarrowHalf(platform::FarPtr staging, platform::FarPtr dest, uint16_t frames);
 // In-place one-pole low-pass over a 16-bit half; before is the frame just before the half.

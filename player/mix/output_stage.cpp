@@ -25,6 +25,14 @@ uint8_t* SegmentSpan(platform::FarPtr p, uint32_t bytes) {
   return uint32_t(p.offset) + bytes <= 0x10000 ? platform::RealPtr(p) : nullptr;
 }
 
+// Sums clipped one by one (a part-block's, or where there is no SSE2).
+void ClipValues(const int32_t* sums, uint8_t* to, int values) {
+  for (int i = 0; i < values; ++i) {
+    int16_t x = int16_t(std::clamp(sums[i], -32768, 32767));
+    std::memcpy(to + 2 * i, &x, 2);
+  }
+}
+
 // The sums clipped to −32768..32767, as little-endian words (values is a multiple of 8).
 void ClipBlock(const int32_t* sums, uint8_t* to, int values) {
 #if defined(__SSE2__)
@@ -34,10 +42,7 @@ void ClipBlock(const int32_t* sums, uint8_t* to, int values) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_packs_epi32(low, high));  // saturation clips
   }
 #else
-  for (int i = 0; i < values; ++i) {
-    int16_t x = int16_t(std::clamp(sums[i], -32768, 32767));
-    std::memcpy(to + 2 * i, &x, 2);
-  }
+  ClipValues(sums, to, values);
 #endif
 }
 
@@ -68,17 +73,24 @@ uint32_t NarrowSpan(const uint8_t* from, uint8_t* to, uint32_t frames, bool ster
 #endif
 }
 
+// A whole block's values 8 at a time; a part-block's last ones one by one.
+void Clip(const int32_t* sums, uint8_t* to, int values) {
+  const int whole = values & ~7;
+  ClipBlock(sums, to, whole);
+  if (whole != values) ClipValues(sums + whole, to + 2 * whole, values - whole);
+}
+
 }  // namespace
 
-platform::FarPtr StoreBlock(platform::FarPtr dest, int block) {
+platform::FarPtr StoreBlock(platform::FarPtr dest, int block, int frames) {
   const int32_t* sums = mix->mixBlock + block * kBlockValues;
-  int values = StereoOutput() ? 2 * kBlockFrames : kBlockFrames;
+  int values = StereoOutput() ? 2 * frames : frames;
   uint16_t bytes = uint16_t(2 * values);
   if (uint8_t* to = SegmentSpan(dest, bytes)) {
-    ClipBlock(sums, to, values);
+    Clip(sums, to, values);
   } else {  // the block wraps inside its segment
     uint8_t clipped[4 * kBlockFrames];
-    ClipBlock(sums, clipped, values);
+    Clip(sums, clipped, values);
     uint8_t* segment = memory->bytes.data() + (uint32_t(dest.segment) << 4);
     for (uint16_t i = 0; i < bytes; ++i) segment[uint16_t(dest.offset + i)] = clipped[i];
   }

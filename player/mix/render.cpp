@@ -276,7 +276,8 @@ constexpr bool kConsecutive<DirectCursor<kFlat, kWide, true>> = true;
 // The interpolating stereo frames with the left and right values side by side in the low half of
 // SSE2 registers, so that one add moves both ramps and the stereo frame is written at once.
 template <bool kWide, bool kFirst, class Cursor>
-void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scaler<kWide>& right, int32_t* out) {
+void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scaler<kWide>& right, int32_t* out,
+                int frames) {
   static_assert(offsetof(Voice, rampRight) == offsetof(Voice, rampLeft) + 4 &&
                 offsetof(Voice, lastRight) == offsetof(Voice, lastLeft) + 4 &&
                 offsetof(Voice, deltaRight) == offsetof(Voice, deltaLeft) + 4);
@@ -286,7 +287,7 @@ void RampStereo(Voice& v, Cursor& cursor, const Scaler<kWide>& left, const Scale
   __m128i last = _mm_loadl_epi64(pair(v.lastLeft));
   const __m128i step = _mm_set1_epi32(int32_t(v.interpolationStep));
 #pragma GCC unroll 16
-  for (int frame = 0; frame < kBlockFrames; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     __m128i* at = reinterpret_cast<__m128i*>(out + 2 * frame);
     _mm_storel_epi64(at, kFirst ? ramp : _mm_add_epi32(_mm_loadl_epi64(at), ramp));
     ramp = _mm_add_epi32(ramp, delta);
@@ -329,13 +330,14 @@ inline void Put(int32_t* out, int frame, int32_t a, int32_t b) {
   }
 }
 
-// The 16 interpolated frames of one voice, a frame at a time.
+// The interpolated frames of one voice (a block's 16, or a part-block's), a frame at a time.
 template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor>
-void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
+void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
+                int frames) {
   constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
 #if defined(__SSE2__)
   if constexpr (kStereo && !kSurround && kDirect<Cursor>) {
-    RampStereo<kWide, kFirst>(v, cursor, first, second, out);
+    RampStereo<kWide, kFirst>(v, cursor, first, second, out, frames);
     return;
   }
 #endif
@@ -346,7 +348,7 @@ void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scal
   int32_t deltaA = v.deltaLeft, deltaB = v.deltaRight;
   int32_t lastA = v.lastLeft, lastB = v.lastRight;
 #pragma GCC unroll 16
-  for (int frame = 0; frame < kBlockFrames; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     Put<kStereo, kSurround, kFirst>(out, frame, rampA, rampB);
     rampA = Add32(rampA, deltaA);
     if constexpr (!kSingle) rampB = Add32(rampB, deltaB);
@@ -374,14 +376,15 @@ void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scal
   }
 }
 
-// The 16 frames of one voice, each read between the sample at its position and the next by the
+// The frames of one voice (a block's 16, or a part-block's), each read between the sample at its position and the next by the
 // position's fraction (in 15 bits, so that a difference of two scaled values times it fits).
 template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor>
-void LinearFrames(Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
+void LinearFrames(Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
+                  int frames = kBlockFrames) {
   constexpr bool kSingle = kSurround || !kStereo;
   auto between = [](int32_t a, int32_t b, int32_t weight) { return a + ((b - a) * weight >> 15); };
 #pragma GCC unroll 16
-  for (int frame = 0; frame < kBlockFrames; ++frame) {
+  for (int frame = 0; frame < frames; ++frame) {
     const int32_t s = cursor.Sample(), next = cursor.NextSample();
     const int32_t weight = int32_t(cursor.Fraction() >> 17);
     if constexpr (kWide) {
@@ -395,19 +398,21 @@ void LinearFrames(Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide
   }
 }
 
-// The 16 frames of one voice, scaled by first (mono, surround or left) and second (right).
+// The frames of one voice (a block's 16, or a part-block's), scaled by first (mono, surround or
+// left) and second (right).
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kWide, bool kFirst, class Cursor>
-void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
+void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
+                  int frames = kBlockFrames) {
   constexpr bool kSingle = kSurround || !kStereo;  // one value per frame
   if constexpr (!kInterpolate) {
 #pragma GCC unroll 16
-    for (int frame = 0; frame < kBlockFrames; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
       int32_t s = cursor.Sample();
       Put<kStereo, kSurround, kFirst>(out, frame, first(s), kSingle ? 0 : second(s));
       cursor.Advance();
     }
   } else {
-    RampFrames<kStereo, kSurround, kWide, kFirst>(v, cursor, first, second, out);
+    RampFrames<kStereo, kSurround, kWide, kFirst>(v, cursor, first, second, out, frames);
   }
 }
 
@@ -529,10 +534,40 @@ void Render(int channel, int32_t* out, int blocks) {
   RenderVoice<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, false>(channel, out, blocks);
 }
 
+// A part-block of frames (1..15), where a tick falls inside a block's time: frame by frame through
+// one cursor, its end handled as a block's.
+template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst>
+void RenderPart(int channel, int32_t* out, int frames) {
+  Voice& v = mix->voice[channel];
+  if (!kFirst && v.active != 1) return;  // voice 0 stores every block, ended or not
+  constexpr bool kSingle = kSurround || !kStereo;
+  const uint8_t* base = memory->bytes.data() + (kFlat ? 0 : uint32_t(v.sampleSegment) << 4);
+  const Scaler<kWide> first(kSingle ? v.volumeMono : v.volumeLeft);
+  const Scaler<kWide> second(v.volumeRight);
+  auto through = [&](auto cursor) {
+    if (kInterpolate && song->rules.interpolateAll) {
+      LinearFrames<kStereo, kSurround, kWide, kFirst>(cursor, first, second, out, frames);
+    } else {
+      RenderFrames<kStereo, kInterpolate, kSurround, kWide, kFirst>(v, cursor, first, second, out, frames);
+    }
+    cursor.Store(v);
+    EndOfBlock<kFlat>(v);
+  };
+  if (DirectReach<kFlat>(v, kWide ? 2 : 1, 1)) {
+    through(DirectCursor<kFlat, kWide, false>(base, v));
+  } else if constexpr (kFlat) {
+    if constexpr (kFirst) ClearBlock<kStereo>(out);
+    v.active = 0;
+  } else {
+    through(WrappingCursor<kWide>(base, v));
+  }
+}
+
 // Table entries of another family: never reached, since bits 0 and 1 are the same for every voice.
 void Idle(int, int32_t*, int) {}
 
-template <uint16_t kFamily, bool kFirst, uint16_t kMode>
+// kPart: the part-block routines, whose count is frames rather than blocks.
+template <uint16_t kFamily, bool kFirst, bool kPart, uint16_t kMode>
 constexpr RenderRoutine Entry() {
   constexpr bool kStereo = (kFamily & kModeStereo) != 0;
   constexpr bool kFlat = (kFamily & kModeFlat) != 0;
@@ -542,21 +577,26 @@ constexpr RenderRoutine Entry() {
     constexpr bool kWide = (kMode & kMode16Bit) != 0;
     // Mono has no surround routine, and 16-bit voices carry surround in their signed multipliers.
     constexpr bool kSurround = kStereo && !kWide && (kMode & kModeSurround) != 0;
-    return &Render<kStereo, kFlat, (kMode & kModeInterpolate) != 0, kSurround, kWide, kFirst>;
+    constexpr bool kInterpolate = (kMode & kModeInterpolate) != 0;
+    if constexpr (kPart) {
+      return &RenderPart<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>;
+    } else {
+      return &Render<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst>;
+    }
   }
 }
 
 constexpr int kRoutinesPerTable = 32;
 using RoutineTable = std::array<RenderRoutine, kRoutinesPerTable>;
 
-template <uint16_t kFamily, bool kFirst, size_t... kModes>
+template <uint16_t kFamily, bool kFirst, bool kPart, size_t... kModes>
 constexpr RoutineTable MakeTable(std::index_sequence<kModes...>) {
-  return {Entry<kFamily, kFirst, uint16_t(kModes)>()...};
+  return {Entry<kFamily, kFirst, kPart, uint16_t(kModes)>()...};
 }
 
-template <uint16_t kFamily, bool kFirst>
+template <uint16_t kFamily, bool kFirst, bool kPart = false>
 constexpr RoutineTable MakeTable() {
-  return MakeTable<kFamily, kFirst>(std::make_index_sequence<kRoutinesPerTable>());
+  return MakeTable<kFamily, kFirst, kPart>(std::make_index_sequence<kRoutinesPerTable>());
 }
 
 // [family = bits 1,0][0 = voice 0 stores, 1 = the others add][mode bits 0..4]
@@ -567,6 +607,12 @@ constexpr RoutineTable kRoutines[4][2] = {
     {MakeTable<3, true>(), MakeTable<3, false>()},
 };
 static_assert(sizeof(kRoutines) == 4 * 2 * kRoutinesPerTable * sizeof(RenderRoutine));
+constexpr RoutineTable kPartRoutines[4][2] = {
+    {MakeTable<0, true, true>(), MakeTable<0, false, true>()},
+    {MakeTable<1, true, true>(), MakeTable<1, false, true>()},
+    {MakeTable<2, true, true>(), MakeTable<2, false, true>()},
+    {MakeTable<3, true, true>(), MakeTable<3, false, true>()},
+};
 
 void MapEmsPage(uint16_t page, uint16_t handle) {
   platform::Registers r;
@@ -601,26 +647,33 @@ RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
   return kRoutines[familyBits & 3][first ? 0 : 1][mode & kModeIndexMask];
 }
 
-void RenderBlocks(int count) {
-  uint16_t family = uint16_t((StereoOutput() ? kModeStereo : 0) | (sampleStore->xms ? kModeFlat : 0));
-  const RoutineTable& storing = kRoutines[family][0];
-  const RoutineTable& adding = kRoutines[family][1];
-  bool ems = sampleStore->ems;
-  int last = song->lastChannel < kMaxVoices ? song->lastChannel : kMaxVoices - 1;
-  // Expanded memory shows the pages of one voice at a time: there, block by block.
-  const int perPass = ems ? 1 : count;
+namespace {
 
-  for (int block = 0; block < count; block += perPass) {
-    int32_t* out = mix->mixBlock + block * kBlockValues;
-    if (ems) MapVoicePages(0);
-    storing[mix->voice[0].mode & kModeIndexMask](0, out, perPass);
-    for (int c = last; c >= 1; --c) {
-      Voice& v = mix->voice[c];
-      if (v.active != 1) continue;
-      if (ems) MapVoicePages(c);
-      adding[v.mode & kModeIndexMask](c, out, perPass);
-    }
+uint16_t Family() { return uint16_t((StereoOutput() ? kModeStereo : 0) | (sampleStore->xms ? kModeFlat : 0)); }
+
+// Every active voice through its routine of the table pair, into out; count as the routines take it.
+void RenderVoices(const RoutineTable (&tables)[2], int32_t* out, int count) {
+  const bool ems = sampleStore->ems;
+  const int last = song->lastChannel < kMaxVoices ? song->lastChannel : kMaxVoices - 1;
+  if (ems) MapVoicePages(0);
+  tables[0][mix->voice[0].mode & kModeIndexMask](0, out, count);
+  for (int c = last; c >= 1; --c) {
+    Voice& v = mix->voice[c];
+    if (v.active != 1) continue;
+    if (ems) MapVoicePages(c);
+    tables[1][v.mode & kModeIndexMask](c, out, count);
   }
 }
+
+}  // namespace
+
+void RenderBlocks(int count) {
+  const RoutineTable(&tables)[2] = kRoutines[Family()];
+  // Expanded memory shows the pages of one voice at a time: there, block by block.
+  const int perPass = sampleStore->ems ? 1 : count;
+  for (int block = 0; block < count; block += perPass) RenderVoices(tables, mix->mixBlock + block * kBlockValues, perPass);
+}
+
+void RenderPartBlock(int frames) { RenderVoices(kPartRoutines[Family()], mix->mixBlock, frames); }
 
 }  // namespace zrv

@@ -423,6 +423,10 @@ void ResetReplayState() {
   tickClock->tickCounter = 1;
   tickClock->blockPass = 1;
   replay->tickInRow = 1;
+  if (song->rules.frameTicks) {  // the first row is read on the first tick, at frame 0
+    replay->tickInRow = replay->speed;
+    tickClock->framesLeft = 0;
+  }
   replay->readRow = 1;
   replay->patternDelayActive = replay->loopActive = replay->loopStartSet = replay->loopCount = 0;
   replay->songEnded = replay->globalSlideActive = 0;

@@ -1,5 +1,7 @@
 // The effects on their row tick: what each internal effect sets up for the ticks of its row, the XM
 // volume column mapped onto them, and the sequencing effects (jump, break, loop, delay).
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
@@ -9,6 +11,10 @@
 namespace zrv {
 
 namespace {
+
+// What MultiTracker sets back when the other of speed and tempo is set.
+constexpr uint8_t kDefaultSpeed = 6;
+constexpr uint8_t kDefaultTempo = 125;
 
 void SetTempo(uint8_t tempo) {
   replay->tempo = tempo;
@@ -367,10 +373,12 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       break;
     case kFxExtended: ExtendedRowEffect(channel, p, ns); break;
     case kFxSpeedTempo:
-      if (p >= 32) {
+      if (p >= 32 && !song->rules.vblankSpeeds) {
         SetTempo(p);
+        if (song->rules.speedTempoResets) replay->speed = kDefaultSpeed;
       } else if (p != 0) {
-        replay->speed = p;
+        replay->speed = std::min(p, song->rules.highestSpeed);
+        if (song->rules.speedTempoResets) SetTempo(kDefaultTempo);
       }
       break;
     case kFxExtraFinePortaDown: FineSlide(channel, int16_t(-OwnMemory(p, ch.extraFineDownMemory)), ns); break;

@@ -31,6 +31,15 @@ uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
   return uint16_t(rate * 5 / (uint32_t(UsableTempo(tempo)) * 4));
 }
 
+uint32_t TickFramesFor(uint32_t rate, uint8_t tempo) {
+  const uint32_t frames = uint32_t(uint64_t(rate) * 5 / (uint32_t(UsableTempo(tempo)) * 2));
+  return frames == 0 ? 1 : frames;  // no rate yet: the clock still moves
+}
+
+uint32_t CurrentTickFrames() {
+  return TickFramesFor(tickClock->cardRate != 0 ? tickClock->cardRate : mix->rate, replay->tempo);
+}
+
 void SetTickThreshold(uint32_t rate) {
   mix->rate = rate;
   tickClock->tickThreshold = TickThresholdFor(rate, replay->tempo);

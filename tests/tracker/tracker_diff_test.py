@@ -23,70 +23,18 @@ PERIOD_MS = 5  # how often openmpt123 shows its position: how closely its row ti
 CORPUS_RATE, CORPUS_CHANNELS = 44100, 1
 BEHAVIOURS_RATE, BEHAVIOURS_CHANNELS = 32000, 2
 
-FIRST_ROW = "the first row is read on tick `speed`, not on tick 0"
-TICK_BLOCKS = "a tick lasts whole 16-frame blocks (880 frames at tempo 125), not floor(2.5 x rate / tempo)"
-DRIFT = "the rows drift apart (" + TICK_BLOCKS + ")"
-
 # file -> {check: cause} for what differs from openmpt123 today. Checks: "rows" (the sequence of
 # (order, row)), "start" (when the first row starts), "times" (when each later row starts, counted
 # from the first), "sound" (envelope correlation of the renders).
-KNOWN_IN_CORPUS = {
-    "gidion_graveland.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
-    "juho-ihana_paiva.xm": {"start": FIRST_ROW, "times": TICK_BLOCKS},
-    "mm2flash.s3m": {"start": FIRST_ROW, "times": TICK_BLOCKS,
-                     "sound": DRIFT + "; 0.948 where the ticks agree (8000 Hz): volume slides, cause not found"},
-    "pattern_jump_mtm_break.mtm": {"start": FIRST_ROW},
-    "ponylips.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
-    "sonic_boom.669": {"start": FIRST_ROW, "times": "a 669 tick lasts 2.5 / 75 s, not 2.5 / 78 s",
-                       "sound": "the rows drift apart (669 tempo)"},
-    "super_ski_2.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
-    "tdz3.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS},
-    "tempo.mtm": {"start": FIRST_ROW,
-                  "times": "MTM Fxx: a speed command keeps the tempo, a tempo command keeps the speed",
-                  "sound": "the rows drift apart (MTM Fxx)"},
-    "xyce-dans_la_rue.xm": {"start": FIRST_ROW},
-    "zob-the-zob.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS},
-}
+KNOWN_IN_CORPUS = {}
 
 
 # The same for the crafted modules of make_behaviour_modules.py.
 KNOWN_IN_BEHAVIOURS = {
-    "a00.mod": {"start": FIRST_ROW},
-    "break_with_delay.mod": {"start": FIRST_ROW},
-    "break_with_delay.xm": {"start": FIRST_ROW},
-    "channel_loops.mod": {"start": FIRST_ROW},
-    "channel_loops.xm": {"start": FIRST_ROW},
-    "cia_tempo.15.mod": {"start": FIRST_ROW},
-    "effects_without_notes.s3m": {"start": FIRST_ROW},
-    "fast_slides.s3m": {"start": FIRST_ROW},
-    "first_row_tick0.mod": {"start": FIRST_ROW},
-    "key_off.xm": {"start": FIRST_ROW,
-                   "sound": "after a key-off (no volume envelope) our note goes on sounding; FT2 silences it "
+    "key_off.xm": {"sound": "after a key-off (no volume envelope) our note goes on sounding; FT2 silences it "
                             "and a later Cxx makes it heard, fading out"},
-    "key_off_envelope.xm": {"start": FIRST_ROW,
-                            "sound": "after a key-off our volume envelope stays at its sustain point; FT2 fades out"},
-    "loop_carry.xm": {"start": FIRST_ROW},
-    "loop_start_bytes.15.mod": {"start": FIRST_ROW, "sound": "a 15-sample file's loop start is read in words, "
-                                                             "not bytes"},
-    "pan_table.s3m": {"start": FIRST_ROW},
-    "pattern_delay.mod": {"start": FIRST_ROW},
-    "pattern_delay.s3m": {"start": FIRST_ROW},
-    "pattern_delay.xm": {"start": FIRST_ROW},
-    "ping_pong.xm": {"start": FIRST_ROW},
-    "porta_memories.xm": {"start": FIRST_ROW},
-    "s00_recall.s3m": {"start": FIRST_ROW},
-    "song_loop.s3m": {"start": FIRST_ROW},
-    "speed_and_tempo.mtm": {"start": FIRST_ROW, "times": "MTM Fxx: a speed command keeps the tempo, a tempo "
-                                                         "command keeps the speed",
-                            "sound": "the rows drift apart (MTM Fxx)"},
-    "tempo.669": {"start": FIRST_ROW, "times": "a 669 tick lasts 2.5 / 75 s, not 2.5 / 78 s",
-                  "sound": "the rows drift apart (669 tempo)"},
-    "vblank_speed.flt4.mod": {"start": FIRST_ROW, "times": "F40 sets the tempo; in FLT4 files it sets the speed",
-                              "sound": "the rows drift apart (F40)"},
-    "vblank_speed_long.mod": {"start": FIRST_ROW,
-                              "times": "F20 sets the tempo; in a long M.K. file of slow tempos it sets the speed",
-                              "sound": "the rows drift apart (F20)"},
-    "volume_slide_d.15.mod": {"start": FIRST_ROW},
+    "key_off_envelope.xm": {"sound": "after a key-off our volume envelope stays at its sustain point; FT2 fades out"},
+    "loop_start_bytes.15.mod": {"sound": "a 15-sample file's loop start is read in words, not bytes"},
 }
 
 

@@ -68,6 +68,13 @@ TEST_F(ZrvplayTest, TraceHasOneLinePerRowAndAgreesWithTheRender) {
   EXPECT_GE(ReadSound(dir / "t.flac").frames, 10 * 44100);
 }
 
+TEST_F(ZrvplayTest, TrackerTraceGivesEachRowItsOwnFrame) {
+  Result r = Run("--trace --rules tracker --max-seconds 2 " + kJuho);
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The first row on the first tick; at tempo 90 a tick of 1225 frames (2.5 × 44100 / 90), speed 6.
+  EXPECT_EQ(r.out.substr(0, 52), "0 0 7 0 6 90\n7350 0 7 1 6 90\n14700 0 7 2 6 90\n22050 ") << r.out;
+}
+
 TEST_F(ZrvplayTest, InfoDescribesTheModuleAndItsStore) {
   Result r = Run("--info " + kJuho);
   ASSERT_EQ(r.code, 0) << r.err;

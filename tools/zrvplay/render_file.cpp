@@ -16,9 +16,13 @@ namespace zrvplay {
 namespace {
 
 constexpr size_t kRenderFrames = 4096;
-// Rows begin only at the start of a 16-frame block: a trace that renders block by block sees
-// each row begin in the block it took.
+// Rows begin only at the start of a 16-frame block under the faithful rules: a trace that renders
+// block by block sees each row begin in the block it took. Under the tracker rules a row begins on
+// any frame, and the trace renders frame by frame.
 constexpr size_t kTraceFrames = 16;
+size_t TraceFrames(const Options& options) {
+  return options.settings.rules == zrv::Rules::Tracker ? 1 : kTraceFrames;
+}
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 constexpr int kProgressBarWidth = 48;
 
@@ -111,7 +115,7 @@ int RunRender(const Options& options) {
   CatchStopSignals();
 
   std::vector<int16_t> buffer(kRenderFrames * size_t(channels));
-  const size_t step = options.trace ? kTraceFrames : kRenderFrames;
+  const size_t step = options.trace ? TraceFrames(options) : kRenderFrames;
   uint64_t frames = 0, rows = 0;
   bool ended = false;
   while (frames < maxFrames && !StopSignal()) {
