@@ -417,7 +417,7 @@ void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Sc
 // stops there, and goes on in the same run when it still plays (voice 0 always does) and the cursor
 // reaches through the blocks left.
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst,
-          class Cursor>
+          bool kLinear, class Cursor>
 int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                   int blocks) {
   auto goOn = [&](int done) {
@@ -428,8 +428,8 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
     return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWide ? 2 : 1, blocks - done);
   };
   int done =
-      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst>(v, cursor, first, second, out, blocks,
-                                                                                   goOn);
+      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
+                                                                                            out, blocks, goOn);
   cursor.Store(v);
   EndOfBlock<kFlat>(v);
   return done;
@@ -449,19 +449,20 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const Scaler<kWide> second(v.volumeRight);
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
 #if defined(ZRV_VECTOR_BLOCKS)
-  // A block at a time: interpolated voices that fetch consecutive samples, plain ones of small steps.
-  // An 8-bit voice first loads its volume rows into registers, which pays off over a few blocks.
-  if constexpr (!kLinear && (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>)) {
+  // A block at a time: interpolated voices that fetch consecutive samples, plain ones (and those
+  // read between samples) of small steps. An 8-bit voice first loads its volume rows into
+  // registers, which pays off over a few blocks.
+  if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
     if (!silent && vectorBlocks.load(std::memory_order_relaxed) && (kWide || blocks >= kVectorRowBlocks) &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
       if constexpr (kStereo && !kSurround) {
         if (SameSides<kInterpolate>(v, first, second)) {
-          return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst>(v, cursor, first, second,
-                                                                                            out, blocks);
+          return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear>(
+              v, cursor, first, second, out, blocks);
         }
       }
-      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst>(v, cursor, first, second,
-                                                                                         out, blocks);
+      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear>(
+          v, cursor, first, second, out, blocks);
     }
   }
 #endif
