@@ -99,6 +99,7 @@ struct WrappingCursor {
   }
   uint32_t Fraction() const { return position & 0xFFFF0000; }
   uint32_t Position() const { return position; }  // the offset in the low word
+  bool Still() const { return uint16_t(step) == 0; }  // moves only on a carry
   void Store(Voice& v) const { v.position = position; }
 };
 
@@ -149,6 +150,7 @@ struct DirectCursor {
   }
   uint32_t Fraction() const { return fraction; }
   uint32_t Position() const { return uint32_t(at - base); }  // flat: the address; segmented: the offset
+  bool Still() const { return kStill || wholeBytes == 0; }
   void Store(Voice& v) const {
     uint32_t offset = uint32_t(at - base);
     if constexpr (kFlat) {
@@ -376,22 +378,39 @@ void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scal
 
 // The 16 frames of one voice, each read between the sample at its position and the next by the
 // position's fraction (in 15 bits, so that a difference of two scaled values times it fits).
+// A voice that does not step whole samples reads between the same two for several frames: each
+// side keeps its value at the sample and the slope to the next, looked up again when it moves.
 template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor>
 void LinearFrames(Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
   constexpr bool kSingle = kSurround || !kStereo;
-  auto between = [](int32_t a, int32_t b, int32_t weight) { return a + ((b - a) * weight >> 15); };
+  struct Reading {
+    int32_t base, slope;
+    int32_t At(int32_t weight) const { return base + (slope * weight >> 15); }
+  };
+  // 16-bit: the sample is read between, then scaled for each side; 8-bit: each side's entries.
+  Reading a, b;
+  auto lookUp = [&] {
+    const int32_t s = cursor.Sample(), next = cursor.NextSample();
+    if constexpr (kWide) {
+      a = {s, next - s};
+    } else {
+      a = {first(s), first(next) - first(s)};
+      if constexpr (!kSingle) b = {second(s), second(next) - second(s)};
+    }
+  };
+  const bool still = cursor.Still();
+  lookUp();
 #pragma GCC unroll 16
   for (int frame = 0; frame < kBlockFrames; ++frame) {
-    const int32_t s = cursor.Sample(), next = cursor.NextSample();
     const int32_t weight = int32_t(cursor.Fraction() >> 17);
     if constexpr (kWide) {
-      const int32_t x = between(s, next, weight);
+      const int32_t x = a.At(weight);
       Put<kStereo, kSurround, kFirst>(out, frame, first(x), kSingle ? 0 : second(x));
     } else {
-      const int32_t a = between(first(s), first(next), weight);
-      Put<kStereo, kSurround, kFirst>(out, frame, a, kSingle ? 0 : between(second(s), second(next), weight));
+      Put<kStereo, kSurround, kFirst>(out, frame, a.At(weight), kSingle ? 0 : b.At(weight));
     }
-    cursor.Advance();
+    const bool moved = cursor.Advance() || !still;
+    if (moved && frame + 1 < kBlockFrames) lookUp();
   }
 }
 
@@ -494,9 +513,9 @@ template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWid
     // A cursor on host pointers for all the blocks when it reaches that far, else for one.
     const int reach = DirectReach<kFlat>(v, kWidth, blocks) ? blocks : DirectReach<kFlat>(v, kWidth, 1) ? 1 : 0;
     int done = 1;
-    if (reach > 0 && kInterpolate && (v.step & 0xFFFF) == 0) {
+    if (reach > 0 && (kInterpolate || kLinear) && (v.step & 0xFFFF) == 0) {
       done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
-          v, DirectCursor<kFlat, kWide, kInterpolate>(base, v), out, reach);
+          v, DirectCursor<kFlat, kWide, kInterpolate || kLinear>(base, v), out, reach);
     } else if (reach > 0) {
       done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
           v, DirectCursor<kFlat, kWide, false>(base, v), out, reach);
