@@ -377,40 +377,47 @@ void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scal
 }
 
 // The 16 frames of one voice, each read between the sample at its position and the next by the
-// position's fraction (in 15 bits, so that a difference of two scaled values times it fits).
-// A voice that does not step whole samples reads between the same two for several frames: each
-// side keeps its value at the sample and the slope to the next, looked up again when it moves.
+// position's fraction (in 15 bits, so that a difference of two scaled values times it fits). A
+// voice that steps no whole samples reads between the same two for several frames: it looks them
+// up again only when it carries.
 template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor>
 void LinearFrames(Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out) {
   constexpr bool kSingle = kSurround || !kStereo;
-  struct Reading {
-    int32_t base, slope;
-    int32_t At(int32_t weight) const { return base + (slope * weight >> 15); }
-  };
-  // 16-bit: the sample is read between, then scaled for each side; 8-bit: each side's entries.
-  Reading a, b;
+  auto between = [](int32_t a, int32_t slope, int32_t weight) { return a + (slope * weight >> 15); };
+  // 16-bit: the sample and the slope to the next, read between, then scaled for each side; 8-bit:
+  // each side's entry and the slope to the next one.
+  int32_t a = 0, slopeA = 0, b = 0, slopeB = 0;
   auto lookUp = [&] {
     const int32_t s = cursor.Sample(), next = cursor.NextSample();
     if constexpr (kWide) {
-      a = {s, next - s};
+      a = s, slopeA = next - s;
     } else {
-      a = {first(s), first(next) - first(s)};
-      if constexpr (!kSingle) b = {second(s), second(next) - second(s)};
+      a = first(s), slopeA = first(next) - a;
+      if constexpr (!kSingle) b = second(s), slopeB = second(next) - b;
     }
   };
-  const bool still = cursor.Still();
+  auto put = [&](int frame, int32_t weight) {
+    if constexpr (kWide) {
+      const int32_t x = between(a, slopeA, weight);
+      Put<kStereo, kSurround, kFirst>(out, frame, first(x), kSingle ? 0 : second(x));
+    } else {
+      Put<kStereo, kSurround, kFirst>(out, frame, between(a, slopeA, weight), kSingle ? 0 : between(b, slopeB, weight));
+    }
+  };
+  if (!cursor.Still()) {
+#pragma GCC unroll 16
+    for (int frame = 0; frame < kBlockFrames; ++frame) {
+      lookUp();
+      put(frame, int32_t(cursor.Fraction() >> 17));
+      cursor.Advance();
+    }
+    return;
+  }
   lookUp();
 #pragma GCC unroll 16
   for (int frame = 0; frame < kBlockFrames; ++frame) {
-    const int32_t weight = int32_t(cursor.Fraction() >> 17);
-    if constexpr (kWide) {
-      const int32_t x = a.At(weight);
-      Put<kStereo, kSurround, kFirst>(out, frame, first(x), kSingle ? 0 : second(x));
-    } else {
-      Put<kStereo, kSurround, kFirst>(out, frame, a.At(weight), kSingle ? 0 : b.At(weight));
-    }
-    const bool moved = cursor.Advance() || !still;
-    if (moved && frame + 1 < kBlockFrames) lookUp();
+    put(frame, int32_t(cursor.Fraction() >> 17));
+    if (cursor.Advance() && frame + 1 < kBlockFrames) lookUp();
   }
 }
 
