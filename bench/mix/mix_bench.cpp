@@ -1,13 +1,14 @@
 // Mixer throughput in voice-frames per second for each rendering kind (flat, and segmented for 8-bit
 // samples), the time per voice-frame of each rendering routine alone, the block and half conversions
 // in frames per second, and the time to render each corpus XM (and the show's song) to memory at
-// 44.1 kHz, 16-bit stereo, interpolation on.
+// 44.1 kHz, 16-bit stereo, interpolation on, by this player's rules and by the trackers'.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
 #include "platform/machine.h"
 #include "player/control/context.h"
+#include "player/control/player.h"
 #include "player/mix/mixer.h"
 #include "tests/replay/harness.h"
 
@@ -28,6 +29,7 @@ struct VoiceSet {
   uint32_t spacing = 100;
   int voices = kVoices;
   bool centred = false;  // every voice in the middle, both sides alike
+  bool linear = false;   // every voice read between its samples, whatever its step
 };
 
 // Looping voices of one kind on a flat (XMS) or conventional store.
@@ -38,7 +40,8 @@ void SetUpVoices(const VoiceSet& set) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = int8_t((i * 37) ^ (i >> 3));
   uint8_t s = testing::AddSample({data, 0, 8192});
   song->samples[s].bits = (set.kind & kMode16Bit) ? 16 : 8;
-  testing::StartSong(44100, set.stereo ? 1 : 3, set.interpolate ? 1 : 0);
+  song->rules.interpolateAll = set.linear;
+  testing::StartSong(44100, set.stereo ? 1 : 3, set.interpolate || set.linear ? 1 : 0);
   for (int c = 0; c < set.voices; ++c) {
     Voice& v = mix->voice[c];
     v.active = 1;
@@ -107,7 +110,8 @@ BENCHMARK(BM_Voices)->ArgsProduct({{4, 8, 16, 32}, {0, 1}});
 
 // One routine alone over the sixteen voices, kRunBlocks blocks each: the time per voice-frame.
 // The steps spread from 0.14 to 0.48 samples per frame (interpolated) or 1.1 to 2.8 (plain), so
-// that the fraction carries at irregular frames, as in real songs.
+// that the fraction carries at irregular frames, as in real songs; linear: the voices of those
+// steps read between their samples.
 void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) {
   AllowVectorBlocks(vector);
   set.frequency = set.interpolate ? 6000 : 50000;
@@ -125,7 +129,8 @@ void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) 
 
 std::string RoutineName(const VoiceSet& set, bool first, bool vector) {
   return std::string("BM_Routine/") + (set.kind & kMode16Bit ? "16-bit" : "8-bit") +
-         (set.interpolate ? "_interpolated" : "_plain") + (set.stereo ? "_stereo" : "_mono") +
+         (set.interpolate ? "_interpolated" : "_plain") + (set.linear ? "_linear" : "") +
+         (set.stereo ? "_stereo" : "_mono") +
          (set.kind == kModeSurround ? "_surround" : "") + (set.centred ? "_centred" : "") +
          (set.flat ? "_flat" : "_segmented") +
          (first ? "_storing" : "_adding") + (vector ? "_vector" : "_scalar");
@@ -140,10 +145,11 @@ void RegisterRoutines() {
           for (bool centred : {false, true}) {
             if (centred && (!stereo || kind == kModeSurround)) continue;
             // Adding or storing; frame by frame (scalar) or a block at a time (vector).
-            for (int variant = 0; variant < 4; ++variant) {
+            for (int variant = 0; variant < 8; ++variant) {
               bool first = variant & 1, vector = variant & 2;
               VoiceSet set{kind, interpolate, stereo, flat};
               set.centred = centred;
+              set.linear = variant & 4;
               benchmark::RegisterBenchmark(RoutineName(set, first, vector).c_str(), BM_Routine, set, first, vector);
             }
           }
@@ -201,11 +207,12 @@ void BM_SmoothHalf(benchmark::State& state) {
 }
 BENCHMARK(BM_SmoothHalf)->Arg(1)->Arg(0);
 
-void BM_RenderSong(benchmark::State& state, fs::path file) {
+void BM_RenderSong(benchmark::State& state, fs::path file, bool tracker) {
   uint32_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
     platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+    PlayerSetRules(tracker ? 1 : 0);
     if (testing::LoadModule(file.parent_path().string(), file.filename().string()) != 0) {
       state.SkipWithError("load failed");
       break;
@@ -225,9 +232,10 @@ void RegisterSongs() {
   fs::path demo = fs::path(QUORV_DATA_DIR) / "demomus.xm";
   if (fs::exists(demo)) songs.push_back(demo);
   for (const fs::path& file : songs) {
-    benchmark::RegisterBenchmark(("BM_RenderSong/" + file.filename().string()).c_str(), BM_RenderSong, file)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+    for (bool tracker : {false, true}) {
+      std::string name = "BM_RenderSong/" + file.filename().string() + (tracker ? "/tracker" : "");
+      benchmark::RegisterBenchmark(name.c_str(), BM_RenderSong, file, tracker)->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
   }
 }
 

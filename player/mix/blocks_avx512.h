@@ -3,7 +3,8 @@
 // before it: an interpolated voice (whole step 0) fetches the consecutive samples after its
 // position, and each frame's output is the ramp from the value before its last carry by that
 // carry's slope; a plain voice with a small whole step picks its samples from the bytes its block
-// spans. Every function here is compiled for the AVX-512 targets alone; callers check the processor.
+// spans, and one read between samples picks the sample after each too. Every function here is
+// compiled for the AVX-512 targets alone; callers check the processor.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -51,6 +52,7 @@ struct BlockCarries {
 struct BlockSteps {
   uint32_t fractionStep;  // in the high word (the low word is 0)
   __m512i sums;           // lane i: (i + 1) × fraction step
+  __m512i fractions;      // lane i: i × fraction step
   __m512i wholeParts;     // lane i: i × the step's high word
   __m512i step;           // the interpolation step
 };
@@ -59,7 +61,8 @@ ZRV_AVX512 inline BlockSteps StepsOf(uint32_t stepFraction, uint32_t interpolati
   const __m512i frames = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m512i high = _mm512_mullo_epi32(_mm512_set1_epi32(int32_t(stepFraction >> 16)), frames);
   __m512i sums = _mm512_mullo_epi32(_mm512_set1_epi32(int32_t(stepFraction)), _mm512_add_epi32(frames, _mm512_set1_epi32(1)));
-  return {stepFraction, sums, high, _mm512_set1_epi32(int32_t(interpolationStep))};
+  __m512i fractions = _mm512_sub_epi32(sums, _mm512_set1_epi32(int32_t(stepFraction)));
+  return {stepFraction, sums, fractions, high, _mm512_set1_epi32(int32_t(interpolationStep))};
 }
 
 ZRV_AVX512 inline BlockCarries CarriesOf(uint32_t fraction, const BlockSteps& steps) {
@@ -140,21 +143,46 @@ ZRV_AVX512 inline __m512i PlacedSamples(const uint8_t* at, __m512i positions, ui
   }
 }
 
+// The table entries of 32 8-bit samples (bytes in word lanes), in word lanes.
+ZRV_AVX512 inline __m512i Entries(__m512i samples, const SideScale<false>& scale) {
+  // Bits 0..5 of a byte pick one of 64 entries from two registers; bits 6 and 7 pick the pair.
+  const __m512i* e = scale.entries;
+  __mmask32 bit6 = _mm512_test_epi16_mask(samples, _mm512_set1_epi16(0x40));
+  __mmask32 bit7 = _mm512_test_epi16_mask(samples, _mm512_set1_epi16(0x80));
+  __m512i low = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[0], samples, e[1]),
+                                        _mm512_permutex2var_epi16(e[2], samples, e[3]));
+  __m512i high = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[4], samples, e[5]),
+                                         _mm512_permutex2var_epi16(e[6], samples, e[7]));
+  return _mm512_mask_blend_epi16(bit7, low, high);
+}
+
 // The scaled values of samples (in the lanes of ConsecutiveSamples), as the scalar Scaler gives them.
 template <bool kWide>
 ZRV_AVX512 inline __m512i Scaled(__m512i samples, const SideScale<kWide>& scale) {
   if constexpr (kWide) {
     return _mm512_srai_epi32(_mm512_mullo_epi32(samples, scale.multiplier), 11);
   } else {
-    // Bits 0..5 of a byte pick one of 64 entries from two registers; bits 6 and 7 pick the pair.
-    const __m512i* e = scale.entries;
-    __mmask32 bit6 = _mm512_test_epi16_mask(samples, _mm512_set1_epi16(0x40));
-    __mmask32 bit7 = _mm512_test_epi16_mask(samples, _mm512_set1_epi16(0x80));
-    __m512i low = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[0], samples, e[1]),
-                                          _mm512_permutex2var_epi16(e[2], samples, e[3]));
-    __m512i high = _mm512_mask_blend_epi16(bit6, _mm512_permutex2var_epi16(e[4], samples, e[5]),
-                                           _mm512_permutex2var_epi16(e[6], samples, e[7]));
-    return _mm512_cvtepi16_epi32(_mm512_castsi512_si256(_mm512_mask_blend_epi16(bit7, low, high)));
+    return _mm512_cvtepi16_epi32(_mm512_castsi512_si256(Entries(samples, scale)));
+  }
+}
+
+// a + ((b − a) × weight >> 15) in every lane: the weights have 15 bits, so the product fits.
+ZRV_AVX512 inline __m512i Between(__m512i a, __m512i b, __m512i weights) {
+  return _mm512_add_epi32(a, _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(b, a), weights), 15));
+}
+
+// The scaled values read between samples and the ones after them (both in the lanes of
+// PlacedSamples), as the scalar routine reads them: a 16-bit voice scales the sample read between,
+// an 8-bit one reads between the two table entries, looked up together.
+template <bool kWide>
+ZRV_AVX512 inline __m512i ScaledBetween(__m512i samples, __m512i nexts, __m512i weights,
+                                        const SideScale<kWide>& scale) {
+  if constexpr (kWide) {
+    return Scaled<true>(Between(samples, nexts, weights), scale);
+  } else {
+    __m512i entries = Entries(_mm512_inserti64x4(samples, _mm512_castsi512_si256(nexts), 1), scale);
+    return Between(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(entries)),
+                   _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(entries, 1)), weights);
   }
 }
 
@@ -199,9 +227,10 @@ ZRV_AVX512 inline void EmitPairs(int32_t* slots, __m512i left, __m512i right) {
 // (whole step up to kMaxWholeStep), scaled by first (mono, surround or left) and second (right),
 // storing (kFirst) or adding, until the blocks run out or goOn (given the blocks done) says to stop;
 // returns the blocks rendered. kTwin: a stereo voice whose sides scale and ramp alike, so that one
-// side is worked out and heard on both.
-template <bool kStereo, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst, class Cursor,
-          class Scale, class GoOn>
+// side is worked out and heard on both. kLinear: a plain voice read between each sample and the
+// next by the position's fraction (in 15 bits).
+template <bool kStereo, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst, bool kLinear,
+          class Cursor, class Scale, class GoOn>
 ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const Scale& second, int32_t* out,
                            int blocks, GoOn goOn) {
   constexpr bool kPair = kStereo && !kSurround && !kTwin;  // a value for each side
@@ -229,10 +258,19 @@ ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const S
       outA = RampBlockSide(a, Scaled<kWide>(samples, scaleA), c, steps.step);
       if constexpr (kPair) outB = RampBlockSide(b, Scaled<kWide>(samples, scaleB), c, steps.step);
     } else {
-      __m512i samples =
-          PlacedSamples<kWide>(at, _mm512_add_epi32(c.lastCarry, wholeSteps), kBlockFrames * (whole + 1));
-      outA = Scaled<kWide>(samples, scaleA);
-      if constexpr (kPair) outB = Scaled<kWide>(samples, scaleB);
+      const __m512i positions = _mm512_add_epi32(c.lastCarry, wholeSteps);
+      const uint32_t span = kBlockFrames * (whole + 1);
+      __m512i samples = PlacedSamples<kWide>(at, positions, span);
+      if constexpr (kLinear) {
+        // The samples after, from the next sample on; the reach covers the one past the span.
+        __m512i nexts = PlacedSamples<kWide>(at + kWidth, positions, span);
+        __m512i weights = _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(int32_t(fraction)), steps.fractions), 17);
+        outA = ScaledBetween<kWide>(samples, nexts, weights, scaleA);
+        if constexpr (kPair) outB = ScaledBetween<kWide>(samples, nexts, weights, scaleB);
+      } else {
+        outA = Scaled<kWide>(samples, scaleA);
+        if constexpr (kPair) outB = Scaled<kWide>(samples, scaleB);
+      }
     }
     if constexpr (kSurround) {
       EmitPairs<kFirst>(out, _mm512_sub_epi32(_mm512_setzero_si512(), outA), outA);

@@ -99,6 +99,7 @@ struct WrappingCursor {
   }
   uint32_t Fraction() const { return position & 0xFFFF0000; }
   uint32_t Position() const { return position; }  // the offset in the low word
+  bool Still() const { return uint16_t(step) == 0; }  // moves only on a carry
   void Store(Voice& v) const { v.position = position; }
 };
 
@@ -149,6 +150,7 @@ struct DirectCursor {
   }
   uint32_t Fraction() const { return fraction; }
   uint32_t Position() const { return uint32_t(at - base); }  // flat: the address; segmented: the offset
+  bool Still() const { return kStill || wholeBytes == 0; }
   void Store(Voice& v) const {
     uint32_t offset = uint32_t(at - base);
     if constexpr (kFlat) {
@@ -376,25 +378,49 @@ void RampFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Scal
   }
 }
 
-// The frames of one voice (a block's 16, or a part-block's), each read between the sample at its position and the next by the
-// position's fraction (in 15 bits, so that a difference of two scaled values times it fits).
+// The frames of one voice (a block's 16, or a part-block's), each read between the sample at its
+// position and the next by the position's fraction (in 15 bits, so that a difference of two scaled
+// values times it fits). A voice that steps no whole samples reads between the same two for several
+// frames: it looks them up again only when it carries.
 template <bool kStereo, bool kSurround, bool kWide, bool kFirst, class Cursor>
 void LinearFrames(Cursor& cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                   int frames = kBlockFrames) {
   constexpr bool kSingle = kSurround || !kStereo;
-  auto between = [](int32_t a, int32_t b, int32_t weight) { return a + ((b - a) * weight >> 15); };
-#pragma GCC unroll 16
-  for (int frame = 0; frame < frames; ++frame) {
+  auto between = [](int32_t a, int32_t slope, int32_t weight) { return a + (slope * weight >> 15); };
+  // 16-bit: the sample and the slope to the next, read between, then scaled for each side; 8-bit:
+  // each side's entry and the slope to the next one.
+  int32_t a = 0, slopeA = 0, b = 0, slopeB = 0;
+  auto lookUp = [&] {
     const int32_t s = cursor.Sample(), next = cursor.NextSample();
-    const int32_t weight = int32_t(cursor.Fraction() >> 17);
     if constexpr (kWide) {
-      const int32_t x = between(s, next, weight);
+      a = s, slopeA = next - s;
+    } else {
+      a = first(s), slopeA = first(next) - a;
+      if constexpr (!kSingle) b = second(s), slopeB = second(next) - b;
+    }
+  };
+  auto put = [&](int frame, int32_t weight) {
+    if constexpr (kWide) {
+      const int32_t x = between(a, slopeA, weight);
       Put<kStereo, kSurround, kFirst>(out, frame, first(x), kSingle ? 0 : second(x));
     } else {
-      const int32_t a = between(first(s), first(next), weight);
-      Put<kStereo, kSurround, kFirst>(out, frame, a, kSingle ? 0 : between(second(s), second(next), weight));
+      Put<kStereo, kSurround, kFirst>(out, frame, between(a, slopeA, weight), kSingle ? 0 : between(b, slopeB, weight));
     }
-    cursor.Advance();
+  };
+  if (!cursor.Still()) {
+#pragma GCC unroll 16
+    for (int frame = 0; frame < frames; ++frame) {
+      lookUp();
+      put(frame, int32_t(cursor.Fraction() >> 17));
+      cursor.Advance();
+    }
+    return;
+  }
+  lookUp();
+#pragma GCC unroll 16
+  for (int frame = 0; frame < frames; ++frame) {
+    put(frame, int32_t(cursor.Fraction() >> 17));
+    if (cursor.Advance() && frame + 1 < frames) lookUp();
   }
 }
 
@@ -422,7 +448,7 @@ void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Sc
 // stops there, and goes on in the same run when it still plays (voice 0 always does) and the cursor
 // reaches through the blocks left.
 template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst,
-          class Cursor>
+          bool kLinear, class Cursor>
 int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                   int blocks) {
   auto goOn = [&](int done) {
@@ -433,8 +459,8 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
     return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWide ? 2 : 1, blocks - done);
   };
   int done =
-      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst>(v, cursor, first, second, out, blocks,
-                                                                                   goOn);
+      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
+                                                                                            out, blocks, goOn);
   cursor.Store(v);
   EndOfBlock<kFlat>(v);
   return done;
@@ -454,19 +480,20 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const Scaler<kWide> second(v.volumeRight);
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
 #if defined(ZRV_VECTOR_BLOCKS)
-  // A block at a time: interpolated voices that fetch consecutive samples, plain ones of small steps.
-  // An 8-bit voice first loads its volume rows into registers, which pays off over a few blocks.
-  if constexpr (!kLinear && (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>)) {
+  // A block at a time: interpolated voices that fetch consecutive samples, plain ones (and those
+  // read between samples) of small steps. An 8-bit voice first loads its volume rows into
+  // registers, which pays off over a few blocks.
+  if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
     if (!silent && vectorBlocks.load(std::memory_order_relaxed) && (kWide || blocks >= kVectorRowBlocks) &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
       if constexpr (kStereo && !kSurround) {
         if (SameSides<kInterpolate>(v, first, second)) {
-          return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst>(v, cursor, first, second,
-                                                                                            out, blocks);
+          return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear>(
+              v, cursor, first, second, out, blocks);
         }
       }
-      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst>(v, cursor, first, second,
-                                                                                         out, blocks);
+      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear>(
+          v, cursor, first, second, out, blocks);
     }
   }
 #endif
@@ -498,9 +525,9 @@ template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWid
     // A cursor on host pointers for all the blocks when it reaches that far, else for one.
     const int reach = DirectReach<kFlat>(v, kWidth, blocks) ? blocks : DirectReach<kFlat>(v, kWidth, 1) ? 1 : 0;
     int done = 1;
-    if (reach > 0 && kInterpolate && (v.step & 0xFFFF) == 0) {
+    if (reach > 0 && (kInterpolate || kLinear) && (v.step & 0xFFFF) == 0) {
       done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
-          v, DirectCursor<kFlat, kWide, kInterpolate>(base, v), out, reach);
+          v, DirectCursor<kFlat, kWide, kInterpolate || kLinear>(base, v), out, reach);
     } else if (reach > 0) {
       done = RenderThrough<kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
           v, DirectCursor<kFlat, kWide, false>(base, v), out, reach);
