@@ -47,6 +47,7 @@ void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
 void SetTrackerFlags(PlayRules& rules) {
   const Tracker t = rules.tracker;
   rules.ownSlideMemories = rules.keyOffKeepsVoice = rules.ft2Fadeout = t == Tracker::FastTracker2;
+  rules.instrumentZeroIsNone = rules.instrumentRestartsEnvelopes = t == Tracker::FastTracker2;
   rules.noSlideMemory = rules.protrackerPeriods = t == Tracker::ProTracker;
   rules.clampSlides = t == Tracker::ProTracker || t == Tracker::ScreamTracker3;
   rules.st3Memory = rules.effectsOpenChannels = rules.topPitchCuts = t == Tracker::ScreamTracker3;

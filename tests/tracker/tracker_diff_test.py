@@ -60,11 +60,8 @@ KNOWN_IN_BEHAVIOURS = {
     "effects_without_notes.s3m": {"start": FIRST_ROW},
     "fast_slides.s3m": {"start": FIRST_ROW},
     "first_row_tick0.mod": {"start": FIRST_ROW},
-    "key_off.xm": {"start": FIRST_ROW,
-                   "sound": "after a key-off (no volume envelope) our note goes on sounding; FT2 silences it "
-                            "and a later Cxx makes it heard, fading out"},
-    "key_off_envelope.xm": {"start": FIRST_ROW,
-                            "sound": "after a key-off our volume envelope stays at its sustain point; FT2 fades out"},
+    "key_off.xm": {"start": FIRST_ROW},
+    "key_off_envelope.xm": {"start": FIRST_ROW},
     "loop_carry.xm": {"start": FIRST_ROW},
     "loop_start_bytes.15.mod": {"start": FIRST_ROW, "sound": "a 15-sample file's loop start is read in words, "
                                                              "not bytes"},
