@@ -211,6 +211,7 @@ struct PlayRules {
   bool interpolateAll = false;   // interpolation reads between a voice's samples whatever its speed
   bool breakToTop = false;        // Dxy breaks to row 0 of the next pattern (Soundtracker 2.0)
   bool dSlidesVolume = false;     // Dxy slides the volume as Axy does (the other Soundtrackers)
+  bool loopOnly = false;          // a looped sample plays its loop alone, from the loop's start (Soundtracker)
   // The trackers' own ways with effects (all false under the faithful rules).
   bool ownSlideMemories = false;  // FT2: 1xx, 2xx, E1x, E2x, EAx, EBx, X1x, X2x each remember their own parameter
   bool noSlideMemory = false;     // ProTracker: 1xx, 2xx, Axy, EAx, EBx with a zero parameter do nothing

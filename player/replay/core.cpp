@@ -295,8 +295,10 @@ uint32_t TakeSample(int channel, uint8_t effect) {
   v.mode = uint16_t((v.mode & ~kMode16Bit) | (s.bits != 8 ? kMode16Bit : 0));
   v.loopMode = uint8_t(s.loopMode);
   uint32_t start = s.address;
-  if (effect == kFxSampleOffset) {
-    uint32_t offset = uint32_t(replay->sampleOffset) << (s.bits != 8 ? 1 : 0);
+  const bool fromLoop = song->rules.loopOnly && s.loopMode == 1;
+  if (effect == kFxSampleOffset || fromLoop) {
+    uint32_t offset = effect == kFxSampleOffset ? uint32_t(replay->sampleOffset) << (s.bits != 8 ? 1 : 0) : 0;
+    if (fromLoop) offset += uint32_t(s.loopStart);
     if (sampleStore->xms) {
       start = start + offset >= s.endAddress ? s.endAddress : start + offset;
     } else {

@@ -63,8 +63,7 @@ KNOWN_IN_BEHAVIOURS = {
     "key_off.xm": {"start": FIRST_ROW},
     "key_off_envelope.xm": {"start": FIRST_ROW},
     "loop_carry.xm": {"start": FIRST_ROW},
-    "loop_start_bytes.15.mod": {"start": FIRST_ROW, "sound": "a 15-sample file's loop start is read in words, "
-                                                             "not bytes"},
+    "loop_start_bytes.15.mod": {"start": FIRST_ROW},
     "pan_table.s3m": {"start": FIRST_ROW},
     "pattern_delay.mod": {"start": FIRST_ROW},
     "pattern_delay.s3m": {"start": FIRST_ROW},
