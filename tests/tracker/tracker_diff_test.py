@@ -33,8 +33,9 @@ DRIFT = "the rows drift apart (" + TICK_BLOCKS + ")"
 KNOWN_IN_CORPUS = {
     "gidion_graveland.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
     "juho-ihana_paiva.xm": {"start": FIRST_ROW, "times": TICK_BLOCKS},
-    "mm2flash.s3m": {"start": FIRST_ROW, "times": TICK_BLOCKS,
-                     "sound": DRIFT + "; 0.948 where the ticks agree (8000 Hz): volume slides, cause not found"},
+    # At 24 kHz, where the ticks agree, the renders correlate at 1.000. (At 8 kHz, where they agree
+    # too, 0.95: a sample playing at 23.6 kHz aliases, and how depends on the interpolation.)
+    "mm2flash.s3m": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
     "pattern_jump_mtm_break.mtm": {"start": FIRST_ROW},
     "ponylips.mod": {"start": FIRST_ROW, "times": TICK_BLOCKS, "sound": DRIFT},
     "sonic_boom.669": {"start": FIRST_ROW, "times": "a 669 tick lasts 2.5 / 75 s, not 2.5 / 78 s",
