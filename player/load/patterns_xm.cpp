@@ -54,6 +54,7 @@ uint32_t ConvertXmPattern(const uint8_t* source, uint32_t size, uint8_t* out, in
       uint8_t note = (fields & 1) ? next() : 0;
       bool hasInstrument = fields & 2;
       uint8_t instrument = hasInstrument ? next() : 0;
+      if (instrument == 0 && song->rules.instrumentZeroIsNone) hasInstrument = false;
       bool hasVolume = fields & 4;
       uint8_t volume = hasVolume ? next() : 0;
       uint8_t type = (fields & 8) ? next() : 0;

@@ -210,10 +210,14 @@ struct PlayRules {
   bool interpolateAll = false;   // interpolation reads between a voice's samples whatever its speed
   bool breakToTop = false;        // Dxy breaks to row 0 of the next pattern (Soundtracker 2.0)
   bool dSlidesVolume = false;     // Dxy slides the volume as Axy does (the other Soundtrackers)
+  bool loopOnly = false;          // a looped sample plays its loop alone, from the loop's start (Soundtracker)
   // The trackers' own ways with effects (all false under the faithful rules).
   bool ownSlideMemories = false;  // FT2: 1xx, 2xx, E1x, E2x, EAx, EBx, X1x, X2x each remember their own parameter
   bool noSlideMemory = false;     // ProTracker: 1xx, 2xx, Axy, EAx, EBx with a zero parameter do nothing
   bool keyOffKeepsVoice = false;  // FT2: a key-off without volume envelope mutes the voice, which runs on and fades
+  bool instrumentZeroIsNone = false;  // FT2: a cell's instrument 0 names none, and the cell's note stays
+  // FT2: only a note with an instrument restarts the envelopes and the fade-out and ends a key-off.
+  bool instrumentRestartsEnvelopes = false;
   bool ft2Fadeout = false;        // FT2: the fade-out counts down from 32768, and first on the tick it is heard
   bool clampSlides = false;       // ProTracker, ST3: a slide stops at the pitch limit and the note sounds on
   bool protrackerPeriods = false; // ProTracker: periods within notes 36..71 (113..856)

@@ -70,6 +70,7 @@ void SetSoundtrackerRules(uint8_t tempoByte, uint32_t patternsAt, uint32_t bytes
   ReadModuleFile(reader, bytesPerPattern, ScanPatterns);
   if (PlayerError) return;
   SetSoundtrackerD(song->rules, reader.scan.BreaksWithD());
+  song->rules.loopOnly = true;
   if (const uint8_t tempo = SoundtrackerCiaTempo(tempoByte)) song->initialTempo = tempo;
 }
 

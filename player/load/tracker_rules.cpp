@@ -57,6 +57,7 @@ void SetTrackerRules(PlayRules& rules, ModuleKind kind) {
 void SetTrackerFlags(PlayRules& rules) {
   const Tracker t = rules.tracker;
   rules.ownSlideMemories = rules.keyOffKeepsVoice = rules.ft2Fadeout = t == Tracker::FastTracker2;
+  rules.instrumentZeroIsNone = rules.instrumentRestartsEnvelopes = t == Tracker::FastTracker2;
   rules.noSlideMemory = rules.protrackerPeriods = AmigaTracker(t);
   rules.clampSlides = AmigaTracker(t) || t == Tracker::ScreamTracker3;
   rules.st3Memory = rules.effectsOpenChannels = rules.topPitchCuts = t == Tracker::ScreamTracker3;

@@ -167,6 +167,9 @@ void PlayEntry(Entry e) {
   StartNote(e.channel, ns.note, ns.sample, e.effect);
 }
 
+// A note restarts the envelopes and the fade-out and ends a key-off; in FT2 only with an instrument.
+bool EnvelopesRestart() { return !song->rules.instrumentRestartsEnvelopes || eventFlags->instrumentGiven; }
+
 }  // namespace
 
 uint8_t PatternByte(uint32_t address) {
@@ -252,7 +255,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
     int note = ns.note + song->samples[s].relativeNote;
     ns.note = uint8_t(note < 0 ? 0 : note > kNoteCount - 1 ? kNoteCount - 1 : note);
   }
-  if (RealNote(ns.note)) ch.keyReleased = 0;
+  if (RealNote(ns.note) && EnvelopesRestart()) ch.keyReleased = 0;
 
   if (e == kFxKeyOffAtTick || ns.note == kKeyOff) {
     ns.note = kNoNote;
@@ -292,8 +295,10 @@ uint32_t TakeSample(int channel, uint8_t effect) {
   v.mode = uint16_t((v.mode & ~kMode16Bit) | (s.bits != 8 ? kMode16Bit : 0));
   v.loopMode = uint8_t(s.loopMode);
   uint32_t start = s.address;
-  if (effect == kFxSampleOffset) {
-    uint32_t offset = uint32_t(replay->sampleOffset) << (s.bits != 8 ? 1 : 0);
+  const bool fromLoop = song->rules.loopOnly && s.loopMode == 1;
+  if (effect == kFxSampleOffset || fromLoop) {
+    uint32_t offset = effect == kFxSampleOffset ? uint32_t(replay->sampleOffset) << (s.bits != 8 ? 1 : 0) : 0;
+    if (fromLoop) offset += uint32_t(s.loopStart);
     if (sampleStore->xms) {
       start = start + offset >= s.endAddress ? s.endAddress : start + offset;
     } else {
@@ -331,9 +336,11 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
     ApplyPitch(channel, pitch);
     if (mix->interpolationEnabled) v.deltaLeft = v.deltaRight = 0;
   }
-  ch.fadeLevel = 65535;
-  ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
-  ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
+  if (EnvelopesRestart()) {
+    ch.fadeLevel = 65535;
+    ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
+    ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
+  }
   if (!eventFlags->startSample || ch.sample >= kMaxSamples) return;
   if (!SampleLoaded(ch.sample)) return StopVoice(channel);
 

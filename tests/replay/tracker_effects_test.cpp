@@ -147,15 +147,19 @@ struct Fixture {
 // --- FT2 ---------------------------------------------------------------------------------------
 
 // One XM channel of cells (note, instrument, volume byte, effect, parameter; 0 = none) per row,
-// packed as FT2 saves them, then three empty ones.
-std::vector<uint8_t> XmRows(const std::vector<std::array<uint8_t, 5>>& rows) {
+// packed as FT2 saves them (or unpacked: all five bytes, zeros included), then three empty ones.
+std::vector<uint8_t> XmRows(const std::vector<std::array<uint8_t, 5>>& rows, bool unpacked = false) {
   std::vector<uint8_t> data;
   for (const auto& r : rows) {
-    uint8_t fields = 0x80;
-    for (int f = 0; f < 5; ++f) fields |= uint8_t(r[size_t(f)] != 0 ? 1 << f : 0);
-    data.push_back(fields);
-    for (uint8_t b : r) {
-      if (b != 0) data.push_back(b);
+    if (unpacked) {
+      data.insert(data.end(), r.begin(), r.end());
+    } else {
+      uint8_t fields = 0x80;
+      for (int f = 0; f < 5; ++f) fields |= uint8_t(r[size_t(f)] != 0 ? 1 << f : 0);
+      data.push_back(fields);
+      for (uint8_t b : r) {
+        if (b != 0) data.push_back(b);
+      }
     }
     for (int c = 1; c < 4; ++c) data.push_back(0x80);
   }
@@ -220,6 +224,26 @@ std::vector<uint8_t> Ft2KeyOffWithoutEnvelope() {
       {0, 0, 0, 0, 0},
       {0, 0, 0, 0, 0},
   });
+  return xmfix::Build(m);
+}
+
+// Unpacked cells give an instrument byte 0, which names no instrument: the key-off and the later
+// note still act.
+std::vector<uint8_t> Ft2UnpackedCells() {
+  xmfix::Module m = XmSquare(0x400);
+  m.patterns[0].rows = 8;
+  m.patterns[0].data = XmRows(
+      {
+          {kC5, 1, 0, 0, 0},
+          {kXmKeyOff, 0, 0, 0, 0},  // silent at once, fading
+          {0, 0, 0, 0x0C, 0x40},    // heard again, faded
+          {0, 0, 0, 0x0C, 0x20},
+          {kC5 + 12, 0, 0, 0, 0},   // a note an octave up, at the channel's volume, fading on
+          {0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0},
+          {0, 0, 0, 0, 0},
+      },
+      true);
   return xmfix::Build(m);
 }
 
@@ -371,6 +395,18 @@ const std::vector<Fixture>& Fixtures() {
            {31, 1000}, {30, 1000}, {29, 1000}, {28, 1000}, {27, 1000}, {26, 1000},
            {25, 1000}, {24, 1000}, {23, 1000}, {22, 1000}, {21, 1000}, {20, 1000},
            {19, 1000}, {18, 1000}, {17, 1000}, {16, 1000}, {15, 1000}, {14, 1000},
+       }},
+      {"ft2_unpacked_cells.xm",
+       Ft2UnpackedCells,
+       {
+           {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000}, {64, 1000},
+           {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+           {50, 1000}, {48, 1000}, {46, 1000}, {44, 1000}, {42, 1000}, {40, 1000},
+           {19, 1000}, {18, 1000}, {17, 1000}, {16, 1000}, {15, 1000}, {14, 1000},
+           {13, 2000}, {12, 2000}, {11, 2000}, {10, 2000}, {9, 2000}, {8, 2000},
+           {7, 2000}, {6, 2000}, {5, 2000}, {4, 2000}, {3, 2000}, {2, 2000},
+           {1, 2000}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+           {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
        }},
       {"protracker_no_memories.mod",
        ProTrackerNoMemories,

@@ -94,9 +94,10 @@ def behaviours():
     # 669: tempo 78.
     out["tempo.669"] = s669([notes_every(64, 4, cell_669(36, 0))], [0], [beat], speeds=[4], breaks=[63])
 
-    # Soundtracker (15 samples): loop starts in bytes; Dxy a volume slide, not a break; the byte
+    # Soundtracker (15 samples): loop starts in bytes, and a looped sample plays its loop alone (the
+    # pluck before the swelling loop is never heard); Dxy a volume slide, not a break; the byte
     # after the song length a CIA tempo.
-    looped = Sample(pluck(2000).data + [100 if i % 16 < 8 else -100 for i in range(400)], 2000, 400)
+    looped = Sample(pluck(2000).data + swell(2000).data, 2000, 2000)
     long_note = {(0, 0): mod_cell(MOD_C2, 1)}
     out["loop_start_bytes.15.mod"] = mod([long_note], [0], [looped], tag=None, sample_slots=15)
     out["volume_slide_d.15.mod"] = mod([_merge(_mod_beat(16), _at(2, 1, mod_cell(MOD_C2, 1, 0xD, 0x04)))],

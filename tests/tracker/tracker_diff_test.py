@@ -28,14 +28,8 @@ BEHAVIOURS_RATE, BEHAVIOURS_CHANNELS = 32000, 2
 # from the first), "sound" (envelope correlation of the renders).
 KNOWN_IN_CORPUS = {}
 
-
 # The same for the crafted modules of make_behaviour_modules.py.
-KNOWN_IN_BEHAVIOURS = {
-    "key_off.xm": {"sound": "after a key-off (no volume envelope) our note goes on sounding; FT2 silences it "
-                            "and a later Cxx makes it heard, fading out"},
-    "key_off_envelope.xm": {"sound": "after a key-off our volume envelope stays at its sustain point; FT2 fades out"},
-    "loop_start_bytes.15.mod": {"sound": "a 15-sample file's loop start is read in words, not bytes"},
-}
+KNOWN_IN_BEHAVIOURS = {}
 
 
 def differences(result):
