@@ -137,6 +137,9 @@ struct SampleHeader {
   int8_t relativeNote = 0;   // XM
   uint8_t panning = 0;       // XM 0..255
   bool adpcm = false;        // stored in the file as 4-bit ADPCM (S3M, MOD, XM), decoded to 8 bits when loaded
+  bool unsignedData = false;  // the file holds this sample unsigned, whatever the song's format says (IT)
+  uint8_t itPacking = 0;      // IT block compression: 0 none, 1 IT 2.14, 2 IT 2.15 (decoded when loaded)
+  bool keepsChannelPan = false;  // a note of this sample leaves its channel's pan as it is (IT)
   // Conventional: far pointer (FarAddress); EMS: page frame segment : sub-block offset; XMS: linear.
   uint32_t address = 0;
   // Conventional and EMS: offsets within the sample's segment; XMS: linear addresses.
@@ -180,10 +183,11 @@ struct FormatTag {
 
 // The kind of file a song came from, which the loader records.
 // ModTracks: the 4-channel MOD whose orders name one 64-row track per channel.
-enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, ModTracks, Six69, Wav, Unknown };
+enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, ModTracks, Six69, Wav, It, Unknown };
 
 // The tracker whose rules a song plays by under the tracker rules; None under the faithful ones.
-enum class Tracker : uint8_t { None, FastTracker2, ProTracker, Soundtracker, ScreamTracker3, MultiTracker, Composer669 };
+enum class Tracker : uint8_t { None, FastTracker2, ProTracker, Soundtracker, ScreamTracker3, MultiTracker, Composer669,
+                               ImpulseTracker };
 
 // The replayer's rules where the formats differ, which the loaders set.
 struct PlayRules {

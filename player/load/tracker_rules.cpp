@@ -17,6 +17,7 @@ Tracker TrackerOf(ModuleKind kind) {
     case ModuleKind::S3m: return Tracker::ScreamTracker3;
     case ModuleKind::Mtm: return Tracker::MultiTracker;
     case ModuleKind::Six69: return Tracker::Composer669;
+    case ModuleKind::It: return Tracker::ImpulseTracker;
     case ModuleKind::Unknown: break;
   }
   return Tracker::None;
@@ -28,7 +29,7 @@ void SetSequencingRules(PlayRules& rules) {
   const bool ft2 = t == Tracker::FastTracker2, pt = t == Tracker::ProTracker, st3 = t == Tracker::ScreamTracker3;
   rules.delayOnceMore = t != Tracker::None;
   rules.firstDelayWins = st3;
-  rules.channelLoops = ft2 || pt;
+  rules.channelLoops = ft2 || pt || t == Tracker::ImpulseTracker;
   rules.songLoop = st3;
   rules.loopStartCarries = ft2;
   rules.delaySkipsTarget = pt;
@@ -68,6 +69,7 @@ const char* TrackerName(Tracker tracker) {
     case Tracker::ScreamTracker3: return "Scream Tracker 3";
     case Tracker::MultiTracker: return "MultiTracker";
     case Tracker::Composer669: return "Composer 669";
+    case Tracker::ImpulseTracker: return "Impulse Tracker";
   }
   return "faithful";
 }

@@ -199,7 +199,9 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   }
   if (result >= kMaxSamples) return kNoSample;
   ch.sample = result;
-  if (XmRules()) song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
+  if (XmRules() && !song->samples[result].keepsChannelPan) {
+    song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
+  }
   return result;
 }
 

@@ -1,0 +1,95 @@
+// IT songs through the replayer: the rows openmpt123 plays, each for as many ticks, whether the
+// song has instruments or plays its samples as instruments.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "it_fixture.h"
+#include "platform/machine.h"
+#include "player/control/context.h"
+#include "player/control/player.h"
+#include "tests/replay/harness.h"
+#include "tests/temp_file.h"
+
+namespace zrv {
+namespace {
+
+using namespace testing;
+
+struct PlayedRow {
+  int order, row, ticks;
+  friend bool operator==(const PlayedRow&, const PlayedRow&) = default;
+};
+
+void PrintTo(const PlayedRow& r, std::ostream* os) { *os << r.order << ":" << r.row << "x" << r.ticks; }
+
+itfix::Sample Square() {
+  itfix::Sample s;
+  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x40 : 0xC0);
+  s.flags = 0x10;
+  s.loopEnd = 64;
+  return s;
+}
+
+// Speed A04 and tempo T60 on the first rows, SE2 holding a row three times, C03 into the next
+// order's row 3, SB0/SB1 looping rows 3 and 4 once, B02 to a skip entry and on to pattern 2,
+// whose C10 lands on row 16 (IT's break row is a plain number, not a decimal pair).
+itfix::Module Sequence() {
+  itfix::Module m;
+  m.samples = {Square()};
+  m.orders = {0, 1, 254, 2, 3, 255};
+  using itfix::Cell;
+  itfix::Pattern p0, p1, p2, p3;
+  p0.rows = 8;
+  p0.cells = {Cell{0, 0, 60, 1, -1, 'A', 4}, Cell{1, 0, -1, 0, -1, 'T', 0x60}, Cell{2, 1, 62, 1, -1, 'S', 0xE2},
+              Cell{3, 0, -1, 0, -1, 'C', 3}};
+  p1.rows = 6;
+  p1.cells = {Cell{3, 0, 64, 1, -1, 'S', 0xB0}, Cell{4, 0, -1, 0, -1, 'S', 0xB1}, Cell{5, 1, -1, 0, -1, 'B', 2}};
+  p2.rows = 4;
+  p2.cells = {Cell{0, 0, 55, 1, -1, 'C', 0x10}};
+  p3.rows = 18;
+  p3.cells = {Cell{16, 0, 60, 1}};
+  m.patterns = {p0, p1, p2, p3};
+  return m;
+}
+
+// Loads the module under the faithful rules (an IT song plays by its tracker's either way) and
+// plays as many ticks as the expected rows last; each row read is listed with its ticks.
+std::vector<PlayedRow> Play(const itfix::Module& m, int ticks) {
+  testfiles::ScratchDir dir;
+  const std::vector<uint8_t> bytes = itfix::Build(m);
+  std::ofstream(dir.Path() / "song.it", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+  EXPECT_EQ(LoadModule(dir.Path().string(), "song.it"), 0);
+  StartLoadedSong(44100, 0);
+  // The first row is read a few ticks after the start: count from it.
+  const std::vector<RowRead> read = RunRows(ticks + 32);
+  std::vector<PlayedRow> rows;
+  for (size_t i = 0; i < read.size() && read[i].tick - read[0].tick < ticks; ++i) {
+    const int end = i + 1 < read.size() ? read[i + 1].tick : read[0].tick + ticks;
+    rows.push_back({read[i].order, read[i].row, std::min(end, read[0].tick + ticks) - read[i].tick});
+  }
+  return rows;
+}
+
+TEST(ItPlay, SpeedTempoDelayBreaksLoopsAndJumpsPlayOpenmptsRows) {
+  // What openmpt123 plays (rows and their start times: 4 ticks each, at 20 ms and from row 1 at
+  // 26 ms a tick, row 0:2 for 12).
+  const std::vector<PlayedRow> expected = {{0, 0, 4}, {0, 1, 4}, {0, 2, 12}, {0, 3, 4}, {1, 3, 4}, {1, 4, 4},
+                                           {1, 3, 4}, {1, 4, 4}, {1, 5, 4},  {3, 0, 4}, {4, 16, 4}, {4, 17, 4}};
+  itfix::Module samples = Sequence();
+  itfix::Module instruments = Sequence();
+  instruments.flags |= 4;
+  instruments.instruments = {itfix::Instrument::Of(1)};
+  int ticks = 0;
+  for (const PlayedRow& r : expected) ticks += r.ticks;
+  EXPECT_EQ(Play(samples, ticks), expected);
+  EXPECT_EQ(Play(instruments, ticks), expected);
+}
+
+}  // namespace
+}  // namespace zrv
