@@ -219,6 +219,7 @@ struct PlayRules {
   bool ownSlideMemories = false;  // FT2: 1xx, 2xx, E1x, E2x, EAx, EBx, X1x, X2x each remember their own parameter
   bool noSlideMemory = false;     // ProTracker: 1xx, 2xx, Axy, EAx, EBx with a zero parameter do nothing
   bool keyOffKeepsVoice = false;  // FT2: a key-off without volume envelope mutes the voice, which runs on and fades
+  bool keyOffPlaysOn = false;     // IT: a key-off without volume envelope lets the note play on, fading by the fade-out
   bool ft2Fadeout = false;        // FT2: the fade-out counts down from 32768, and first on the tick it is heard
   bool clampSlides = false;       // ProTracker, ST3: a slide stops at the pitch limit and the note sounds on
   bool protrackerPeriods = false; // ProTracker: periods within notes 36..71 (113..856)

@@ -52,6 +52,7 @@ void SetTrackerFlags(PlayRules& rules) {
   rules.clampSlides = t == Tracker::ProTracker || t == Tracker::ScreamTracker3;
   rules.st3Memory = rules.effectsOpenChannels = rules.topPitchCuts = t == Tracker::ScreamTracker3;
   rules.st3AmigaTop = rules.st3Vibrato = t == Tracker::ScreamTracker3;
+  rules.keyOffPlaysOn = t == Tracker::ImpulseTracker;
 }
 
 void SetSoundtrackerD(PlayRules& rules, bool breaksToTop) {

@@ -263,6 +263,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
       ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
       const Instrument* in = ChannelInstrument(ch);
       if (!in || (in->volumeFlags & kEnvelopeOn)) return ns;  // envelope and fadeout end the note
+      if (song->rules.keyOffPlaysOn) return ns;
       if (song->rules.keyOffKeepsVoice) {
         // FT2 mutes the note, unless the cell sets a volume, and lets it run on and fade.
         if (!eventFlags->volumeSet) ch.channelVolume = 0;

@@ -11,6 +11,8 @@
 #include "platform/machine.h"
 #include "player/control/context.h"
 #include "player/control/player.h"
+#include "player/mix/states.h"
+#include "player/replay/states.h"
 #include "tests/replay/harness.h"
 #include "tests/temp_file.h"
 
@@ -89,6 +91,41 @@ TEST(ItPlay, SpeedTempoDelayBreaksLoopsAndJumpsPlayOpenmptsRows) {
   for (const PlayedRow& r : expected) ticks += r.ticks;
   EXPECT_EQ(Play(samples, ticks), expected);
   EXPECT_EQ(Play(instruments, ticks), expected);
+}
+
+// A note off without volume envelope: the note plays on, and fades by the instrument's fade-out
+// (openmpt123 renders both so: the sample's level is held after the note off, and falls to
+// silence with a fade-out of 8).
+TEST(ItPlay, ANoteOffWithoutEnvelopePlaysOnAndFadesByTheFadeOut) {
+  struct Case {
+    const char* what;
+    bool instrument;
+    uint16_t fadeout;
+    bool fades;
+  } cases[] = {{"sample", false, 0, false}, {"instrument without fade-out", true, 0, false}, {"fade-out 8", true, 8, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    itfix::Module m;
+    m.samples = {Square()};
+    m.patterns[0].cells = {itfix::Cell{0, 0, 60, 1}, itfix::Cell{1, 0, 255}};
+    if (c.instrument) {
+      m.flags |= 4;
+      itfix::Instrument ins = itfix::Instrument::Of(1);
+      ins.fadeout = c.fadeout;
+      m.instruments = {ins};
+    }
+    Play(m, 6 + 3);  // past the note off, well short of the 128 ticks a fade-out of 8 takes
+    EXPECT_TRUE(mix->voice[0].active);
+    EXPECT_EQ(replay->channel[0].keyReleased, 1);
+    const int faded = 65535 - replay->channel[0].fadeLevel;
+    if (c.fades) {
+      EXPECT_GT(faded, 0);
+      EXPECT_LT(faded, 65535);
+      EXPECT_EQ(faded % (8 * 64), 0);  // IT's 8 of 1024 a tick
+    } else {
+      EXPECT_EQ(faded, 0);
+    }
+  }
 }
 
 }  // namespace
