@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,31 @@ TEST(ItPlay, SpeedTempoDelayBreaksLoopsAndJumpsPlayOpenmptsRows) {
   for (const PlayedRow& r : expected) ticks += r.ticks;
   EXPECT_EQ(Play(samples, ticks), expected);
   EXPECT_EQ(Play(instruments, ticks), expected);
+}
+
+// IT's middle C (note 60) plays at the sample's C5 speed, an octave a 12 notes, with linear and
+// with Amiga slides: the frequencies openmpt123 renders (344.5 Hz for a 64-frame loop at 22050 Hz,
+// 689 an octave up, 61 for note 30).
+TEST(ItPlay, NotesPlayAtTheC5SpeedAnOctaveEveryTwelveNotes) {
+  struct Case {
+    int note;
+    uint32_t c5Speed;
+    bool linear;
+  } cases[] = {{60, 22050, true}, {72, 22050, true}, {30, 22050, true}, {60, 8363, true}, {67, 44100, true},
+               {60, 22050, false}, {72, 22050, false}, {30, 22050, false}, {67, 44100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.note) + " at " + std::to_string(c.c5Speed) + (c.linear ? " linear" : " Amiga"));
+    itfix::Module m;
+    itfix::Sample s = Square();
+    s.c5Speed = c.c5Speed;
+    m.samples = {s};
+    m.flags = c.linear ? 1 | 8 : 1;
+    m.patterns[0].cells = {itfix::Cell{0, 0, c.note, 1}};
+    Play(m, 1);
+    const double expected = c.c5Speed * std::exp2((c.note - 60) / 12.0) / 44100;
+    const uint32_t step = mix->voice[0].step;  // the fraction in the high word
+    EXPECT_NEAR((step & 0xFFFF) + (step >> 16) / 65536.0, expected, expected * 0.003);
+  }
 }
 
 // A note off without volume envelope: the note plays on, and fades by the instrument's fade-out
