@@ -20,7 +20,7 @@ constexpr uint8_t kMaskGiven = 0x80;  // channel byte: a new mask follows
 constexpr uint8_t kNoteField = 1, kInstrumentField = 2, kVolumeField = 4, kCommandField = 8;
 constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastCommand = 128;
 constexpr uint8_t kHighestNote = 119;
-constexpr uint8_t kNoteCut = 254, kNoteOff = 255;  // the others above 119 fade the note
+constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
 constexpr uint8_t kNoVolumeField = 0xFF;
 enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kV = 22 };
 constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
