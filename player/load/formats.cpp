@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "player/load/669.h"
+#include "player/load/it.h"
 #include "player/load/load_state.h"
 #include "player/load/mod.h"
 #include "player/load/mod_tags.h"
@@ -51,6 +52,12 @@ std::string ModTracksName(const Song& s) {
   return s.formatTag.view() == "IT10" ? "Ice Tracker MOD IT10" : "SoundTracker 2.6 MOD MTN";
 }
 
+std::string ItName(const Song& s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "Impulse Tracker IT %x.%02x", s.formatVersion >> 8, s.formatVersion & 0xFF);
+  return text;
+}
+
 std::string S3mName(const Song&) { return "Scream Tracker 3 S3M"; }
 std::string MtmName(const Song&) { return "MultiTracker MTM"; }
 std::string Six69Name(const Song&) { return "Composer 669"; }
@@ -64,6 +71,9 @@ void RefuseUnknown() { PlayerError = kErrorUnknownFileType; }
 uint32_t S3mPattern(int p, uint8_t* read, uint8_t*) { return PackS3mPattern(p, read); }
 uint32_t ModPattern(int, uint8_t* read, uint8_t* pack) { return ConvertModPattern(read, pack, loadState->fileChannels); }
 uint32_t Six69Pattern(int, uint8_t* read, uint8_t* pack) { return Convert669Pattern(read, pack); }
+uint32_t ItPattern(int p, uint8_t* read, uint8_t* pack) {
+  return ConvertItPattern(read, PatternState(p), pack, song->patternLastRow[p] + 1);
+}
 uint32_t XmPattern(int p, uint8_t* read, uint8_t* pack) {
   return ConvertXmPattern(read, PatternState(p), pack, song->patternLastRow[p] + 1, loadState->fileChannels);
 }
@@ -92,6 +102,8 @@ constexpr FormatRow kFormats[] = {
     {.kind = ModuleKind::Six69, .name = Six69Name, .load = Load669, .loadPatterns = LoadEachPattern,
      .convert = Six69Pattern, .packBytes = Six69PackRoom, .rules = kSix69Rules, .refusalFallsThrough = true},
     {.kind = ModuleKind::Wav, .name = WavName, .load = LoadWav, .bareSample = true},
+    {.kind = ModuleKind::It, .name = ItName, .load = LoadIt, .loadPatterns = LoadEachPattern, .convert = ItPattern,
+     .packBytes = XmPackRoom, .ownSamples = true},
     {.kind = ModuleKind::Unknown, .name = UnknownName, .load = RefuseUnknown},
 };
 
@@ -110,6 +122,7 @@ bool IsXm(const HeaderProbe& p, std::string_view) { return ProbeHas(p, 0, "Exten
 bool IsXi(const HeaderProbe& p, std::string_view) { return ProbeHas(p, 0, "Extended Instrument:"); }
 bool Is669(const HeaderProbe& p, std::string_view) { return ProbeHas(p, 0, "if"); }
 bool IsWav(const HeaderProbe& p, std::string_view) { return ProbeHas(p, 0, "RIFF") && ProbeHas(p, 8, "WAVE"); }
+bool IsIt(const HeaderProbe& p, std::string_view) { return ProbeHas(p, 0, "IMPM"); }
 
 bool HasModTag(const HeaderProbe& p, std::string_view) {
   constexpr uint16_t kTagAt = 1080;
@@ -137,6 +150,7 @@ constexpr DetectionStep kSteps[] = {
     {ModuleKind::S3m, IsS3m},         {ModuleKind::Mtm, IsMtm},          {ModuleKind::Xm, IsXm},
     {ModuleKind::Xi, IsXi},           {ModuleKind::Mod, HasModTag},      {ModuleKind::Six69, Is669},
     {ModuleKind::ModTracks, HasTrackModTag}, {ModuleKind::Mod, HasModName}, {ModuleKind::Wav, IsWav},
+    {ModuleKind::It, IsIt},
 };
 // A refused 669 goes on with the step after its own.
 static_assert(kSteps[kStepAfter669 - 2].kind == ModuleKind::Six69);

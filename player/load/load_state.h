@@ -31,6 +31,7 @@ struct LoadState {
   Tracker modTracker = Tracker::ProTracker;
   bool noteOutsideAmiga = false;
   SpeedTempoSeen speedTempo;  // tracker rules, MOD and MTM
+  uint64_t mutedChannels = 0;    // IT: channels the header disables, whose cells are left out
   platform::FarPtr mixWorkBlock{};     // the mixer's 256-byte work block
   platform::FarPtr volumeTableBlock{};  // room of the 65 x 256 volume table
 };
@@ -47,5 +48,9 @@ void ReadModuleFile(Reader& reader, uint32_t workBytes, void (*read)(Reader&)) {
   if (reader.work != platform::FarPtr{}) SongFreeMem(reader.work, workBytes);
   FileClose(reader.file);
 }
+
+// Reads count bytes at position of a file of fileSize bytes into to, through work; what lies past
+// the end of the file reads as zeros.
+void ReadAtOrZeros(PlayerFile& file, platform::FarPtr work, uint32_t fileSize, uint32_t position, uint8_t* to, uint16_t count);
 
 }  // namespace zrv

@@ -34,31 +34,6 @@ constexpr uint8_t kCommandEffects[kLastCommand + 1] = {
 enum Command : uint8_t { kA = 1, kB = 2, kC = 3, kD = 4, kE = 5, kF = 6, kS = 19, kT = 20, kV = 22 };
 constexpr uint8_t kMinTempo = 0x21;
 
-// Under the tracker's rules D, E, F and S stay as written: their memory is the replayer's.
-S3mEffect TranslateCommand(uint8_t n, uint8_t x, uint8_t remembered) {
-  if (n > kLastCommand) return {0x00, 0x00};
-  if (song->rules.st3Memory) {
-    if (n == kD) return {kFxS3mVolumeSlide, x};
-    if (n == kE) return {kFxS3mPortaDown, x};
-    if (n == kF) return {kFxS3mPortaUp, x};
-    if (n == kS) return {kFxS3mSpecial, x};
-  }
-  switch (n) {
-    case kS: return S3mSpecial(x);
-    case kA:
-      if (x == 0) return {kFxNone, 0};
-      break;
-    case kT:
-      if (x < kMinTempo) return {kFxNone, 0};
-      break;
-    case kD: return S3mVolumeSlide(x != 0 ? x : remembered);
-    case kE: return S3mPortamento(x != 0 ? x : remembered, false);
-    case kF: return S3mPortamento(x != 0 ? x : remembered, true);
-    default: break;
-  }
-  return {kCommandEffects[n], x};
-}
-
 // These commands act on the whole song, so their channel is played even without notes.
 bool RaisesLastChannel(uint8_t n) { return n == kA || n == kB || n == kC || n == kT || n == kV; }
 
@@ -82,6 +57,31 @@ uint32_t FieldBytes(uint8_t flag) {
 }
 
 }  // namespace
+
+// Under the tracker's rules D, E, F and S stay as written: their memory is the replayer's.
+S3mEffect TranslateS3mCommand(uint8_t n, uint8_t x, uint8_t remembered) {
+  if (n > kLastCommand) return {0x00, 0x00};
+  if (song->rules.st3Memory) {
+    if (n == kD) return {kFxS3mVolumeSlide, x};
+    if (n == kE) return {kFxS3mPortaDown, x};
+    if (n == kF) return {kFxS3mPortaUp, x};
+    if (n == kS) return {kFxS3mSpecial, x};
+  }
+  switch (n) {
+    case kS: return S3mSpecial(x);
+    case kA:
+      if (x == 0) return {kFxNone, 0};
+      break;
+    case kT:
+      if (x < kMinTempo) return {kFxNone, 0};
+      break;
+    case kD: return S3mVolumeSlide(x != 0 ? x : remembered);
+    case kE: return S3mPortamento(x != 0 ? x : remembered, false);
+    case kF: return S3mPortamento(x != 0 ? x : remembered, true);
+    default: break;
+  }
+  return {kCommandEffects[n], x};
+}
 
 uint32_t ConvertS3mPattern(uint8_t* data, uint32_t size, uint32_t available, uint16_t& lastChannel) {
   uint8_t memory[kMaxChannels] = {};  // last non-zero info byte per channel, in this pattern
@@ -110,7 +110,7 @@ uint32_t ConvertS3mPattern(uint8_t* data, uint32_t size, uint32_t available, uin
       const uint8_t n = data[at], x = data[at + 1];
       if (x != 0) memory[c] = x;
       if (n <= kLastCommand && RaisesLastChannel(n) && c > lastChannel) lastChannel = c;
-      S3mEffect e = TranslateCommand(n, x, memory[c]);
+      S3mEffect e = TranslateS3mCommand(n, x, memory[c]);
       data[at] = e.type;
       data[at + 1] = e.parameter;
       at += 2;

@@ -76,11 +76,7 @@ struct S3mReader {
 
 // Reads count bytes at position into to; what lies past the end of the file reads as zeros.
 void ReadAt(S3mReader& r, uint32_t position, uint8_t* to, uint16_t count) {
-  std::memset(to, 0, count);
-  if (position >= uint32_t(song->fileSize)) return;
-  FileSeek(r.file, position);
-  if (PlayerError) return;
-  FileReadThrough(r.file, r.work, to, count);
+  ReadAtOrZeros(r.file, r.work, uint32_t(song->fileSize), position, to, count);
 }
 
 // Sums of file dwords stop at the largest dword instead of wrapping.
@@ -133,28 +129,6 @@ Header ReadHeader(S3mReader& r) {
   }
   song->s3mChannelsEnabled = uint8_t(enabled - 1);  // no channel enabled wraps to 255
   return header;
-}
-
-// The order list up to its first 255; trailing skip entries are dropped.
-void ReadOrders(const uint8_t* entries, int count) {
-  int lastPattern = -1;
-  bool skipSeen = false;
-  for (int i = 0; i < count && entries[i] != kEndOrder; ++i) {
-    const uint8_t entry = entries[i];
-    song->orders[i] = entry;
-    if (entry == kSkipOrder) {
-      skipSeen = true;
-      continue;
-    }
-    SetPatternState(entry, kPatternNamed);
-    if (entry >= song->patternCount) ++song->extraPatterns;
-    lastPattern = i;
-  }
-  if (lastPattern < 0 && !skipSeen) {
-    PlayerError = kErrorEmptyOrderList;
-    return;
-  }
-  song->lastOrder = uint8_t(std::max(lastPattern, 0));
 }
 
 void ReadInstrument(S3mReader& r, int i, uint16_t parapointer) {
@@ -250,7 +224,7 @@ void ReadS3m(S3mReader& r) {
   if (header.panTable) ReadPanTable(r, kHeaderBytes + uint32_t(header.orderCount) + pointerBytes);
 
   for (int p = 0; p < kMaxPatterns; ++p) SetPatternState(p, kPatternNotNamed);
-  ReadOrders(orders.data(), kept);
+  ReadS3mOrders(orders.data(), kept);
   if (PlayerError) return;
   for (int i = 0; i < song->instrumentCount && !PlayerError; ++i) {
     ReadInstrument(r, i, para.U16(size_t(2 * i)));
@@ -266,6 +240,27 @@ void ReadS3m(S3mReader& r) {
 }
 
 }  // namespace
+
+void ReadS3mOrders(const uint8_t* entries, int count) {
+  int lastPattern = -1;
+  bool skipSeen = false;
+  for (int i = 0; i < count && entries[i] != kEndOrder; ++i) {
+    const uint8_t entry = entries[i];
+    song->orders[i] = entry;
+    if (entry == kSkipOrder) {
+      skipSeen = true;
+      continue;
+    }
+    SetPatternState(entry, kPatternNamed);
+    if (entry >= song->patternCount) ++song->extraPatterns;
+    lastPattern = i;
+  }
+  if (lastPattern < 0 && !skipSeen) {
+    PlayerError = kErrorEmptyOrderList;
+    return;
+  }
+  song->lastOrder = uint8_t(std::max(lastPattern, 0));
+}
 
 void LoadS3m() {
   SetFormat(ModuleKind::S3m);

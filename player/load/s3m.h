@@ -9,6 +9,10 @@ namespace zrv {
 
 void LoadS3m();
 
+// The order list up to its first 255 (IT's too): its patterns are named, those past patternCount
+// counted as extra, trailing skip entries dropped; error 21 when no entry is left.
+void ReadS3mOrders(const uint8_t* entries, int count);
+
 // Converts 64 S3M rows in place. size is the pattern's size by its length word; available is the
 // number of bytes at data (size, or size + 2 when the file holds two more). The walk must end with
 // the 64th row at size, or at size + 2 for writers that leave the length word out of the count.

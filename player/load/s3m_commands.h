@@ -51,4 +51,8 @@ constexpr S3mEffect DecodeS3mCommand(uint8_t effect, uint8_t x) {
   }
 }
 
+// Command n (letters A = 1 .. X = 24) with info x as the internal effect; D, E and F with a zero
+// info take remembered. Under ST3's memory D, E, F and S stay as written for the replayer.
+S3mEffect TranslateS3mCommand(uint8_t n, uint8_t x, uint8_t remembered);
+
 }  // namespace zrv

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "player/load/formats.h"
+#include "player/load/it_packing.h"
 #include "player/load/load_state.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
@@ -27,12 +29,15 @@ constexpr uint32_t kTempCapBytes = 64513;
 constexpr uint32_t kTempHeadroom = 4;
 constexpr int32_t kSlotMinBytes = 4;  // samples of 4 bytes or fewer are not loaded (no-instrument formats)
 constexpr uint32_t kAdpcmTableBytes = 16;
+constexpr uint16_t kPackWorkBytes = 4096;  // IT blocks pass through it on their way to the decoder
+constexpr uint16_t kBlockLengthBytes = 2;
 
 struct SampleLoad {
   PlayerFile file;
   FarPtr temp{};
   uint32_t tempBytes = 0;
   bool truncated = false;  // once the file ran out, every later sample is silence
+  FarPtr packWork{};       // only when the song has IT-compressed samples
 };
 
 bool IsLoaded(int s) {
@@ -79,7 +84,9 @@ void SeekSample(SampleLoad& l, int s, uint32_t n) {
 // silent in the converted form (for a 16-bit sample reduced to 8 bits the read part also halves).
 void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool keep16Bit) {
   uint32_t silentFrom = r, silentTo = n;
-  if (s.adpcm) {
+  if (s.itPacking) {
+    return;  // decoded to signed frames as it was read
+  } else if (s.adpcm) {
     // The running byte starts at 0, silence in signed form: decoded data is signed whatever the
     // file's sample format says.
     DecodeAdpcm4(data + ReadAtInBuffer(s), data, n);
@@ -99,7 +106,7 @@ void ConvertSample(SampleHeader& s, uint8_t* data, uint32_t n, uint32_t r, bool 
     } else {
       DecodeDelta8(data, n);
     }
-  } else if (!song->signedSamples) {
+  } else if (!song->signedSamples || s.unsignedData) {
     ConvertUnsigned(data, n, s.bits);
   }
   if (silentFrom < silentTo) std::memset(data + silentFrom, 0, silentTo - silentFrom);
@@ -133,6 +140,53 @@ void WriteTail(const SampleHeader& s, uint8_t* data) {
   }
 }
 
+// Reads count bytes through the pack work block; returns the bytes the file gave.
+uint32_t ReadThroughWork(SampleLoad& l, uint8_t* to, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    const uint16_t piece = uint16_t(std::min<uint32_t>(count - done, kPackWorkBytes));
+    const uint16_t got = FileReadThrough(l.file, l.packWork, to + done, piece);
+    done += got;
+    if (PlayerError || got < piece) break;
+  }
+  return done;
+}
+
+// An IT-compressed sample, block by block, decoded into the stored bytes at out; what the file
+// does not give stays silent. Returns the bytes decoded.
+uint32_t ReadItPacked(SampleLoad& l, int s, uint8_t* out) {
+  const SampleHeader& sample = song->samples[s];
+  const uint32_t width = sample.bits / 8u, frames = StoredBytes(sample) / width;
+  std::memset(out, 0, size_t(frames) * width);
+  SeekSample(l, s, frames);
+  std::vector<uint8_t> block;
+  uint32_t decoded = 0;
+  for (uint32_t done = 0; done < frames && !l.truncated && !PlayerError;) {
+    uint8_t length[kBlockLengthBytes];
+    if (ReadThroughWork(l, length, kBlockLengthBytes) < kBlockLengthBytes) {
+      l.truncated = true;
+      break;
+    }
+    block.assign(size_t(length[0] | length[1] << 8), 0);
+    const uint32_t got = ReadThroughWork(l, block.data(), uint32_t(block.size()));
+    const uint32_t want = std::min(frames - done, ItBlockFrames(sample.bits));
+    decoded += DecodeItBlock(block.data(), got, out + done * width, want, sample.bits, sample.itPacking == 2);
+    done += want;
+    if (got < block.size()) l.truncated = true;
+  }
+  return decoded * width;
+}
+
+// The sample's data from the file into the stored bytes at data (packed data at its place in
+// the buffer); returns the file bytes read or decoded.
+uint32_t ReadSampleData(SampleLoad& l, int s, uint8_t* data, FarPtr buffer) {
+  SampleHeader& sample = song->samples[s];
+  if (sample.itPacking) return ReadItPacked(l, s, data);
+  SeekSample(l, s, FileBytes(sample));
+  const FarPtr readTo = platform::Offset(buffer, uint16_t(ReadAtInBuffer(sample)));
+  return PlayerError ? 0 : ReadPiece(l, readTo, FileBytes(sample));
+}
+
 void ReleaseEmsBlocks(int upTo) {
   for (int t = 0; t <= upTo; ++t) {
     if (song->samples[t].emsBlock != FarPtr{}) EmsRelease(song->samples[t].emsBlock);
@@ -163,9 +217,7 @@ bool LoadSegmented(SampleLoad& l, int s) {
     }
     buffer = l.temp;
   }
-  SeekSample(l, s, FileBytes(sample));
-  const FarPtr readTo = platform::Offset(buffer, uint16_t(ReadAtInBuffer(sample)));
-  uint32_t r = PlayerError ? 0 : ReadPiece(l, readTo, FileBytes(sample));
+  uint32_t r = ReadSampleData(l, s, platform::RealPtr(buffer), buffer);
   if (PlayerError) return false;
   ConvertSample(sample, platform::RealPtr(buffer), n, r, false);
   MirrorLoop(sample, platform::RealPtr(buffer));
@@ -192,10 +244,11 @@ bool LoadFlat(SampleLoad& l, int s) {
   const uint32_t n = StoredBytes(sample);
   const uint32_t a = xms->cursor;
   sample.address = a;
-  const uint32_t fileBytes = FileBytes(sample);
-  SeekSample(l, s, fileBytes);
+  const uint32_t room = n + uint32_t(sample.mirroredBytes) + kSampleTailBytes;
+  const uint32_t fileBytes = sample.itPacking ? 0 : FileBytes(sample);
+  uint32_t r = sample.itPacking ? ReadItPacked(l, s, platform::LinearPtr(a, room)) : 0;
+  if (!sample.itPacking) SeekSample(l, s, fileBytes);
   if (PlayerError) return false;
-  uint32_t r = 0;
   for (uint32_t done = 0; done < fileBytes;) {
     uint32_t piece = std::min(fileBytes - done, kPieceBytes);
     r += ReadPiece(l, l.temp, piece);
@@ -203,7 +256,6 @@ bool LoadFlat(SampleLoad& l, int s) {
     CopyToLinear(l.temp, a + ReadAtInBuffer(sample) + done, piece);
     done += piece;
   }
-  const uint32_t room = n + uint32_t(sample.mirroredBytes) + kSampleTailBytes;
   xms->cursor = a + room;
   uint8_t* data = platform::LinearPtr(a, room);
   ConvertSample(sample, data, n, r, true);
@@ -275,6 +327,15 @@ void LoadSamples() {
     }
     l.temp = SongGetMem(l.tempBytes);
   }
+  if (std::any_of(song->samples, song->samples + song->sampleCount, [](const SampleHeader& s) { return s.itPacking != 0; })) {
+    if (platform::MaxAvail() < kPackWorkBytes + kTempHeadroom) {
+      PlayerError = kErrorTemporaryBuffers;
+      if (l.tempBytes) SongFreeMem(l.temp, l.tempBytes);
+      FileClose(l.file);
+      return;
+    }
+    l.packWork = SongGetMem(kPackWorkBytes);
+  }
   CountSlots();
   for (int s = 0; s < song->sampleCount; ++s) {
     if (!IsLoaded(s)) continue;
@@ -282,6 +343,7 @@ void LoadSamples() {
     if (!ok) break;
   }
   // Freed, not released to a mark: the EMS records taken after it must stay.
+  if (l.packWork != FarPtr{}) SongFreeMem(l.packWork, kPackWorkBytes);
   if (l.tempBytes) SongFreeMem(l.temp, l.tempBytes);
   FileClose(l.file);
 }

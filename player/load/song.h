@@ -138,6 +138,9 @@ struct SampleHeader {
   int8_t relativeNote = 0;   // XM
   uint8_t panning = 0;       // XM 0..255
   bool adpcm = false;        // stored in the file as 4-bit ADPCM (S3M, MOD, XM), decoded to 8 bits when loaded
+  bool unsignedData = false;  // the file holds this sample unsigned, whatever the song's format says (IT)
+  uint8_t itPacking = 0;      // IT block compression: 0 none, 1 IT 2.14, 2 IT 2.15 (decoded when loaded)
+  bool keepsChannelPan = false;  // a note of this sample leaves its channel's pan as it is (IT)
   // Conventional: far pointer (FarAddress); EMS: page frame segment : sub-block offset; XMS: linear.
   uint32_t address = 0;
   // Conventional and EMS: offsets within the sample's segment; XMS: linear addresses.
@@ -181,7 +184,7 @@ struct FormatTag {
 
 // The kind of file a song came from, which the loader records.
 // ModTracks: the 4-channel MOD whose orders name one 64-row track per channel.
-enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, ModTracks, Six69, Wav, Unknown };
+enum class ModuleKind : uint8_t { S3m, Mtm, Xm, Xi, Mod, ModTracks, Six69, Wav, It, Unknown };
 
 
 // The replayer's rules where the formats differ, which the loaders set.
@@ -218,6 +221,7 @@ struct PlayRules {
   bool instrumentZeroIsNone = false;  // FT2: a cell's instrument 0 names none, and the cell's note stays
   // FT2: only a note with an instrument restarts the envelopes and the fade-out and ends a key-off.
   bool instrumentRestartsEnvelopes = false;
+  bool keyOffPlaysOn = false;     // IT: a key-off without volume envelope lets the note play on, fading by the fade-out
   bool ft2Fadeout = false;        // FT2: the fade-out counts down from 32768, and first on the tick it is heard
   bool clampSlides = false;       // ProTracker, ST3: a slide stops at the pitch limit and the note sounds on
   bool protrackerPeriods = false; // ProTracker: periods within notes 36..71 (113..856)

@@ -18,6 +18,7 @@ Tracker TrackerOf(ModuleKind kind) {
     case ModuleKind::S3m: return Tracker::ScreamTracker3;
     case ModuleKind::Mtm: return Tracker::MultiTracker;
     case ModuleKind::Six69: return Tracker::Composer669;
+    case ModuleKind::It: return Tracker::ImpulseTracker;
     case ModuleKind::Unknown: break;
   }
   return Tracker::None;
@@ -32,7 +33,7 @@ void SetSequencingRules(PlayRules& rules) {
   const bool ft2 = t == Tracker::FastTracker2, pt = AmigaTracker(t), st3 = t == Tracker::ScreamTracker3;
   rules.delayOnceMore = t != Tracker::None;
   rules.firstDelayWins = st3;
-  rules.channelLoops = ft2 || pt;
+  rules.channelLoops = ft2 || pt || t == Tracker::ImpulseTracker;
   rules.songLoop = st3;
   rules.loopStartCarries = ft2;
   rules.delaySkipsTarget = pt;
@@ -62,6 +63,7 @@ void SetTrackerFlags(PlayRules& rules) {
   rules.clampSlides = AmigaTracker(t) || t == Tracker::ScreamTracker3;
   rules.st3Memory = rules.effectsOpenChannels = rules.topPitchCuts = t == Tracker::ScreamTracker3;
   rules.st3AmigaTop = rules.st3Vibrato = t == Tracker::ScreamTracker3;
+  rules.keyOffPlaysOn = t == Tracker::ImpulseTracker;
 }
 
 void SetSoundtrackerD(PlayRules& rules, bool breaksToTop) {
@@ -111,6 +113,7 @@ const char* TrackerName(Tracker tracker) {
     case Tracker::ScreamTracker3: return "Scream Tracker 3";
     case Tracker::MultiTracker: return "MultiTracker";
     case Tracker::Composer669: return "Composer 669";
+    case Tracker::ImpulseTracker: return "Impulse Tracker";
   }
   return "faithful";
 }

@@ -202,7 +202,9 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   }
   if (result >= kMaxSamples) return kNoSample;
   ch.sample = result;
-  if (XmRules()) song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
+  if (XmRules() && !song->samples[result].keepsChannelPan) {
+    song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
+  }
   return result;
 }
 
@@ -264,6 +266,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
       ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
       const Instrument* in = ChannelInstrument(ch);
       if (!in || (in->volumeFlags & kEnvelopeOn)) return ns;  // envelope and fadeout end the note
+      if (song->rules.keyOffPlaysOn) return ns;
       if (song->rules.keyOffKeepsVoice) {
         // FT2 mutes the note, unless the cell sets a volume, and lets it run on and fade.
         if (!eventFlags->volumeSet) ch.channelVolume = 0;

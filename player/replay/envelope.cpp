@@ -75,7 +75,7 @@ void VoiceUpdate() {
     } else if (song->hasInstruments && ch.instrument < kMaxInstruments) {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
-      bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice;
+      bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice || song->rules.keyOffPlaysOn;
       if (fades && in.fadeout != 0 && ch.keyReleased) {
         const uint32_t step = song->rules.ft2Fadeout ? 2u * in.fadeout : in.fadeout;
         if (song->rules.ft2Fadeout) ch.fadeLevel = ch.fadeLevel > step ? uint16_t(ch.fadeLevel - step) : 0;

@@ -1,0 +1,162 @@
+#include "player/load/it_instrument.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "player/load/song_tables.h"
+#include "player/load/states.h"
+#include "player/mem/errors.h"
+
+namespace zrv {
+
+using platform::FarPtr;
+
+namespace {
+
+constexpr uint16_t kNameAt = 32;  // 26 chars
+constexpr int kInstrumentNameChars = 26;
+constexpr uint16_t kNoteMapAt = 64;  // 120 pairs of note and sample
+constexpr uint8_t kMiddleNote = 60;
+// The new form: fade-out 0..256 from 1024 a tick; envelopes of 25 nodes of (value byte, tick word).
+constexpr uint16_t kFadeoutAt = 20;
+constexpr uint16_t kVolumeEnvelopeAt = 304;
+constexpr uint16_t kPanEnvelopeAt = 386;
+constexpr uint16_t kEnvelopeNodesAt = 6;
+constexpr uint16_t kNodeBytes = 3;
+constexpr int kNodes = 25;
+constexpr uint8_t kItEnvelopeOn = 1, kItEnvelopeLoop = 2, kItEnvelopeSustain = 4;
+constexpr int32_t kPanCentre = 32;  // pan nodes are -32..32, the song's 0..64
+constexpr uint32_t kNewFadeoutScale = 64;
+// The old form: fade-out 0..64 from 512 a tick; one volume envelope of (tick, value) byte pairs
+// that a tick of 255 ends.
+constexpr uint16_t kOldFlagsAt = 17;
+constexpr uint16_t kOldLoopAt = 18;  // loop start, loop end, sustain start, sustain end
+constexpr uint16_t kOldFadeoutAt = 24;
+constexpr uint16_t kOldNodesAt = 504;
+constexpr uint8_t kOldEndTick = 0xFF;
+constexpr uint32_t kOldFadeoutScale = 128;
+
+struct Node {
+  uint16_t tick;
+  uint8_t value;
+};
+
+struct Envelope {
+  uint8_t flags = 0;  // the song's kEnvelope* bits
+  uint8_t points = 0, sustain = 0, loopStart = 0, loopEnd = 0;
+  Node nodes[kEnvelopePoints] = {};
+};
+
+uint8_t SongFlags(uint8_t itFlags) {
+  return uint8_t(((itFlags & kItEnvelopeOn) ? kEnvelopeOn : 0) | ((itFlags & kItEnvelopeLoop) ? kEnvelopeLoop : 0) |
+                 ((itFlags & kItEnvelopeSustain) ? kEnvelopeSustain : 0));
+}
+
+// Point numbers stay inside the points the song keeps.
+uint8_t PointIndex(uint8_t n) { return std::min<uint8_t>(n, kEnvelopePoints - 1); }
+
+Envelope NewEnvelope(const ByteReader& h, uint16_t at, int32_t offset) {
+  Envelope e;
+  e.flags = SongFlags(h.U8(at));
+  e.points = uint8_t(std::min<int>(h.U8(at + 1u), kEnvelopePoints));
+  e.loopStart = PointIndex(h.U8(at + 2u));
+  e.loopEnd = PointIndex(h.U8(at + 3u));
+  e.sustain = PointIndex(h.U8(at + 4u));
+  for (int n = 0; n < e.points; ++n) {
+    const size_t node = at + kEnvelopeNodesAt + size_t(n) * kNodeBytes;
+    e.nodes[n] = {h.U16(node + 1), uint8_t(std::clamp<int32_t>(h.S8(node) + offset, 0, 64))};
+  }
+  return e;
+}
+
+Envelope OldEnvelope(const ByteReader& h) {
+  Envelope e;
+  e.flags = SongFlags(h.U8(kOldFlagsAt));
+  e.loopStart = PointIndex(h.U8(kOldLoopAt));
+  e.loopEnd = PointIndex(h.U8(kOldLoopAt + 1));
+  e.sustain = PointIndex(h.U8(kOldLoopAt + 2));
+  for (int n = 0; n < kNodes && e.points < kEnvelopePoints; ++n) {
+    const uint8_t tick = h.U8(kOldNodesAt + 2u * size_t(n));
+    if (tick == kOldEndTick) break;
+    e.nodes[e.points++] = {tick, h.U8(kOldNodesAt + 2u * size_t(n) + 1)};
+  }
+  return e;
+}
+
+// The song's 12-point block of (tick word, value word); none for an envelope that is off.
+FarPtr StoreEnvelope(const Envelope& e) {
+  if (!(e.flags & kEnvelopeOn) || e.points == 0) return {};
+  FarPtr block = SongTryGetMem(kEnvelopeBytes);
+  if (PlayerError) return block;
+  for (int n = 0; n < kEnvelopePoints; ++n) {
+    platform::PokeW(platform::Offset(block, uint16_t(4 * n)), e.nodes[n].tick);
+    platform::PokeW(platform::Offset(block, uint16_t(4 * n + 2)), e.nodes[n].value);
+  }
+  return block;
+}
+
+void SetVolumeEnvelope(Instrument& ins, const Envelope& e) {
+  ins.volumeEnvelope = StoreEnvelope(e);
+  ins.volumeFlags = ins.volumeEnvelope == FarPtr{} ? 0 : e.flags;
+  ins.volumePoints = e.points;
+  ins.volumeSustain = e.sustain;
+  ins.volumeLoopStart = e.loopStart;
+  ins.volumeLoopEnd = e.loopEnd;
+}
+
+void SetPanEnvelope(Instrument& ins, const Envelope& e) {
+  ins.panningEnvelope = StoreEnvelope(e);
+  ins.panningFlags = ins.panningEnvelope == FarPtr{} ? 0 : e.flags;
+  ins.panningPoints = e.points;
+  ins.panningSustain = e.sustain;
+  ins.panningLoopStart = e.loopStart;
+  ins.panningLoopEnd = e.loopEnd;
+}
+
+// The song's map entry of a file sample number (from 1; 0 and samples the song lacks play none).
+uint8_t MapEntry(uint8_t sample) {
+  return sample >= 1 && sample <= song->sampleCount && song->samples[sample - 1].length > 0 ? uint8_t(2 * (sample - 1))
+                                                                                             : kNoSample;
+}
+
+// The map of notes 0..95 (the song's map has no more) and the first sample, the one of middle C
+// or else the first the map names; the note half of each pair is not kept.
+void ReadNoteMap(Instrument& ins, const ByteReader& h) {
+  auto entryOf = [&](int note) { return MapEntry(h.U8(kNoteMapAt + 2u * size_t(note) + 1)); };
+  ins.firstSample = entryOf(kMiddleNote);
+  bool varies = false;
+  for (int note = 0; note < kNoteCount; ++note) {
+    const uint8_t e = entryOf(note);
+    if (ins.firstSample == kNoSample) ins.firstSample = e;
+    if (note < kSampleMapNotes && e != ins.firstSample) varies = true;
+  }
+  ins.sampleMap = kNoSampleMap;
+  if (!varies || ins.firstSample == kNoSample) return;
+  FarPtr map = SongTryGetMem(kSampleMapNotes);
+  if (PlayerError) return;
+  for (int note = 0; note < kSampleMapNotes; ++note) platform::PokeB(platform::Offset(map, uint16_t(note)), entryOf(note));
+  ins.sampleMap = map;
+}
+
+}  // namespace
+
+void ReadItInstrument(Instrument& ins, uint8_t* name, const ByteReader& h, bool oldFormat) {
+  ins = Instrument{};
+  std::memset(name, ' ', kNameChars);
+  for (int i = 0; i < kInstrumentNameChars; ++i) name[i] = h.U8(kNameAt + size_t(i));
+  ReadNoteMap(ins, h);
+  if (PlayerError) return;
+  if (oldFormat) {
+    ins.fadeout = uint16_t(std::min<uint32_t>(h.U16(kOldFadeoutAt) * kOldFadeoutScale, UINT16_MAX));
+    SetVolumeEnvelope(ins, OldEnvelope(h));
+    return;
+  }
+  ins.fadeout = uint16_t(std::min<uint32_t>(h.U16(kFadeoutAt) * kNewFadeoutScale, UINT16_MAX));
+  SetVolumeEnvelope(ins, NewEnvelope(h, kVolumeEnvelopeAt, 0));
+  if (PlayerError) return;
+  SetPanEnvelope(ins, NewEnvelope(h, kPanEnvelopeAt, kPanCentre));
+}
+
+}  // namespace zrv

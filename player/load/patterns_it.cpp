@@ -1,0 +1,160 @@
+// The IT converter: each cell names its channel and, in a mask (given or the channel's last),
+// which fields follow and which repeat the channel's last ones; the fields become packed pattern
+// entries with the XM volume column and the S3M commands that IT shares.
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "player/load/it.h"
+#include "player/load/load_state.h"
+#include "player/load/s3m_commands.h"
+#include "player/load/song.h"
+#include "player/load/states.h"
+#include "player/mem/errors.h"
+
+namespace zrv {
+
+namespace {
+
+constexpr int kFileChannels = 64;
+constexpr uint8_t kMaskGiven = 0x80;  // channel byte: a new mask follows
+constexpr uint8_t kNoteField = 1, kInstrumentField = 2, kVolumeField = 4, kCommandField = 8;
+constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastCommand = 128;
+constexpr uint8_t kHighestNote = 119;
+constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
+constexpr uint8_t kNoVolumeField = 0xFF;
+enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kV = 22 };
+constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
+constexpr uint8_t kMaxBreakTens = 15;
+
+struct ChannelMemory {
+  uint8_t mask = 0, note = 0, instrument = 0, volume = 0, command = 0, info = 0;
+  uint8_t volumeSlide = 0, portamento = 0;  // D's and E/F's last info
+};
+
+struct Cell {
+  bool note = false, instrument = false, volume = false, command = false;
+  uint8_t noteValue = 0, instrumentValue = 0, volumeValue = 0, commandValue = 0, info = 0;
+};
+
+// The volume column in the XM form: volume, pan (16 steps) and the four volume slides a..d;
+// pitch slides, portamentos and vibrato there are left out.
+uint8_t XmVolumeColumn(uint8_t v) {
+  if (v <= 64) return uint8_t(0x10 + v);
+  if (v <= 74) return uint8_t(0x90 + (v - 65));  // a: fine up
+  if (v <= 84) return uint8_t(0x80 + (v - 75));  // b: fine down
+  if (v <= 94) return uint8_t(0x70 + (v - 85));  // c: up
+  if (v <= 104) return uint8_t(0x60 + (v - 95)); // d: down
+  if (v >= 128 && v <= 192) return uint8_t(0xC0 + std::min((v - 128) / 4, 15));
+  return kNoVolumeField;
+}
+
+S3mEffect Translate(uint8_t n, uint8_t x, ChannelMemory& m) {
+  switch (n) {
+    case kC: {
+      // IT's break row is a plain number; the replayer reads it as tens and units.
+      const int tens = x / 10;
+      return {kFxPatternBreak, tens > kMaxBreakTens ? uint8_t(0) : uint8_t(tens << 4 | x % 10)};
+    }
+    case kD:
+      if (x != 0) m.volumeSlide = x;
+      return TranslateS3mCommand(n, x, m.volumeSlide);
+    case kE:
+    case kF:
+      if (x != 0) m.portamento = x;
+      return TranslateS3mCommand(n, x, m.portamento);
+    case kQ: return {kFxMultiRetrig, (x & 15) != 0 ? uint8_t(x - 1) : x};  // the XM rules count one tick less
+    case kV: return {kFxSetGlobalVolume, uint8_t(std::min(x / 2, 64))};
+    default: return TranslateS3mCommand(n, x, 0);
+  }
+}
+
+uint8_t NoteByte(uint8_t note) {
+  if (note <= kHighestNote) return uint8_t(2 * note);
+  return note == kNoteCut ? kNoNote : kKeyOff;
+}
+
+// An instrument that can sound, or none; a note of one that cannot goes with it.
+uint8_t InstrumentByte(uint8_t instrument, uint8_t& noteByte) {
+  const int i = instrument - 1;
+  if (i >= 0 && i < song->instrumentCount && song->instruments[i].firstSample != kNoSample) {
+    song->instruments[i].used = 1;
+    return uint8_t(2 * i);
+  }
+  noteByte = kNoNote;
+  return kNoInstrument;
+}
+
+uint32_t WriteEntry(uint8_t* out, int c, const Cell& cell, ChannelMemory& m) {
+  uint8_t noteByte = cell.note ? NoteByte(cell.noteValue) : kNoNote;
+  const uint8_t instrumentByte = cell.instrument ? InstrumentByte(cell.instrumentValue, noteByte) : kNoInstrument;
+  const uint8_t volume = cell.volume ? XmVolumeColumn(cell.volumeValue) : kNoVolumeField;
+  S3mEffect e = cell.command ? Translate(cell.commandValue, cell.info, m) : S3mEffect{kFxNone, 0};
+  if (e.type == 0 && e.parameter == 0) e.type = kFxNone;  // commands the model lacks
+  if (cell.note && cell.noteValue == kNoteCut && e.type == kFxNone) e = {kFxExtended, kCutNow};
+  uint8_t flag = uint8_t(c);
+  if (noteByte != kNoNote || instrumentByte != kNoInstrument) flag |= kPackedNote;
+  if (volume != kNoVolumeField) flag |= kPackedVolume;
+  if (e.type != kFxNone) flag |= kPackedEffect;
+  if ((flag & (kPackedNote | kPackedVolume | kPackedEffect)) == 0) return 0;
+  uint32_t n = 0;
+  out[n++] = flag;
+  if (flag & kPackedNote) {
+    out[n++] = noteByte;
+    out[n++] = instrumentByte;
+  }
+  if (flag & kPackedVolume) out[n++] = volume;
+  if (flag & kPackedEffect) {
+    out[n++] = e.type;
+    out[n++] = e.parameter;
+  }
+  return n;
+}
+
+}  // namespace
+
+uint32_t ConvertItPattern(const uint8_t* source, uint32_t size, uint8_t* out, int rows) {
+  ChannelMemory memory[kFileChannels];
+  uint32_t in = 0, written = 0;
+  auto next = [&]() -> uint8_t { return in < size ? source[in++] : 0; };
+  for (int row = 0; row < rows; ++row) {
+    uint32_t seen = 0;  // channels given an entry in this row: a second cell of one is left out
+    for (uint8_t b = next(); b != 0; b = next()) {
+      const int c = (b - 1) & (kFileChannels - 1);
+      ChannelMemory& m = memory[c];
+      if (b & kMaskGiven) m.mask = next();
+      Cell cell;
+      if (m.mask & kNoteField) m.note = next();
+      if (m.mask & kInstrumentField) m.instrument = next();
+      if (m.mask & kVolumeField) m.volume = next();
+      if (m.mask & kCommandField) {
+        m.command = next();
+        m.info = next();
+      }
+      cell.note = m.mask & (kNoteField | kLastNote);
+      cell.instrument = m.mask & (kInstrumentField | kLastInstrument);
+      cell.volume = m.mask & (kVolumeField | kLastVolume);
+      cell.command = m.mask & (kCommandField | kLastCommand);
+      cell.noteValue = m.note;
+      cell.instrumentValue = m.instrument;
+      cell.volumeValue = m.volume;
+      cell.commandValue = m.command;
+      cell.info = m.info;
+      if (loadState->mutedChannels >> c & 1) continue;
+      if (c >= kItPlayedChannels) {
+        if (m.mask == 0) continue;
+        PlayerError = kErrorChannelCount;
+        return 0;
+      }
+      if (seen >> c & 1) continue;
+      const uint32_t n = WriteEntry(out + written, c, cell, m);
+      if (n == 0) continue;
+      seen |= 1u << c;
+      written += n;
+      song->lastChannel = std::max<uint16_t>(song->lastChannel, uint16_t(c));
+    }
+    out[written++] = 0;
+  }
+  return written;
+}
+
+}  // namespace zrv

@@ -1,0 +1,92 @@
+// The IT pattern converter: masks given or recalled, fields that repeat the channel's last ones,
+// notes, note off, cut and fade, the volume column, the commands, disabled channels, a cell past
+// the channels kept, and data that ends early.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "it_fixture.h"
+#include "platform/machine.h"
+#include "player/control/load_driver.h"
+#include "player/load/it.h"
+#include "player/load/load_state.h"
+#include "player/load/song.h"
+#include "player/load/states.h"
+#include "player/mem/errors.h"
+
+namespace {
+
+using namespace zrv;
+using Bytes = std::vector<uint8_t>;
+
+class ItPatterns : public ::testing::Test {
+ protected:
+  // A song with one sample, instrument 1, loaded so that the converter has its instruments.
+  void SetUp() override {
+    platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+    itfix::Module m;
+    itfix::Sample s;
+    s.data.assign(16, 0x20);
+    m.samples = {s};
+    m.pans[5] = 0x80 | 32;  // channel 5 disabled
+    PlayerLoadModule(itfix::WriteTemp(itfix::Build(m)));
+    ASSERT_EQ(PlayerError, 0);
+  }
+  Bytes Convert(const Bytes& source, int rows) {
+    Bytes out(size_t(rows) * (1 + 6 * 32), 0xEE);
+    out.resize(ConvertItPattern(source.data(), uint32_t(source.size()), out.data(), rows));
+    return out;
+  }
+};
+
+constexpr uint8_t kNote = 0x20, kVolume = 0x40, kEffect = 0x80;
+
+TEST_F(ItPatterns, CellsBecomePackedEntries) {
+  struct Case {
+    const char* what;
+    Bytes source;
+    int rows;
+    Bytes packed;
+  } cases[] = {
+      {"a new mask, then the same mask recalled, then every field the last one's",
+       {0x81, 0x0F, 60, 1, 32, 1, 3, 0,  0x01, 62, 1, 10, 1, 4, 0,  0x81, 0xF0, 0},
+       3,
+       {kNote | kVolume | kEffect, 120, 0, 0x30, kFxSetSpeed, 3, 0,
+        kNote | kVolume | kEffect, 124, 0, 0x1A, kFxSetSpeed, 4, 0,
+        kNote | kVolume | kEffect, 124, 0, 0x1A, kFxSetSpeed, 4, 0}},
+      {"note off, cut (as a cut on tick 0) and fade (as note off)",
+       {0x81, 0x01, 255, 0x82, 0x01, 254, 0x83, 0x01, 130, 0},
+       1,
+       {kNote | 0, kKeyOff, kNoInstrument, kEffect | 1, kFxExtended, 0xC0, kNote | 2, kKeyOff, kNoInstrument, 0}},
+      {"the volume column: fine up and down, up, down, pan; a portamento there is left out",
+       {0x81, 0x04, 68, 0x82, 0x04, 77, 0x83, 0x04, 86, 0x84, 0x04, 99, 0x85, 0x04, 160, 0x87, 0x04, 193, 0},
+       1,
+       {kVolume | 0, 0x93, kVolume | 1, 0x82, kVolume | 2, 0x71, kVolume | 3, 0x64, kVolume | 4, 0xC8, 0}},
+      {"commands: a break row in plain numbers, global volume halved, retrigger a tick less, D from memory, "
+       "SB1, and Z, which the model lacks",
+       {0x81, 0x08, 3, 0x0A, 0x82, 0x08, 22, 0x80, 0x83, 0x08, 17, 0x03, 0x84, 0x08, 4, 0x30, 0,
+        0x84, 0x08, 4, 0x00, 0x85, 0x08, 19, 0xB1, 0x86, 0x08, 26, 0x40, 0},
+       2,
+       {kEffect | 0, kFxPatternBreak, 0x10, kEffect | 1, kFxSetGlobalVolume, 0x40, kEffect | 2, kFxMultiRetrig, 0x02,
+        kEffect | 3, kFxVolumeSlide, 0x30, 0, kEffect | 3, kFxVolumeSlide, 0x30, kEffect | 4, kFxExtended, 0x61, 0}},
+      {"a disabled channel, an instrument the song lacks (its note goes with it), a channel twice in a row",
+       {0x86, 0x03, 60, 1, 0x81, 0x03, 60, 9, 0x82, 0x01, 50, 0x82, 0x01, 52, 0},
+       1,
+       {kNote | 1, 100, kNoInstrument, 0}},
+      {"data that ends early leaves the rest of the rows empty", {0x81, 0x01, 48, 0}, 3, {kNote | 0, 96, kNoInstrument, 0, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Convert(c.source, c.rows), c.packed) << c.what;
+}
+
+TEST_F(ItPatterns, ACellPastChannel31IsRefusedUnlessItsChannelIsDisabled) {
+  PlayerError = 0;
+  Convert({0xA1, 0x01, 60, 0}, 1);  // channel 32
+  EXPECT_EQ(PlayerError, kErrorChannelCount);
+  PlayerError = 0;
+  loadState->mutedChannels |= uint64_t(1) << 32;
+  EXPECT_EQ(Convert({0xA1, 0x01, 60, 0}, 1), (Bytes{0}));
+  EXPECT_EQ(PlayerError, 0);
+}
+
+}  // namespace
