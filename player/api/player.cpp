@@ -190,24 +190,20 @@ Position Player::Where() const { return Self().position; }
 namespace {
 
 // A sample file has no orders to run to. A song that never plays the order (or its row) starts
-// there, and runs on to the row when the order's own rows lead to it; the tick clock's run mixed
-// nothing that the card still has to play.
+// there, entered as a pattern break enters a row; the tick clock's run mixed nothing that the card
+// still has to play.
 void SeekTo(Instance& in, uint8_t order, int row) {
-  const uint64_t longest = TickClockFrames(in.settings.longestSongSeconds);
   Guarded([&] {
     Rewind(in);
-    if (song->isSampleFile || TickClockTo(order, row, longest)) return;
+    if (song->isSampleFile || TickClockTo(order, row, TickClockFrames(in.settings.longestSongSeconds))) return;
     in.epochStart = timeline->framesMixed;
     Rewind(in);
     int playable = FindPlayableOrder(order);
     if (playable < 0) return;
     EnterOrder(uint8_t(playable));
     if (row <= 0 || playable != order) return;
-    const uint64_t start = timeline->framesMixed;
-    if (TickClockTo(order, row, start + longest)) return;
-    in.epochStart = timeline->framesMixed;
-    Rewind(in);
-    EnterOrder(uint8_t(playable));
+    replay->row = uint8_t(row);
+    SkipRows(uint8_t(row));
   });
   ContinueFromTickClock(in);
 }
