@@ -58,20 +58,26 @@ TEST(PlayerCalls, RefuseArgumentsOutOfRange) {
   struct Case {
     const char* what;
     std::function<void()> call;
+    const char* says;
   };
   const Case cases[] = {
-      {"volume 65", [&] { p.SetMasterVolume(65); }},
-      {"volume -1", [&] { p.SetMasterVolume(-1); }},
-      {"channel -1", [&] { p.SetChannelMuted(-1, true); }},
-      {"channel past the song's", [&] { p.SetChannelMuted(channels, true); }},
-      {"order -1", [&] { p.SeekOrderRow(-1, 0); }},
-      {"order past the last", [&] { p.SeekOrderRow(orders, 0); }},
-      {"row -1", [&] { p.SeekOrderRow(0, -1); }},
-      {"row 64 of a 64-row pattern", [&] { p.SeekOrderRow(0, 64); }},
+      {"volume 65", [&] { p.SetMasterVolume(65); }, "volume is 0..64"},
+      {"volume -1", [&] { p.SetMasterVolume(-1); }, "volume is 0..64"},
+      {"channel -1", [&] { p.SetChannelMuted(-1, true); }, "no such channel"},
+      {"channel past the song's", [&] { p.SetChannelMuted(channels, true); }, "no such channel"},
+      {"order -1", [&] { p.SeekOrderRow(-1, 0); }, "no such order"},
+      {"order past the last", [&] { p.SeekOrderRow(orders, 0); }, "no such order"},
+      {"row -1", [&] { p.SeekOrderRow(0, -1); }, "no such row"},
+      {"row 64 of a 64-row pattern", [&] { p.SeekOrderRow(0, 64); }, "no such row"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_THROW(c.call(), std::invalid_argument);
+    try {
+      c.call();
+      ADD_FAILURE() << "taken";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
   }
   // The edges themselves are taken.
   EXPECT_NO_THROW(p.SetMasterVolume(64));
@@ -79,6 +85,12 @@ TEST(PlayerCalls, RefuseArgumentsOutOfRange) {
   EXPECT_NO_THROW(p.SeekOrderRow(orders - 1, 63));
   zrv::Player sample = zrv::Player::FromFile(Corpus("blip.wav"));
   EXPECT_THROW(sample.SeekOrderRow(0, 0), std::invalid_argument);
+  // An XM pattern's rows are its own: 16 here.
+  const std::vector<uint8_t> xm = TwoVoices();
+  zrv::Player short16 = Load(xm);
+  EXPECT_THROW(short16.SeekOrderRow(0, 16), std::invalid_argument);
+  short16.SeekOrderRow(0, 15);
+  EXPECT_EQ(short16.Where().row, 15);
 }
 
 // The seek lands on the row asked for, and from a row an order starts on it plays what a seek to
