@@ -37,10 +37,12 @@ const char* S3mMaker(int id) {
   return id < int(std::size(kMakers)) ? kMakers[id] : "";
 }
 
-std::string Version(const char* maker, int major, int minor) {
+// The maker and its version; minorDigits of the minor number, written in hexadecimal as the
+// formats store it (S3M's 0x20 is ".20").
+std::string Version(const char* maker, int major, int minor, int minorDigits) {
   if (!*maker) return "";
   char text[48];
-  std::snprintf(text, sizeof text, "%s %d.%02x", maker, major, minor);
+  std::snprintf(text, sizeof text, "%s %d.%0*x", maker, major, minorDigits, minor);
   return text;
 }
 
@@ -68,12 +70,12 @@ std::string TrackerOf(ModuleKind kind, const HeaderProbe& probe) {
     case ModuleKind::S3m: {
       constexpr size_t kCwtvAt = 0x28;
       if (probe.count < kCwtvAt + 2) return "";
-      return Version(S3mMaker(at(kCwtvAt + 1) >> 4), at(kCwtvAt + 1) & 0xF, at(kCwtvAt));
+      return Version(S3mMaker(at(kCwtvAt + 1) >> 4), at(kCwtvAt + 1) & 0xF, at(kCwtvAt), 2);
     }
     case ModuleKind::Mtm: {
       constexpr size_t kVersionAt = 3;
       if (probe.count <= kVersionAt) return "";
-      return Version("MultiTracker", at(kVersionAt) >> 4, at(kVersionAt) & 0xF);
+      return Version("MultiTracker", at(kVersionAt) >> 4, at(kVersionAt) & 0xF, 1);
     }
     default: return "";
   }

@@ -206,8 +206,10 @@ TEST(PlayerCalls, TheTrackerIsWhatTheHeaderNames) {
     s3m[0x29] = c.high;
     EXPECT_EQ(Load(s3m).Describe().tracker, c.tracker);
   }
-  const zrv::Info mtm = zrv::Player::FromFile(Corpus("tempo.mtm")).Describe();
-  EXPECT_EQ(mtm.tracker.rfind("MultiTracker ", 0), 0u) << mtm.tracker;
+  std::vector<uint8_t> mtm = Slurp(Corpus("tempo.mtm"));
+  ASSERT_GT(mtm.size(), 3u);
+  mtm[3] = 0x12;
+  EXPECT_EQ(Load(mtm).Describe().tracker, "MultiTracker 1.2");
   const zrv::Info mod = zrv::Player::FromFile(Corpus("ponylips.mod")).Describe();
   EXPECT_EQ(mod.tracker, "");
   EXPECT_EQ(mod.message, "");
