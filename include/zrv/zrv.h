@@ -136,9 +136,11 @@ class ZRV_API Player {
   // Beyond playing a song through, for live players and row traces:
   uint64_t RowsPlayed() const;                    // rows begun by the last frame rendered
   int Voices() const;                             // voices sounding in what was mixed last
-  // Per channel (Info::channels of them), 0..1: the loudest volume its voice was set to in the
-  // frames of the last Render call (the voice's volume over 64, 0 when it was silent or muted);
-  // it follows the voices' volumes, not the samples' waveforms. All 0 before the first render.
+  // Per channel (Info::channels of them), 0..1: the loudest volume its voice was set to during the
+  // last Render call (the voice's volume over 64, 0 when it was silent or muted), read each time
+  // the card takes a block, from the voices as they are being mixed: the card's buffer ahead of
+  // what it plays. It follows the voices' volumes, not the samples' waveforms. All 0 before the
+  // first render.
   std::vector<float> ChannelLevels() const;
   void SetMasterVolume(int volume);               // 0..64; the frames already mixed keep theirs
   void SetChannelMuted(int channel, bool muted);  // channels 0 .. Info::channels - 1

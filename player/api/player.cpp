@@ -2,7 +2,6 @@
 // for its duration, so that the player control operations below it work on this player alone.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +46,6 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   instance->info.tracker = TrackerOf(song->format, ProbeOf(data, size));
   return instance;
 }
-
 
 constexpr int kAnyRow = -1;
 
@@ -99,10 +97,10 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
   platform::Binding binding(BoundTo(*instance));
   platform::DosSetCurrentDirectory(file.has_parent_path() ? file.parent_path().string() : ".");
   SetUp(*instance, name);
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream header(file, std::ios::binary);
   char head[kProbeBytes];
-  in.read(head, sizeof head);
-  instance->info.tracker = TrackerOf(song->format, ProbeOf(head, size_t(in.gcount())));
+  header.read(head, sizeof head);
+  instance->info.tracker = TrackerOf(song->format, ProbeOf(head, size_t(header.gcount())));
   return Player(std::move(instance));
 }
 
