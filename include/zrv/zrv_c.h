@@ -44,7 +44,7 @@ enum { ZRV_RULES_FAITHFUL = 0, ZRV_RULES_TRACKER = 1 };
 
 /* zrv::Settings field by field; the units and ranges are those of <zrv/zrv.h>. size is set by
    zrv_settings_init and tells the library which fields the caller knows: always call it first,
-   then change what you need. */
+   then change what you need. A size the library does not know is refused. */
 typedef struct zrv_settings {
   size_t size;
   uint32_t rate;              /* Hz asked for; zrv_rate is what the card plays */

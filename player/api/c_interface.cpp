@@ -1,6 +1,7 @@
 // <zrv/zrv_c.h>: the C++ Player behind a handle, every exception caught at the border and turned
 // into an error number.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -20,6 +21,9 @@ struct zrv_player {
 namespace {
 
 constexpr int kVersion = ZRV_VERSION_MAJOR * 10000 + ZRV_VERSION_MINOR * 100 + ZRV_VERSION_PATCH;
+// The settings of the first version of the interface: the least a caller's size may cover. A later
+// version reads the fields it adds only when the size covers them.
+constexpr size_t kFirstSettingsSize = offsetof(zrv_settings, rules) + sizeof(int);
 
 // Runs a call into the C++ interface; returns 0, or the number of what it threw.
 template <typename Call>
@@ -42,11 +46,14 @@ void Report(int* error, int code) {
   if (error) *error = code;
 }
 
-// The C settings as the C++ ones; the fields past the caller's size keep their defaults.
+// The C settings as the C++ ones. A size this library does not know (too small, or of a later
+// version whose fields it cannot honour) is refused.
 zrv::Settings SettingsOf(const zrv_settings* c) {
   zrv::Settings s;
   if (!c) return s;
-  if (c->size < sizeof(zrv_settings)) throw std::invalid_argument("zrv_settings: not set by zrv_settings_init");
+  if (c->size < kFirstSettingsSize || c->size > sizeof(zrv_settings)) {
+    throw std::invalid_argument("zrv_settings: not set by zrv_settings_init");
+  }
   s.rate = c->rate;
   s.mode = zrv::OutputMode(c->mode);
   s.interpolate = c->interpolate != 0;

@@ -36,6 +36,8 @@ static void check_refusals(const char* module) {
   zrv_settings_init(&s);
   s.size = 0;
   CHECK(zrv_open_file(module, &s, &error) == NULL && error == ZRV_ERROR_INVALID_ARGUMENT);
+  s.size = sizeof s + 8;
+  CHECK(zrv_open_file(module, &s, &error) == NULL && error == ZRV_ERROR_INVALID_ARGUMENT);
   CHECK(strcmp(zrv_error_text(ZRV_ERROR_INVALID_ARGUMENT), "Invalid argument") == 0);
   CHECK(strcmp(zrv_error_text(-99), "Unknown error") == 0);
 
