@@ -20,8 +20,10 @@ add_library(zrv_static STATIC ${ZRV_OBJECTS})
 add_library(zrv_shared SHARED ${ZRV_OBJECTS})
 set_target_properties(zrv_static PROPERTIES OUTPUT_NAME zrv EXPORT_NAME zrv_static
   ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+# The SONAME's number grows with every release that breaks a caller (NEWS lists what broke).
+set(ZRV_SOVERSION 1)
 set_target_properties(zrv_shared PROPERTIES OUTPUT_NAME zrv EXPORT_NAME zrv_shared
-  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+  VERSION ${ZRV_SOVERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH} SOVERSION ${ZRV_SOVERSION}
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 foreach(library zrv_static zrv_shared)
   target_include_directories(${library} INTERFACE
@@ -40,7 +42,8 @@ endif()
 install(TARGETS zrv_static zrv_shared EXPORT zrvTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/zrv/zrv.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zrv)
+install(FILES ${PROJECT_SOURCE_DIR}/include/zrv/zrv.h ${PROJECT_SOURCE_DIR}/include/zrv/zrv_c.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zrv)
 
 # pkg-config: relative to where the file is, so that the prefix given to cmake --install holds.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")

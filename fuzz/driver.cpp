@@ -33,11 +33,11 @@ constexpr const char* kMachines[] = {"card=sb16,xms=256K,ems=0", "card=sbpro,xms
 zrv::Settings SettingsFor(uint8_t options) {
   zrv::Settings s;
   s.machine = kMachines[(options & 3) % 3];
-  s.mode = options >> 2 & 3;
+  s.mode = zrv::OutputMode(options >> 2 & 3);
   s.rate = kRates[options >> 4 & 1];
   s.interpolate = options >> 5 & 1;
   const int end = options >> 6;
-  s.songEnd = end == 3 ? 0 : end;
+  s.songEnd = zrv::SongEnd(end == 3 ? 0 : end);
   s.repeat = end == 3 ? 1 : 0;
   s.longestSongSeconds = kLongestSongSeconds;
   s.bufferBytes = kBufferBytes;

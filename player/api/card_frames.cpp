@@ -46,6 +46,7 @@ void Capture(void* instance, const int16_t* frames, uint32_t count, uint32_t /*r
     count -= uint32_t(n);
   }
   in.heard.insert(in.heard.end(), frames, frames + 2 * count);
+  NoteLevels(in);
 }
 
 Position StartPosition(const Instance& in, uint64_t frame) {
@@ -133,6 +134,13 @@ size_t TakeHeard(Instance& in, int16_t* out, size_t frames) {
   }
   FollowRows(in);
   return n;
+}
+
+void NoteLevels(Instance& in) {
+  for (size_t c = 0; c < in.levels.size() && c < kMaxVoices; ++c) {
+    const Voice& v = mix->voice[c];
+    if (v.active) in.levels[c] = std::max(in.levels[c], mix->voiceVolume[c]);
+  }
 }
 
 bool SongOver(const Instance& in) {

@@ -43,8 +43,9 @@ Info DescribeSong() {
     std::string name = format.ownSamples   ? platform::Cp437Text(h.name, kSampleNameChars)
                        : format.bareSample ? ""
                                            : info.instruments[size_t(i)];
-    info.samples.push_back({name, uint32_t(std::max(h.length, 0)), uint32_t(h.loopStart), uint32_t(h.loopLength),
-                            h.bits, h.c4Speed, h.volume});
+    const uint32_t frameBytes = h.bits == 16 ? 2 : 1;
+    info.samples.push_back({name, uint32_t(std::max(h.length, 0)) / frameBytes, uint32_t(h.loopStart) / frameBytes,
+                            uint32_t(h.loopLength) / frameBytes, h.bits, h.c4Speed, h.volume});
   }
   info.sampleStore = sampleStore->xms ? "XMS" : sampleStore->ems ? "EMS" : "conventional memory";
   info.fileTruncated = BytesPastFileEnd() > kTruncationSlackBytes;
@@ -57,7 +58,7 @@ double SongSeconds(Instance& in) {
   const Settings& s = in.settings;
   const bool sampleFile = in.atStart->song.isSampleFile;
   // Repeats for ever, or a replayer that restarts: only a song with nothing to play ends.
-  const bool endless = (s.songEnd == 0 && s.repeat == -1) || s.songEnd == 2;
+  const bool endless = (s.songEnd == SongEnd::AtRepeat && s.repeat == -1) || s.songEnd == SongEnd::Never;
   if (endless && !sampleFile && !in.atStart->replay.nothingToPlay) return std::numeric_limits<double>::infinity();
   // A sample file's key is never let go: a sample that loops sounds for ever.
   const Voice& struck = in.atStart->mix.voice[0];

@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/spare_blocks.h"
 #include "player/control/context.h"
+#include "player/load/detect.h"
 #include "zrv/zrv.h"
 
 namespace zrv {
@@ -40,6 +41,7 @@ struct Instance {
   size_t renderRoom = 0;
   Position position{};         // the row of the last frame handed out
   uint64_t rowsPlayed = 0;
+  std::vector<uint8_t> levels;  // per channel, the loudest voice volume (0..64) of the current render
 };
 
 // The record that makes the instance's machine and player the calling thread's.
@@ -76,9 +78,18 @@ void StrikeSampleKey();
 // channels; returns how many.
 size_t TakeHeard(Instance& instance, int16_t* out, size_t frames);
 bool SongOver(const Instance& instance);
+// Raises the bound player's channel levels to the volumes its voices have now.
+void NoteLevels(Instance& instance);
 
 // The amplification of a song of that many channels when the settings leave it to the player.
 uint16_t DefaultAmplification(int channels);
+
+// The first bytes of a module, as detection reads them.
+HeaderProbe ProbeOf(const void* data, size_t size);
+// What the bytes say they are, as the loader reads them under a name without an extension.
+ModuleKind KindByTheirBytes(const HeaderProbe& probe);
+// The program a file of that kind names as its maker in its header, or "".
+std::string TrackerOf(ModuleKind kind, const HeaderProbe& probe);
 
 // The facts of the loaded song, but its duration.
 Info DescribeSong();

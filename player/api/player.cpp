@@ -2,7 +2,6 @@
 // for its duration, so that the player control operations below it work on this player alone.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,26 +43,27 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   instance->settings = settings;
   platform::Binding binding(BoundTo(*instance));
   SetUp(*instance, name, MemoryImage{data, size});
+  instance->info.tracker = TrackerOf(song->format, ProbeOf(data, size));
   return instance;
 }
 
-// What the bytes say they are, as the loader reads them under a name without an extension.
-ModuleKind KindByTheirBytes(const void* data, size_t size) {
-  HeaderProbe probe;
-  probe.count = uint16_t(std::min<size_t>(size, kProbeBytes));
-  if (probe.count) std::memcpy(probe.bytes.data(), data, probe.count);
-  return DetectModuleKind(probe, kMemoryModuleName, kStepFirst).kind;
-}
+constexpr int kAnyRow = -1;
 
-// Runs the tick clock alone until the replayer has read a row of order (or the song ends); false
-// when it never gets there (a song that repeats for ever has played all its orders by the time its
-// cycle is known).
-bool TickClockTo(uint8_t order, uint64_t longest) {
+// Runs the tick clock alone until the replayer has read the row of order (any row of it for
+// kAnyRow), or the song ends; false when it never gets there (a song that repeats for ever has
+// played all its orders by the time its cycle is known).
+bool TickClockTo(uint8_t order, int row, uint64_t longest) {
   while (timeline->songEnd == kNoSongEnd && timeline->framesMixed < longest && !SongNeverEnds()) {
     RunTickClock(1, false);
-    if (!timeline->rows.empty() && timeline->rows.back().order == order) return true;
+    if (timeline->rows.empty()) continue;
+    const RowStart& last = timeline->rows.back();
+    if (last.order == order && (row == kAnyRow || last.row == row)) return true;
   }
   return false;
+}
+
+void Require(bool ok, const char* what) {
+  if (!ok) throw std::invalid_argument(std::string("zrv::Player: ") + what);
 }
 
 }  // namespace
@@ -97,6 +97,10 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
   platform::Binding binding(BoundTo(*instance));
   platform::DosSetCurrentDirectory(file.has_parent_path() ? file.parent_path().string() : ".");
   SetUp(*instance, name);
+  std::ifstream header(file, std::ios::binary);
+  char head[kProbeBytes];
+  header.read(head, sizeof head);
+  instance->info.tracker = TrackerOf(song->format, ProbeOf(head, size_t(header.gcount())));
   return Player(std::move(instance));
 }
 
@@ -106,7 +110,7 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
 // does may be a MOD's song name: when they are no 669 they are tried as a MOD, and when they are
 // neither, the error is the one their file would give.
 Player Player::FromMemory(const void* data, size_t size, const Settings& settings) {
-  const ModuleKind kind = KindByTheirBytes(data, size);
+  const ModuleKind kind = KindByTheirBytes(ProbeOf(data, size));
   const std::string asMod = std::string(kMemoryModuleName) + kUntaggedModExtension;
   if (kind == ModuleKind::Unknown) return Player(LoadMemory(data, size, settings, asMod));
   if (!FormatOf(kind).refusalFallsThrough) return Player(LoadMemory(data, size, settings, kMemoryModuleName));
@@ -147,6 +151,8 @@ size_t Player::Render(int16_t* out, size_t frames) {
   Instance& in = Self();
   platform::Binding binding(BoundTo(in));
   const int channels = Channels();
+  std::fill(in.levels.begin(), in.levels.end(), 0);
+  NoteLevels(in);
   size_t done = TakeHeard(in, out, frames);
   Guarded([&] {
     for (int idle = 0; done < frames && !SongOver(in) && idle < kIdleSteps;) {
@@ -160,26 +166,60 @@ size_t Player::Render(int16_t* out, size_t frames) {
   return done;
 }
 
+size_t Player::Render(float* out, size_t frames) {
+  constexpr size_t kChunkValues = 4096;
+  constexpr float kFullScale = 32768.0f;
+  int16_t chunk[kChunkValues];
+  const size_t channels = size_t(Channels());
+  size_t done = 0;
+  while (done < frames) {
+    const size_t got = Render(chunk, std::min(frames - done, kChunkValues / channels));
+    std::transform(chunk, chunk + got * channels, out + done * channels, [](int16_t v) { return v / kFullScale; });
+    done += got;
+    if (got == 0 || Ended()) break;
+  }
+  return done;
+}
+
 bool Player::Ended() const { return SongOver(Self()); }
 
 Position Player::Where() const { return Self().position; }
 
+namespace {
+
+// A sample file has no orders to run to. A song that never plays the order (or its row) starts
+// there, entered as a pattern break enters a row; the tick clock's run mixed nothing that the card
+// still has to play.
+void SeekTo(Instance& in, uint8_t order, int row) {
+  Guarded([&] {
+    Rewind(in);
+    if (song->isSampleFile || TickClockTo(order, row, TickClockFrames(in.settings.longestSongSeconds))) return;
+    in.epochStart = timeline->framesMixed;
+    Rewind(in);
+    int playable = FindPlayableOrder(order);
+    if (playable < 0) return;
+    EnterOrder(uint8_t(playable));
+    if (row <= 0 || playable != order) return;
+    replay->row = uint8_t(row);
+    SkipRows(uint8_t(row));
+  });
+  ContinueFromTickClock(in);
+}
+
+}  // namespace
+
 void Player::SeekOrder(int order) {
   Instance& in = Self();
   platform::Binding binding(BoundTo(in));
-  const uint8_t target = uint8_t(std::clamp<int>(order, 0, song->lastOrder));
-  Guarded([&] {
-    Rewind(in);
-    // A sample file has no orders to run to. A song that never plays the order starts there; the
-    // tick clock's run mixed nothing that the card still has to play.
-    if (song->isSampleFile || !TickClockTo(target, TickClockFrames(in.settings.longestSongSeconds))) {
-      in.epochStart = timeline->framesMixed;
-      Rewind(in);
-      int playable = FindPlayableOrder(target);
-      if (playable >= 0) EnterOrder(uint8_t(playable));
-    }
-  });
-  ContinueFromTickClock(in);
+  SeekTo(in, uint8_t(std::clamp<int>(order, 0, song->lastOrder)), kAnyRow);
+}
+
+void Player::SeekOrderRow(int order, int row) {
+  Instance& in = Self();
+  platform::Binding binding(BoundTo(in));
+  Require(!song->isSampleFile && order >= 0 && order <= song->lastOrder, "SeekOrderRow: no such order");
+  Require(row >= 0 && row <= LastRowOf(uint8_t(order)), "SeekOrderRow: no such row in the order's pattern");
+  SeekTo(in, uint8_t(order), row);
 }
 
 void Player::SeekSeconds(double seconds) {
@@ -211,15 +251,24 @@ int Player::Voices() const {
   return voices;
 }
 
+std::vector<float> Player::ChannelLevels() const {
+  constexpr float kFullVolume = 64.0f;
+  std::vector<float> levels;
+  for (uint8_t level : Self().levels) levels.push_back(level / kFullVolume);
+  return levels;
+}
+
 void Player::SetMasterVolume(int volume) {
   platform::Binding binding(BoundTo(Self()));
-  PlayerSetMasterVolume(uint16_t(std::clamp(volume, 0, 64)));
+  Require(volume >= 0 && volume <= 64, "SetMasterVolume: volume is 0..64");
+  PlayerSetMasterVolume(uint16_t(volume));
 }
 
 void Player::SetChannelMuted(int channel, bool muted) {
-  platform::Binding binding(BoundTo(Self()));
+  Instance& in = Self();
+  platform::Binding binding(BoundTo(in));
+  Require(channel >= 0 && channel < in.info.channels, "SetChannelMuted: no such channel");
   uint32_t& mask = mix->mutedChannels;
-  if (channel < 0 || channel >= kMaxVoices) return;
   mask = muted ? mask | 1u << channel : mask & ~(1u << channel);
 }
 

@@ -21,12 +21,12 @@ void CheckSettings(const Settings& s) {
   auto require = [](bool ok, const char* what) {
     if (!ok) throw std::invalid_argument(std::string("zrv::Settings: ") + what);
   };
-  require(s.mode >= 0 && s.mode <= 3, "mode is 0..3");
+  require(int(s.mode) >= 0 && int(s.mode) <= 3, "mode is an OutputMode");
   require(s.filterPasses >= 0 && s.filterPasses <= 255, "filterPasses is 0..255");
   require(s.amplification >= -1 && s.amplification <= 65535, "amplification is -1 or 0..65535");
   require(s.panning == -1 || (s.panning >= -kMaxPan && s.panning <= kMaxPan), "panning is -1 or -64..64");
   require(s.masterVolume >= 0 && s.masterVolume <= 64, "masterVolume is 0..64");
-  require(s.songEnd >= 0 && s.songEnd <= 2, "songEnd is 0..2");
+  require(int(s.songEnd) >= 0 && int(s.songEnd) <= 2, "songEnd is a SongEnd");
   require(s.repeat >= -1, "repeat is -1 or more");
   require(s.bufferBytes >= 128 && s.bufferBytes <= 65535, "bufferBytes is 128..65535");
   require(s.longestSongSeconds > 0 && std::isfinite(s.longestSongSeconds), "longestSongSeconds is above 0 and finite");
@@ -57,11 +57,12 @@ void SetOptions(const Settings& s) {
   PlayerSetAmplification(s.amplification >= 0 ? uint16_t(s.amplification) : DefaultAmplification(status.LastChannel + 1));
   // The song ends where it repeats; the replayer restarts it at the end of the order list so that
   // the wrap is a repeat like any jump back. Modes 1 and 2 are the replayer's own.
-  PlayerSetSongEndMode(s.songEnd == 0 ? 2 : uint16_t(s.songEnd));
-  replay->repeat.detect = s.songEnd == 0;
+  const bool atRepeat = s.songEnd == SongEnd::AtRepeat;
+  PlayerSetSongEndMode(atRepeat ? 2 : uint16_t(s.songEnd));
+  replay->repeat.detect = atRepeat;
   replay->repeat.plays = s.repeat;
   replay->repeat.watchStates = true;
-  replay->lastRowPlays = s.songEnd == 1;
+  replay->lastRowPlays = s.songEnd == SongEnd::AtLastRow;
   PlayerSetFilter(s.filterPasses > 0 ? 1 : 0);
   PlayerSetFilterPasses(uint16_t(s.filterPasses > 0 ? s.filterPasses : 1));
   if (s.panning != -1) PlayerSetPanning(uint16_t(s.panning));
@@ -96,6 +97,7 @@ void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryI
   if (image) platform::DosRemoveMemoryFile(dosName);  // the caller's buffer may go now
   SetOptions(s);
   instance.info = DescribeSong();
+  instance.levels.assign(size_t(instance.info.channels), 0);
   timeline->recording = true;
   Rewind(instance);
   instance.atStart = instance.context;

@@ -40,6 +40,7 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   uint8_t vol = mix->mutedChannels >> channel & 1 ? 0 : volume;  // a host may mute a channel
   // Surround plays the mirrored signal on both sides, each at half the volume; a 16-bit voice
   // does the same through its multipliers (left negated, right as is).
+  mix->voiceVolume[channel] = vol;
   if (surround) vol = uint8_t(vol / 2);
   int32_t mono = vol, left, right;
   if (surround && wide) {

@@ -54,6 +54,7 @@ static_assert(sizeof(Voice) == 64);
 
 struct MixState {
   Voice voice[kMaxVoices];
+  uint8_t voiceVolume[kMaxVoices] = {};  // 0..64 as each was last set, muting included: for level meters
   uint8_t outputMode = 0;  // OutputMode: 0 8-bit stereo, 1 16-bit stereo, 2 8-bit mono, 3 16-bit mono
   uint32_t rate = 0;  // the mixing rate actually played, Hz
   uint16_t amplification = 0;

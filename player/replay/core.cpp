@@ -9,6 +9,8 @@
 
 namespace zrv {
 
+uint8_t LastRowOf(uint8_t order) { return XmRules() && !song->isSampleFile ? song->orderLastRow[order] : 63; }
+
 namespace {
 
 // Packed note bytes are doubled notes; bytes past note 119 are no note.
@@ -22,9 +24,6 @@ uint8_t DecodeIndex(uint8_t b) { return b == 0xFF ? 0xFF : uint8_t(b >> 1); }
 const Instrument* ChannelInstrument(const ChannelState& ch) {
   return ch.instrument < kMaxInstruments ? &song->instruments[ch.instrument] : nullptr;
 }
-
-// The order entry's pattern last row: the pattern header's for XM and XI, 64 rows otherwise.
-uint8_t LastRowOf(uint8_t order) { return XmRules() && !song->isSampleFile ? song->orderLastRow[order] : 63; }
 
 void ResetChannel(int c) {
   ChannelState& ch = replay->channel[c];

@@ -193,6 +193,8 @@ void RowTick();
 void EffectTick();
 void VoiceUpdate();
 void SkipRows(uint8_t rows);
+// The order entry's pattern last row: the pattern header's for XM and XI, 64 rows otherwise.
+uint8_t LastRowOf(uint8_t order);
 // The first playable order entry from 'from' up to lastOrder, or -1.
 int FindPlayableOrder(int from);
 // Makes the order entry current: row 0 of its pattern.

@@ -84,7 +84,7 @@ TEST(Player, RendersWhatThePlayerRenderedBeforeItsBufferWasSkipped) {
     SCOPED_TRACE(std::string(r.file) + " " + r.machine + " mode " + std::to_string(r.mode));
     zrv::Settings s;
     s.machine = r.machine;
-    s.mode = r.mode;
+    s.mode = zrv::OutputMode(r.mode);
     s.interpolate = r.interpolate;
     s.amplification = r.amplification;
     zrv::Player p = zrv::Player::FromFile(Corpus(r.file), s);
@@ -290,7 +290,7 @@ TEST(Player, EveryBufferSizeGivesTheSameFrames) {
       SCOPED_TRACE(std::string(c.file) + " mode " + std::to_string(c.mode) + ", " + std::to_string(bytes) + " bytes");
       zrv::Settings s;
       s.machine = c.machine;
-      s.mode = c.mode;
+      s.mode = zrv::OutputMode(c.mode);
       s.bufferBytes = bytes;
       zrv::Player p = zrv::Player::FromFile(Corpus(c.file), s);
       std::vector<int16_t> frames = RenderAll(p, 30000);
@@ -312,7 +312,7 @@ TEST(Player, RendersInAnyPiecesGiveTheWholeSongOnceToItsEnd) {
   for (int mode : {1, 3}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     zrv::Settings s;
-    s.mode = mode;
+    s.mode = zrv::OutputMode(mode);
     zrv::Player whole = zrv::Player::FromFile(Corpus("pattern_jump_mtm_break.mtm"), s);
     const size_t channels = size_t(whole.Channels());
     std::vector<int16_t> once(size_t(whole.Rate()) * 60 * channels);
@@ -508,7 +508,7 @@ TEST(Player, SettingsOutOfRangeAreRefused) {
     return s;
   };
   const zrv::Settings bad[] = {
-      with([](zrv::Settings& s) { s.mode = 4; }), with([](zrv::Settings& s) { s.panning = 65; }),
+      with([](zrv::Settings& s) { s.mode = zrv::OutputMode(4); }), with([](zrv::Settings& s) { s.panning = 65; }),
       with([](zrv::Settings& s) { s.masterVolume = -1; }), with([](zrv::Settings& s) { s.repeat = -2; }),
       with([](zrv::Settings& s) { s.machine = "card=gus"; }),
       with([](zrv::Settings& s) { s.bufferBytes = 127; }), with([](zrv::Settings& s) { s.bufferBytes = 65536; }),
@@ -594,7 +594,7 @@ TEST(Player, DescribesTheSong) {
   EXPECT_EQ(zrv::Player::FromFile(Corpus("juho-ihana_paiva.xm")).Describe().sampleStore, "XMS");
 
   zrv::Settings mono;
-  mono.mode = 3;
+  mono.mode = zrv::OutputMode::Mono16;
   EXPECT_EQ(zrv::Player::FromFile(Corpus("blip.wav"), mono).Channels(), 1);
   EXPECT_EQ(zrv::Player::FromFile(Corpus("blip.wav")).Rate(), 44100u);
 }

@@ -66,7 +66,7 @@ constexpr size_t kBlockFrames = 16;
 TEST(SongEnd, ModeOneEndsAfterTheLastRowHasPlayedItsTicks) {
   const std::vector<uint8_t> song = OnlyTheLastRowSounds();
   zrv::Settings lastRow;
-  lastRow.songEnd = 1;
+  lastRow.songEnd = zrv::SongEnd::AtLastRow;
   zrv::Player ends = Load(song, lastRow);
   const std::vector<int16_t> heard = RenderAll(ends, 10 * 44100);
   ASSERT_TRUE(ends.Ended());
@@ -146,7 +146,7 @@ TEST(SongEnd, ASeekIntoASongThatPlaysForEverLandsInItsCycle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     zrv::Settings s;
-    s.songEnd = c.songEnd;
+    s.songEnd = zrv::SongEnd(c.songEnd);
     s.repeat = c.repeat;
     zrv::Player sought = Load(c.bytes, s);
     EXPECT_TRUE(std::isinf(sought.Describe().seconds));

@@ -15,7 +15,7 @@ zrv::Settings Rules(zrv::Rules rules, bool interpolate = true) {
   zrv::Settings s;
   s.rules = rules;
   s.rate = 8363;  // C-4 of an untuned sample: one sample per frame
-  s.mode = 3;     // 16-bit mono
+  s.mode = zrv::OutputMode::Mono16;
   s.interpolate = interpolate;
   return s;
 }

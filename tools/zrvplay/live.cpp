@@ -62,6 +62,7 @@ std::optional<Next> Apply(const Key& key, zrv::Player& player, LiveState& live, 
       player.SetMasterVolume(live.volume);
       break;
     case Action::Mute:
+      if (key.channel >= player.Describe().channels) break;  // the song has no such channel
       live.muted ^= 1u << key.channel;
       player.SetChannelMuted(key.channel, live.muted >> key.channel & 1);
       break;
