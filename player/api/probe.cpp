@@ -7,28 +7,13 @@
 #include "platform/cp437.h"
 #include "player/api/instance.h"
 #include "player/load/detect.h"
+#include "player/load/formats.h"
 
 namespace zrv {
 
 namespace {
 
 constexpr const char* kProbeName = "PROBE";  // no extension: the bytes alone decide
-
-// Only the formats' own signatures: a MOD without a tag is a MOD by its file name alone.
-const char* KindName(ModuleKind kind) {
-  switch (kind) {
-    case ModuleKind::S3m: return "Scream Tracker 3 S3M";
-    case ModuleKind::Mtm: return "MultiTracker MTM";
-    case ModuleKind::Xm: return "FastTracker 2 XM";
-    case ModuleKind::Xi: return "FastTracker 2 XI instrument";
-    case ModuleKind::Mod:
-    case ModuleKind::ModTracks: return "MOD";
-    case ModuleKind::Six69: return "Composer 669";
-    case ModuleKind::Wav: return "WAV sample";
-    case ModuleKind::Unknown: break;
-  }
-  return "";
-}
 
 // The makers a S3M's Cwt/v names in its top nibble.
 const char* S3mMaker(int id) {
@@ -83,7 +68,8 @@ std::string TrackerOf(ModuleKind kind, const HeaderProbe& probe) {
 
 std::string Probe(const void* data, size_t size) {
   if (!data && size) throw std::invalid_argument("zrv::Probe: no data");
-  return KindName(KindByTheirBytes(ProbeOf(data, size)));
+  // Only the formats' own signatures: a MOD without a tag is a MOD by its file name alone.
+  return FormatOf(KindByTheirBytes(ProbeOf(data, size))).probeName;
 }
 
 std::vector<std::string> SupportedExtensions() { return {"xm", "mod", "nst", "s3m", "mtm", "669", "wav", "xi"}; }

@@ -22,6 +22,7 @@ using PatternConverter = uint32_t (*)(int p, uint8_t* read, uint8_t* pack);
 struct FormatRow {
   ModuleKind kind;
   std::string (*name)(const Song& song);  // the --info "format" line
+  const char* probeName;                   // the format's name as its bytes alone tell it (Probe)
   void (*load)();                          // the header loader; PlayerError set on failure
   // Reads and stores every pattern: the shared pattern-by-pattern reader, which uses convert and
   // packBytes, or a track-based format's own; none for a sample file.

@@ -66,7 +66,7 @@ TEST(ModTrackerFiles, FifteenSampleFilesPlayALoopedSampleFromItsLoopUnderTheTrac
     const std::vector<uint8_t> bytes = modfix::Build(m);
     zrv::Settings settings;
     settings.rules = c.rules;
-    settings.mode = 3;
+    settings.mode = zrv::OutputMode::Mono16;
     zrv::Player player = zrv::Player::FromMemory(bytes.data(), bytes.size(), settings);
     std::vector<int16_t> frames(player.Rate());
     frames.resize(player.Render(frames.data(), frames.size()));
