@@ -21,13 +21,21 @@ bool EndsWith(const std::string& path, const char* ext) {
   return path.size() > n && strcasecmp(path.c_str() + path.size() - n, ext) == 0;
 }
 
-uint64_t DataBytes(const SoundFormat& f) { return f.mostFrames * uint64_t(f.channels) * uint64_t(f.bits / 8); }
+constexpr int kFloatBits = 32;
+constexpr uint32_t kWavPcm = 1, kWavFloat = 3;
+constexpr float kFullScale = 32768;
+
+int StoredBits(const SoundFormat& f) { return f.floatSamples ? kFloatBits : f.bits; }
+uint64_t DataBytes(const SoundFormat& f) { return f.mostFrames * uint64_t(f.channels) * uint64_t(StoredBits(f) / 8); }
+int WavSubtype(const SoundFormat& f) {
+  return f.floatSamples ? SF_FORMAT_FLOAT : f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16;
+}
 
 bool IsLargeWav(const SoundFormat& f) { return DataBytes(f) + kWavHeaderBytes > kRiffLimitBytes; }
 
 int SndfileFormat(SoundFileKind kind, const SoundFormat& f) {
   if (kind == SoundFileKind::Flac) return SF_FORMAT_FLAC | (f.bits == 8 ? SF_FORMAT_PCM_S8 : SF_FORMAT_PCM_16);
-  return (IsLargeWav(f) ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+  return (IsLargeWav(f) ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | WavSubtype(f);
 }
 
 void PutLe(uint8_t* at, uint32_t value, int bytes) {
@@ -40,17 +48,17 @@ bool WriteStreamHeader(int fd, const SoundFormat& f) {
   std::array<uint8_t, kWavHeaderBytes> h{};
   const uint64_t data = DataBytes(f);
   const bool known = !IsLargeWav(f);
-  const uint32_t frameBytes = uint32_t(f.channels * f.bits / 8);
+  const uint32_t frameBytes = uint32_t(f.channels * StoredBits(f) / 8);
   std::memcpy(&h[0], "RIFF", 4);
   PutLe(&h[4], known ? uint32_t(data + kWavHeaderBytes - 8) : kUnknownLength, 4);
   std::memcpy(&h[8], "WAVEfmt ", 8);
   PutLe(&h[16], 16, 4);  // the format chunk's size
-  PutLe(&h[20], 1, 2);   // PCM
+  PutLe(&h[20], f.floatSamples ? kWavFloat : kWavPcm, 2);
   PutLe(&h[22], uint32_t(f.channels), 2);
   PutLe(&h[24], f.rate, 4);
   PutLe(&h[28], f.rate * frameBytes, 4);
   PutLe(&h[32], frameBytes, 2);
-  PutLe(&h[34], uint32_t(f.bits), 2);
+  PutLe(&h[34], uint32_t(StoredBits(f)), 2);
   std::memcpy(&h[36], "data", 4);
   PutLe(&h[40], known ? uint32_t(data) : kUnknownLength, 4);
   return ::write(fd, h.data(), h.size()) == ssize_t(h.size());
@@ -85,7 +93,7 @@ SNDFILE* OpenStream(Stream& stream, SF_INFO& info, SoundFileKind kind, const Sou
   info.format = SndfileFormat(kind, format);
   if (stream.base >= 0) return sf_open_virtual(&streamIo, SFM_WRITE, &info, &stream);
   if (kind == SoundFileKind::Wav) {  // a pipe: the header first
-    info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (format.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | WavSubtype(format);
     if (!WriteStreamHeader(stream.fd, format)) {
       stream.error = errno;
       return nullptr;
@@ -125,7 +133,18 @@ bool SoundFileWriter::Prepare(const std::string& path, std::string& error) {
 
 bool SoundFileWriter::Start(const SoundFormat& format, std::string& error) {
   if (!output_.IsOpen() || file_) return false;
+  if (format.replayGain && !output_.IsTemporary()) {
+    error = path_ + ": ReplayGain tags need a regular file, written once the song is measured";
+    Abandon();
+    return false;
+  }
+  if (format.replayGain && !loudness_.Start(format.rate, format.channels)) {
+    error = path_ + ": the loudness meter cannot be started";
+    Abandon();
+    return false;
+  }
   channels_ = format.channels;
+  floatSamples_ = format.floatSamples;
   const SoundFileKind kind = SoundFileKindOf(path_);
   SF_INFO info{};
   info.samplerate = int(format.rate);
@@ -149,10 +168,19 @@ bool SoundFileWriter::Start(const SoundFormat& format, std::string& error) {
 
 bool SoundFileWriter::Write(const int16_t* frames, size_t count, std::string& error) {
   if (!file_) return false;
-  if (sf_writef_short(file_, frames, sf_count_t(count)) != sf_count_t(count)) {
+  sf_count_t written;
+  if (floatSamples_) {  // libsndfile would store the 16-bit values unscaled
+    floats_.resize(count * size_t(channels_));
+    for (size_t i = 0; i < floats_.size(); ++i) floats_[i] = float(frames[i]) / kFullScale;
+    written = sf_writef_float(file_, floats_.data(), sf_count_t(count));
+  } else {
+    written = sf_writef_short(file_, frames, sf_count_t(count));
+  }
+  if (written != sf_count_t(count)) {
     error = Failure();
     return false;
   }
+  loudness_.Add(frames, count);
   return true;
 }
 
@@ -165,10 +193,19 @@ bool SoundFileWriter::Finish(std::string& error) {
     Abandon();
     return false;
   }
+  if (loudness_.Active()) {
+    std::string cause;
+    if (!AddFlacComments(output_.Fd(), loudness_.GainTag(), loudness_.PeakTag(), cause)) {
+      error = path_ + ": the ReplayGain tags cannot be written: " + cause;
+      Abandon();
+      return false;
+    }
+  }
   return output_.Commit(error);
 }
 
 void SoundFileWriter::Abandon() {
+  loudness_.Stop();
   if (file_) sf_close(file_);
   file_ = nullptr;
   output_.Abandon();

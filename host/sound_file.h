@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/output_path.h"
+#include "host/replay_gain.h"
 
 typedef struct sf_private_tag SNDFILE;
 
@@ -22,6 +24,8 @@ struct SoundFormat {
   int channels = 2;               // 1 or 2
   int bits = 16;                  // 8 or 16
   uint64_t mostFrames = 0;        // the longest the file can get: past 4 GiB a WAV is written as RF64
+  bool floatSamples = false;      // a WAV of 32-bit floats (the 16-bit values / 32768)
+  bool replayGain = false;        // a FLAC file tagged with its ReplayGain track gain and peak
 };
 
 // The most frames a plain WAV of this shape holds: the bound for a recording of unknown length.
@@ -48,7 +52,8 @@ class SoundFileWriter {
   bool Open(const std::string& path, const SoundFormat& format, std::string& error) {
     return Prepare(path, error) && Start(format, error);
   }
-  // Interleaved 16-bit frames; an 8-bit file keeps their high bytes.
+  // Interleaved 16-bit frames; an 8-bit file keeps their high bytes. A file with ReplayGain
+  // needs a regular file: its tags go in once the loudness is known.
   bool Write(const int16_t* frames, size_t count, std::string& error);
   // Completes the file and puts it in the target's place.
   bool Finish(std::string& error);
@@ -69,7 +74,10 @@ class SoundFileWriter {
 
   SNDFILE* file_ = nullptr;
   int channels_ = 2;
+  bool floatSamples_ = false;
+  std::vector<float> floats_;  // a write's frames as floats
   std::string path_;  // as the user gave it, for messages
+  LoudnessMeter loudness_;
   OutputFile output_;
   Stream stream_;
 };

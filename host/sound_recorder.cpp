@@ -12,20 +12,23 @@ namespace {
 
 constexpr uint32_t kEmptyFileRate = 44100;
 constexpr size_t kWriteFrames = 16384;  // 64 KiB a write: the card hands frames over in small batches
-constexpr int kChannels = 2, kBits = 16;
+constexpr int kBits = 16;
+constexpr int kStereo = 2;  // the card hands over every frame as left, right
 
 struct RecorderState {
   bool recording = false;
   bool started = false;  // the file has begun
   bool failed = false;
+  int channels = kStereo;  // the file's: 1 when the card plays mono
   std::string failure;
-  std::vector<int16_t> unwritten;  // left, right, ...
+  std::vector<int16_t> unwritten;  // in the file's channels
 };
 RecorderState recorder;
 SoundFileWriter writer;
 
-bool Begin(uint32_t rate) {
-  const SoundFormat format{rate, kChannels, kBits, LongestPlainWavFrames(kChannels, kBits)};
+bool Begin(uint32_t rate, int channels) {
+  recorder.channels = channels;
+  const SoundFormat format{rate, channels, kBits, LongestPlainWavFrames(channels, kBits)};
   recorder.started = writer.Start(format, recorder.failure);
   recorder.failed = !recorder.started;
   return recorder.started;
@@ -33,7 +36,7 @@ bool Begin(uint32_t rate) {
 
 void WriteUnwritten() {
   if (recorder.unwritten.empty() || !recorder.started || recorder.failed) return;
-  if (!writer.Write(recorder.unwritten.data(), recorder.unwritten.size() / kChannels, recorder.failure)) {
+  if (!writer.Write(recorder.unwritten.data(), recorder.unwritten.size() / size_t(recorder.channels), recorder.failure)) {
     recorder.failed = true;
   }
   recorder.unwritten.clear();
@@ -41,9 +44,13 @@ void WriteUnwritten() {
 
 void Sink(void* /*one recorder*/, const int16_t* frames, uint32_t count, uint32_t rate) {
   if (!recorder.recording || recorder.failed) return;
-  if (!recorder.started && !Begin(rate)) return;
-  recorder.unwritten.insert(recorder.unwritten.end(), frames, frames + kChannels * count);
-  if (recorder.unwritten.size() >= kChannels * kWriteFrames) WriteUnwritten();
+  if (!recorder.started && !Begin(rate, platform::SoundBlasterState().stereo ? kStereo : 1)) return;
+  if (recorder.channels == kStereo) {
+    recorder.unwritten.insert(recorder.unwritten.end(), frames, frames + kStereo * count);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) recorder.unwritten.push_back(frames[kStereo * i]);  // both sides alike
+  }
+  if (recorder.unwritten.size() >= size_t(recorder.channels) * kWriteFrames) WriteUnwritten();
 }
 
 }  // namespace
@@ -70,7 +77,7 @@ bool SoundRecorderStop(std::string& error) {
       writer.Abandon();  // nothing was played: what is there stays
       return true;
     }
-    Begin(kEmptyFileRate);
+    Begin(kEmptyFileRate, kStereo);
   }
   WriteUnwritten();
   if (!recorder.failed && !writer.Finish(recorder.failure)) recorder.failed = true;

@@ -1,6 +1,7 @@
 // Records what the Sound Blaster plays to a WAV or FLAC file (chosen by the extension) through
-// libsndfile: 16-bit stereo at the rate of the first frames played. The file replaces its target
-// only when the recording stops (see SoundFileWriter).
+// libsndfile: 16-bit samples at the rate of the first frames played, stereo or mono as the card
+// plays them then. The file replaces its target only when the recording stops (see
+// SoundFileWriter).
 #pragma once
 
 #include <cstdint>

@@ -210,6 +210,35 @@ TEST_F(QuorvShowCli, WithoutADisplayItSaysSoInOneLineAndRunsHeadless) {
   }
 }
 
+// The recording has the channels the chosen quality plays: the mono choices one, holding the
+// sound both sides of the stereo file had.
+TEST_F(QuorvShowCli, EachQualityIsRecordedInTheChannelsItPlays) {
+  struct Case {
+    const char* answer;
+    int channels;
+  };
+  for (const Case& c : {Case{"0", 2}, Case{"1", 2}, Case{"2", 1}, Case{"3", 1}}) {
+    SCOPED_TRACE(c.answer);
+    const fs::path wav = dir / (std::string("choice") + c.answer + ".wav");
+    Outcome run = Quorv(c.answer, "--headless --esc-at 3 --wav " + wav.string());
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string bytes = Read(wav);
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(uint8_t(bytes[22]), c.channels);                        // the format's channels
+    EXPECT_EQ(uint8_t(bytes[34]), 16);                                // bits a sample
+    EXPECT_EQ(uint8_t(bytes[32]), 2 * c.channels);                    // bytes a frame
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    const size_t frames = (bytes.size() - 44) / size_t(2 * c.channels);
+    EXPECT_GT(frames, 44100u);
+    size_t loud = 0;  // the song is heard in the first channel
+    for (size_t f = 0; f < frames; ++f) {
+      const int16_t v = int16_t(uint8_t(bytes[44 + 2 * c.channels * f]) | uint8_t(bytes[45 + 2 * c.channels * f]) << 8);
+      loud += v > 1000 || v < -1000;
+    }
+    EXPECT_GT(loud, 1000u);
+  }
+}
+
 // A data file that is missing or damaged is named: the song on stderr beside the player's message
 // on the console (the show still ends with its credits and 0), a picture on the console with the
 // DOS error as exit code.

@@ -51,14 +51,10 @@ FileContents ReadSoundFile(const fs::path& path) {
   return c;
 }
 
-// Stops at the first wrong frame, and returns to the loop over the files.
+// Stops at the first wrong frame, and returns to the loop over the files. The card plays mono.
 void ExpectTwoBlocksOfTheRamp(const FileContents& c) {
   ASSERT_EQ(c.info.frames, 2000);  // the exit command ends the second block
-  for (uint32_t i = 0; i < 2000; ++i) {
-    int16_t v = int16_t((i % 1000) * 37 - 18000);
-    ASSERT_EQ(c.frames[2 * i], v) << i;
-    ASSERT_EQ(c.frames[2 * i + 1], v) << i;
-  }
+  for (uint32_t i = 0; i < 2000; ++i) ASSERT_EQ(c.frames[i], int16_t((i % 1000) * 37 - 18000)) << i;
 }
 
 TEST_F(HostSoundTest, RecordsExactlyWhatTheCardPlaysAsWavAndFlac) {
@@ -81,7 +77,7 @@ TEST_F(HostSoundTest, RecordsExactlyWhatTheCardPlaysAsWavAndFlac) {
 
     FileContents c = ReadSoundFile(dir / name);
     EXPECT_EQ(c.info.samplerate, 22050);
-    EXPECT_EQ(c.info.channels, 2);
+    EXPECT_EQ(c.info.channels, 1);
     EXPECT_EQ(c.info.format & SF_FORMAT_TYPEMASK, std::string(name) == "out.wav" ? SF_FORMAT_WAV : SF_FORMAT_FLAC);
     ExpectTwoBlocksOfTheRamp(c);
   }
@@ -101,6 +97,7 @@ TEST_F(HostSoundTest, RecordingTakesTheProRateAndEightBitValues) {
   ASSERT_TRUE(host::SoundRecorderStop(error)) << error;
   FileContents c = ReadSoundFile(dir / "pro.wav");
   EXPECT_EQ(c.info.samplerate, 21739);
+  EXPECT_EQ(c.info.channels, 2);
   ASSERT_EQ(c.info.frames, 32);
   EXPECT_EQ(c.frames[0], -0x8000);
   EXPECT_EQ(c.frames[1], (4 - 128) * 256);

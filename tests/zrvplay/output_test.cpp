@@ -244,8 +244,9 @@ TEST_F(ZrvplayOutput, ATerminalIsRefusedBeforeAnythingIsWritten) {
   close(terminal);
 }
 
-// Checked before the module is read: a missing module would be named instead.
-TEST_F(ZrvplayOutput, AnOutputThatIsTheMidiFileOrADirectoryIsRefusedAtOnce) {
+// Checked before the module is read: a missing module would be named instead. A directory is
+// no refusal: it is the folder of the renders, where nothing is made for a module that fails.
+TEST_F(ZrvplayOutput, AnOutputThatIsTheMidiFileIsRefusedAtOnce) {
   const std::string events = "0 90 3C 40\n500 80 3C 00\n";
   std::ofstream(dir / "notes.wav") << events;
   fs::create_directories(dir / "renders.wav");
@@ -257,7 +258,7 @@ TEST_F(ZrvplayOutput, AnOutputThatIsTheMidiFileOrADirectoryIsRefusedAtOnce) {
   const std::string missing = (dir / "missing.xm").string();
   for (const Case& c : {Case{"--midi-file " + (dir / "notes.wav").string() + " -o " + (dir / "notes.wav").string(), 64,
                              "is the --midi-file"},
-                        Case{"-o " + (dir / "renders.wav").string(), 73, "is a directory"}}) {
+                        Case{"-o " + (dir / "renders.wav").string(), 2, "missing.xm: Error 2 : File not found"}}) {
     SCOPED_TRACE(c.args);
     Result r = Run(c.args + " " + missing);
     EXPECT_EQ(r.code, c.code) << r.err;

@@ -70,10 +70,11 @@ inline Sound ReadSound(const fs::path& path) {
 class ZrvplayRun : public ::testing::Test {
  protected:
 
-  // Runs zrvplay with arguments (a shell word list) and no BLASTER of the host's: the machine sets one.
-  Result Run(const std::string& args) {
+  // Runs zrvplay with arguments (a shell word list) and no BLASTER of the host's: the machine sets
+  // one. Standard input is the file input, or empty.
+  Result Run(const std::string& args, const std::string& input = "/dev/null") {
     std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " " + args + " >" +
-                          (dir / "out").string() + " 2>" + (dir / "err").string() + " </dev/null";
+                          (dir / "out").string() + " 2>" + (dir / "err").string() + " <" + input;
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};
   }

@@ -178,6 +178,25 @@ TEST_F(ZrvplayTest, PlaysLiveThroughTheSoundDevice) {
   EXPECT_GT(LoudSamples(bytes), 0u);
 }
 
+// Live play from --start stops by itself at --end, having played those frames of the song.
+TEST_F(ZrvplayTest, PlaysLiveFromStartToEnd) {
+  const std::string tdz3 = kCorpus + "/tdz3.mod";
+  ASSERT_EQ(Run("-q --start 2 --end 3 -o " + (dir / "cut.wav").string() + " " + tdz3).code, 0);
+  const Sound cut = ReadSound(dir / "cut.wav");
+  ASSERT_EQ(cut.frames, 44100);
+  fs::path raw = dir / "live.raw";
+  std::string command = "env -u BLASTER SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() + " timeout 30 " +
+                        std::string(ZRVPLAY) + " --start 2 --end 3 " + tdz3 + " >" + (dir / "out").string() + " 2>" +
+                        (dir / "err").string() + " </dev/null";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir / "err");
+  const std::string played = Slurp(raw);
+  const std::string expected(reinterpret_cast<const char*>(cut.samples.data()), cut.samples.size() * 2);
+  EXPECT_NE(played.find(expected), std::string::npos) << "the second second of the song, whole";
+  EXPECT_EQ(LoudSamples(played), LoudSamples(expected)) << "and nothing else of it";
+}
+
 // Every corpus file renders to its end; at the lowest rate in mono, since what is tested here is the
 // way to the end, and whole songs take long under the sanitizers. Song-end mode 1 ignores backward
 // jumps, so songs that loop back (B to an earlier order) end too. zob-the-zob.mod has no sample

@@ -44,14 +44,12 @@ void PrintSamples(const zrv::Info& info) {
 }
 
 void PrintInfo(const std::string& file, const zrv::Info& info) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(file, ec);
   const bool sampleFile = IsSampleFile(info);
   std::printf("file          %s\n", file.c_str());
   std::printf("format        %s\n", info.format.c_str());
   std::printf("rules         %s\n", info.rules.c_str());
   if (!sampleFile) std::printf("title         %s\n", info.title.c_str());
-  std::printf("size          %ju bytes\n", ec ? uintmax_t(0) : size);
+  std::printf("size          %ju bytes\n", FileBytes(file));
   if (!sampleFile) {
     std::printf("channels      %d\n", info.channels);
     std::printf("orders        %d\n", info.orders);

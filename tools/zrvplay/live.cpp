@@ -70,12 +70,13 @@ std::optional<Next> Apply(const Key& key, zrv::Player& player, LiveState& live, 
   return std::nullopt;
 }
 
-// Renders until the device holds its queue's worth; false once the song has ended.
-bool Feed(zrv::Player& player, MidiFeed& feed, std::vector<int16_t>& buffer, uint64_t& frames) {
+// Renders until the device holds its queue's worth; false once the song has ended, or reached --end.
+bool Feed(zrv::Player& player, MidiFeed& feed, std::vector<int16_t>& buffer, uint64_t& frames, uint64_t endFrame) {
   const size_t target = size_t(kQueueSeconds * player.Rate());
   while (host::AudioOutputQueued() < target) {
+    if (frames >= endFrame) return false;
     uint64_t untilEvent = MidiFeedSend(feed, player, frames);
-    size_t wanted = size_t(std::min<uint64_t>(kRenderFrames, std::max<uint64_t>(untilEvent, 1)));
+    size_t wanted = size_t(std::min<uint64_t>({kRenderFrames, std::max<uint64_t>(untilEvent, 1), endFrame - frames}));
     size_t got = player.Render(buffer.data(), wanted);
     host::AudioOutputQueue(buffer.data(), got);
     frames += got;
@@ -89,13 +90,14 @@ Next PlayFile(zrv::Player& player, MidiFeed& feed, const Options& options, Scree
   live.volume = options.settings.masterVolume;
   std::vector<int16_t> buffer(kRenderFrames * size_t(player.Channels()));
   uint64_t frames = 0;
+  const uint64_t endFrame = FramesToEnd(options, player.Rate());
   bool playing = true;
   for (;;) {
     if (StopSignal()) return Next::Quit;
     for (const Key& key : ReadKeys()) {
       if (auto next = Apply(key, player, live, screen)) return *next;
     }
-    if (!live.paused && playing) playing = Feed(player, feed, buffer, frames);
+    if (!live.paused && playing) playing = Feed(player, feed, buffer, frames, endFrame);
     if (!playing && host::AudioOutputQueued() == 0) return Next::Ended;
     auto now = std::chrono::steady_clock::now();
     if (screen.status && now - screen.lastDraw >= kRedraw) {
@@ -150,6 +152,7 @@ int RunLive(const Options& options) {
     }
     MidiFeed feed;
     if (!MidiFeedStart(feed, *player, options, code)) break;
+    SkipToStart(*player, options);
     std::string error;
     if (!host::AudioOutputIsOpen(player->Rate(), player->Channels()) &&
         !host::AudioOutputOpen(player->Rate(), player->Channels(), error)) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "host/sound_file.h"
@@ -57,12 +59,13 @@ void PrintTraceRow(const zrv::Position& at, uint64_t frame) {
 }
 
 // The output's checks that need no module: its kind, and that it is none of the files read.
-int CheckOutput(const Options& options) {
-  const std::string& out = options.output;
+int CheckOutput(const Options& options, const std::string& out) {
   if (out.empty()) return 0;
-  if (out != "-" && SameFile(out, options.files[0])) {
-    std::cerr << "zrvplay: " << out << ": is the file to be played; it is not written over\n";
-    return kExitUsage;
+  for (const std::string& file : options.files) {
+    if (out != "-" && SameFile(out, file)) {
+      std::cerr << "zrvplay: " << out << ": is the file to be played; it is not written over\n";
+      return kExitUsage;
+    }
   }
   if (out != "-" && !options.midiFile.empty() && SameFile(out, options.midiFile)) {
     std::cerr << "zrvplay: " << out << ": is the --midi-file; it is not written over\n";
@@ -79,11 +82,15 @@ int CheckOutput(const Options& options) {
   return 0;
 }
 
-}  // namespace
+// A folder named with a '/' at its end is made when it is not there.
+int MakeFolder(const Options& options) {
+  if (!OutputIsFolder(options.output) || ::mkdir(options.output.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+  std::cerr << "zrvplay: " << options.output << ": " << std::strerror(errno) << "\n";
+  return kExitOutput;
+}
 
-int RunRender(const Options& options) {
-  const std::string& file = options.files[0];
-  if (int code = CheckOutput(options)) return code;
+int RenderOne(const Options& options, const std::string& file, const std::string& output) {
+  if (int code = CheckOutput(options, output)) return code;
   int code = 0;
   std::optional<zrv::Player> loaded = LoadPlayer(file, options, code);
   if (!loaded) return code;
@@ -91,24 +98,27 @@ int RunRender(const Options& options) {
   NoteRate(options, player);
   MidiFeed feed;
   if (!MidiFeedStart(feed, player, options, code)) return code;
+  SkipToStart(player, options);
 
   const uint32_t rate = player.Rate();
   const int channels = player.Channels();
-  const uint64_t maxFrames = uint64_t(std::llround(options.maxSeconds * rate));
-  const bool toFile = !options.output.empty();
+  const uint64_t maxFrames = std::min(uint64_t(std::llround(options.maxSeconds * rate)), FramesToEnd(options, rate));
+  const bool toFile = !output.empty();
   Progress progress;
   progress.shown = toFile && !options.quiet && isatty(STDERR_FILENO);
-  host::SoundFormat format{rate, channels, player.Bits(), maxFrames};
+  host::SoundFormat format{rate, channels, player.Bits(), maxFrames, options.floatSamples, options.replayGain};
   // The song's length costs a run of the tick clock: it is worked out only where it is seen, on
   // the progress line or in the file's own shape.
-  if (!feed.active && (progress.shown || (toFile && host::SoundFileWriter::LengthShapesFile(options.output, format)))) {
-    const double songSeconds = player.Describe().seconds;
-    if (std::isfinite(songSeconds)) format.mostFrames = std::min(maxFrames, uint64_t(std::ceil(songSeconds * rate)));
+  if (!feed.active && (progress.shown || (toFile && host::SoundFileWriter::LengthShapesFile(output, format)))) {
+    const double songSeconds = player.Describe().seconds - options.start;
+    if (std::isfinite(songSeconds)) {
+      format.mostFrames = std::min(maxFrames, uint64_t(std::ceil(std::max(songSeconds, 0.0) * rate)));
+    }
   }
   progress.totalSeconds = double(format.mostFrames) / rate;
   std::string error;
   host::SoundFileWriter writer;
-  if (toFile && !writer.Open(options.output, format, error)) {
+  if (toFile && !writer.Open(output, format, error)) {
     std::cerr << "zrvplay: " << error << "\n";
     return kExitOutput;
   }
@@ -116,11 +126,12 @@ int RunRender(const Options& options) {
 
   std::vector<int16_t> buffer(kRenderFrames * size_t(channels));
   const size_t step = options.trace ? TraceFrames(options) : kRenderFrames;
-  uint64_t frames = 0, rows = 0;
+  const uint64_t skipped = StartFrame(options, rate);  // steps keep to the song's blocks from its start
+  uint64_t frames = 0, rows = player.RowsPlayed();  // rows before --start are not traced
   bool ended = false;
   while (frames < maxFrames && !StopSignal()) {
     uint64_t untilEvent = MidiFeedSend(feed, player, frames);
-    size_t wanted = size_t(std::min<uint64_t>({step, maxFrames - frames, std::max<uint64_t>(untilEvent, 1)}));
+    size_t wanted = size_t(std::min<uint64_t>({step - (skipped + frames) % step, maxFrames - frames, std::max<uint64_t>(untilEvent, 1)}));
     size_t got = player.Render(buffer.data(), wanted);
     if (options.trace && player.RowsPlayed() != rows) {
       rows = player.RowsPlayed();
@@ -150,10 +161,24 @@ int RunRender(const Options& options) {
     Notice(options, file + ": stopped at " + Clock(double(frames) / rate) + " by a signal");
     return kExitSignal + signal;
   }
-  if (!ended && !player.Ended()) {
+  if (!ended && !player.Ended() && frames < FramesToEnd(options, rate)) {
     Notice(options, file + ": cut at " + Clock(options.maxSeconds) + " by --max-seconds");
   }
   return 0;
+}
+
+}  // namespace
+
+// Into a folder each file is rendered; the first failure is the exit status.
+int RunRender(const Options& options) {
+  if (int code = MakeFolder(options)) return code;
+  int failure = 0;
+  for (const std::string& file : options.files) {
+    const int code = RenderOne(options, file, OutputFor(options, file));
+    if (code == kExitUsage || code >= kExitSignal || code == kExitIoError) return code;
+    if (!failure) failure = code;
+  }
+  return failure;
 }
 
 }  // namespace zrvplay

@@ -17,7 +17,12 @@ namespace zrvplay {
 
 struct Options {
   std::vector<std::string> files;
-  std::string output;  // -o / --wav: render to this file; "-" for stdout
+  std::string output;  // -o / --wav: render to this file ("-" for stdout), or into this folder
+  bool flac = false;         // renders into a folder are FLAC files
+  bool floatSamples = false; // 32-bit float WAV
+  bool replayGain = false;   // FLAC with ReplayGain tags
+  double start = 0;          // song seconds where the output begins
+  double end = 0;            // song seconds where it stops; 0: where the song does
   bool info = false;
   bool trace = false;
   bool quiet = false;
@@ -35,6 +40,12 @@ constexpr int kExitOutput = 73;       // the sound file could not be made
 constexpr int kExitIoError = 74;      // writing the output failed
 constexpr int kExitSignal = 128;      // plus the signal's number
 
+// Whether the output is a folder of renders: an existing directory, or a path ending in '/'.
+bool OutputIsFolder(const std::string& output);
+// Where the file's render goes: the output itself, or FOLDER/NAME.wav (.flac with --flac), NAME
+// the file's name without its extension, "stdin" for "-".
+std::string OutputFor(const Options& options, const std::string& file);
+
 // Each returns the process exit code; messages go to stderr, results to stdout.
 int RunInfo(const Options& options);
 int RunRender(const Options& options);
@@ -43,10 +54,16 @@ int RunLive(const Options& options);
 // The file loaded with the options' settings; on failure the message is printed (naming the
 // file) and code holds the exit code.
 std::optional<zrv::Player> LoadPlayer(const std::string& file, const Options& options, int& code);
+// The bytes of the file, or of the module read from standard input for "-"; 0 when unknown.
+uintmax_t FileBytes(const std::string& file);
 // 0 when all that was printed on stdout reached it; else the cause on stderr and kExitIoError.
 int StdoutWritten();
 // A note on stderr unless quiet.
 void Notice(const Options& options, const std::string& text);
+// The player brought to --start by rendering up to it; the frames up to --end from there (none: UINT64_MAX).
+void SkipToStart(zrv::Player& player, const Options& options);
+uint64_t FramesToEnd(const Options& options, uint32_t rate);
+uint64_t StartFrame(const Options& options, uint32_t rate);
 // Where the card's rate differs from the one asked for, the rate that plays.
 void NoteRate(const Options& options, const zrv::Player& player);
 
