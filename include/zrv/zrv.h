@@ -1,4 +1,4 @@
-// zrv: a player of XM, MOD, S3M, MTM, 669, WAV and XI files. Each Player owns a module and the
+// zrv: a player of XM, MOD, S3M, IT, MTM, 669, WAV and XI files. Each Player owns a module and the
 // virtual PC it plays on, and renders its song into the caller's buffer in virtual time; players
 // are independent of each other and may be used from different threads at the same time (one
 // player by one thread at a time).

@@ -72,6 +72,6 @@ std::string Probe(const void* data, size_t size) {
   return FormatOf(KindByTheirBytes(ProbeOf(data, size))).probeName;
 }
 
-std::vector<std::string> SupportedExtensions() { return {"xm", "mod", "nst", "s3m", "mtm", "669", "wav", "xi"}; }
+std::vector<std::string> SupportedExtensions() { return {"xm", "mod", "nst", "s3m", "it", "mtm", "669", "wav", "xi"}; }
 
 }  // namespace zrv

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   using namespace zrvplay;
   Options options;
   zrv::Settings& s = options.settings;
-  CLI::App app("zrvplay: plays, renders and describes XM, MOD, S3M, MTM, 669, WAV and XI files", "zrvplay");
+  CLI::App app("zrvplay: plays, renders and describes XM, MOD, S3M, IT, MTM, 669, WAV and XI", "zrvplay");
   SetUpHelp(app);
   std::string midiPort;
   const char* machine = std::getenv("QUORV_MACHINE");
