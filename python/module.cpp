@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class Bytes {
 template <typename Sample>
 py::array_t<Sample> RenderArray(zrv::Player& player, size_t frames) {
   const size_t channels = size_t(player.Channels());
+  // frames x channels must not wrap round to a buffer smaller than the render.
+  if (frames > std::numeric_limits<size_t>::max() / sizeof(Sample) / channels) {
+    throw py::value_error("render: " + std::to_string(frames) + " frames do not fit in memory");
+  }
   std::vector<Sample> buffer(frames * channels);
   const size_t written = player.Render(buffer.data(), frames);
   py::array_t<Sample> out({written, channels});

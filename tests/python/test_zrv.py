@@ -127,6 +127,13 @@ class Refusals(unittest.TestCase):
             with self.assertRaises(ValueError):
                 call()
 
+    def test_a_render_too_large_for_memory_is_refused(self):
+        for frames in (2**63, 2**64 - 1, 2**62):
+            for render in (zrv.Player.render, zrv.Player.render_float):
+                with self.subTest(frames=frames, render=render.__name__):
+                    with self.assertRaises((ValueError, MemoryError)):
+                        render(zrv.Player.from_file(corpus("ponylips.mod")), frames)
+
 
 class Facts(unittest.TestCase):
     def test_info_texts_are_str(self):
