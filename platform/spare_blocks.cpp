@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 #include <utility>
 
 namespace platform {
@@ -62,9 +64,19 @@ class Spares {
 
 thread_local Spares spares;
 
+// A block too large to keep is mapped on its own: malloc may hand out a freed one from its heap
+// instead, which calloc then clears page by page, a cost on every player that fresh zero pages
+// never touched avoid.
+void* MapBlock(size_t size) {
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
 }  // namespace
 
 void* TakeBlock(size_t size, bool zeroed) {
+  if (size > kLargestSpare) return MapBlock(size);
   void* block = sparesGone ? nullptr : spares.Take(size);
   if (block && zeroed) std::memset(block, 0, size);
   if (!block) block = zeroed ? std::calloc(size, 1) : std::malloc(size);
@@ -73,7 +85,10 @@ void* TakeBlock(size_t size, bool zeroed) {
 }
 
 void KeepBlock(void* block, size_t size) {
-  if (sparesGone || !block || size > kLargestSpare) {
+  if (!block) return;
+  if (size > kLargestSpare) {
+    munmap(block, size);
+  } else if (sparesGone) {
     std::free(block);
   } else {
     spares.Keep(block, size);

@@ -7,10 +7,10 @@
 
 namespace platform {
 
-// A block of size bytes, from malloc: one kept on this thread, or a new one; zeroed if asked (a new
-// one then comes as fresh zero pages, unwritten). Throws std::bad_alloc.
+// A block of size bytes: one kept on this thread, or a new one from malloc, zeroed if asked; one
+// larger than 2 MiB is always mapped anew, as fresh zero pages. Throws std::bad_alloc.
 void* TakeBlock(size_t size, bool zeroed);
-// Keeps a block from TakeBlock (of 2 MiB at most; a larger one is freed) for the thread's next
+// Keeps a block from TakeBlock (of 2 MiB at most; a larger one is unmapped) for the thread's next
 // TakeBlock of its size, freeing the block kept longest in its place.
 void KeepBlock(void* block, size_t size);
 

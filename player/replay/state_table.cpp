@@ -1,6 +1,7 @@
 #include "player/replay/state_table.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zrv {
 
@@ -9,10 +10,11 @@ constexpr size_t kFirstSlots = 1024;
 constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
 }  // namespace
 
-// The first slot of the key's probe sequence, or the slot that holds it.
+// The first slot of the key's probe sequence, or the slot that holds it. The product's top bits
+// depend on every bit of the key, also on the position kept in the high bits above a loop number.
 size_t ReplayStateTable::SlotOf(uint64_t key) const {
   const size_t mask = slots_.size() - 1;
-  size_t i = size_t((key * kGoldenRatio) >> 32) & mask;
+  size_t i = size_t((key * kGoldenRatio) >> slotShift_);
   while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
   return i;
 }
@@ -38,6 +40,7 @@ void ReplayStateTable::Clear() {
 void ReplayStateTable::Grow() {
   std::vector<Slot> old(std::max(kFirstSlots, 2 * slots_.size()));
   old.swap(slots_);
+  slotShift_ = 64 - std::bit_width(slots_.size() - 1);
   for (const Slot& s : old) {
     if (s.key != 0) slots_[SlotOf(s.key)] = s;
   }

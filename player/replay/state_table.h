@@ -44,6 +44,7 @@ class ReplayStateTable {
 
   std::vector<Slot> slots_;
   size_t used_ = 0;
+  int slotShift_ = 64;  // 64 less the bits of a slot number
 };
 
 // Numbers for states too wide for a key (the loops of every channel): the first state met is 1,

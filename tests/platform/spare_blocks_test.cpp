@@ -25,6 +25,18 @@ TEST(SpareBlocks, AKeptBlockGoesToTheNextTakerOfItsSizeClearedWhenAsked) {
   KeepBlock(taken, kSize);
 }
 
+// A block too large to keep is given back, and the next of its size, asked cleared, is all zero
+// however its forerunner was written.
+TEST(SpareBlocks, ALargeBlockAskedClearedComesClearedAfterADirtyOne) {
+  constexpr size_t kSize = size_t(17) << 20;
+  auto* dirty = static_cast<uint8_t*>(TakeBlock(kSize, false));
+  std::memset(dirty, 0xA5, kSize);
+  KeepBlock(dirty, kSize);
+  auto* taken = static_cast<uint8_t*>(TakeBlock(kSize, true));
+  EXPECT_TRUE(std::all_of(taken, taken + kSize, [](uint8_t b) { return b == 0; }));
+  KeepBlock(taken, kSize);
+}
+
 // The thread keeps the eight blocks kept last: of nine, the first is freed.
 TEST(SpareBlocks, TheBlocksKeptLastAreTheOnesKept) {
   constexpr size_t kBase = 70000;
