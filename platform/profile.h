@@ -21,8 +21,12 @@ struct Profile {
   uint32_t emsBytes = 0;          // 0 = no EMS driver
   bool v86 = false;               // the processor runs in virtual-8086 mode (a memory manager is loaded)
   uint32_t heapBytes = 560u << 10;
+  // A Sound Blaster 16 that also plays any rate up to kMaxAnyRate exactly: the default machine of
+  // the library, whose caller asks for a rate rather than for a card. No profile text sets it.
+  bool anyRate = false;
 };
 
+constexpr uint32_t kMaxAnyRate = 192000;
 constexpr uint32_t kMaxHeapBytes = 576u << 10;  // conventional memory from 1000:0000 up to A000:0000
 constexpr uint32_t kMaxExtendedBytes = 64u << 20;
 

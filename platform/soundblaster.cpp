@@ -393,9 +393,19 @@ void WritePort(uint16_t port, uint8_t value) {
 
 }  // namespace
 
+bool SoundBlasterSetAnyRate(uint32_t rate) {
+  if (!sb->anyRate || rate < kMinRate || rate > kMaxAnyRate) return false;
+  Retime([&] {
+    sb->rate = rate;
+    sb->useRate = true;
+  });
+  return true;
+}
+
 void SoundBlasterReset(const Profile& profile) {
   *sb = SoundBlasterBoard{};
   sb->kind = profile.card;
+  sb->anyRate = profile.anyRate && profile.card == CardKind::Sb16;
   sb->base = profile.base;
   switch (profile.card) {
     case CardKind::Sb16: sb->major = 4, sb->minor = 5; break;

@@ -49,6 +49,9 @@ struct SoundSinkEntry {
 enum class SinkPace : uint8_t { Live, Blocks };
 
 void SoundBlasterReset(const Profile& profile);
+// Plays rate frames per second on a Sound Blaster 16 whose profile takes any rate, as the rate
+// command would; false (and nothing changed) on any other card or beyond kMaxAnyRate.
+bool SoundBlasterSetAnyRate(uint32_t rate);
 // A boot forgets every sink; adding one twice keeps one.
 void AddSoundSink(SoundSink sink, void* user, SinkPace pace = SinkPace::Live);
 void RemoveSoundSink(SoundSink sink, void* user);
@@ -125,7 +128,8 @@ struct SoundBlasterBoard {
   bool speakerOn = false;
   bool useRate = false;  // the last timing came from 0x41 (rate) rather than 0x40 (time constant)
   uint8_t timeConstant = 0;
-  uint16_t rate = 0;
+  uint32_t rate = 0;
+  bool anyRate = false;  // the profile lets SoundBlasterSetAnyRate set rates the DSP command cannot
   uint32_t blockSize = kDefaultBlockSamples;
 
   uint8_t mixerIndex = 0;

@@ -46,7 +46,8 @@ enum class OutputMode { Stereo8, Stereo16, Mono8, Mono16 };
 enum class SongEnd { AtRepeat, AtLastRow, Never };
 
 struct Settings {
-  uint32_t rate = 44100;      // Hz asked for; Player::Rate() is what the card plays
+  uint32_t rate = 44100;      // Hz asked for, 8000..192000 exactly on the default machine (machine "");
+                              // Player::Rate() is what the card plays
   OutputMode mode = OutputMode::Stereo16;
   bool interpolate = true;    // linear interpolation between sample frames
   int filterPasses = 0;       // passes of the output filter, 0..255; 0 is off

@@ -50,7 +50,9 @@ namespace {
 void SetOptions(const Settings& s) {
   uint16_t mode = uint16_t(s.mode), minRate = 0, maxRate = 0, limited = 0;
   PlayerSelectOutput(mode, minRate, maxRate);
-  PlayerSetMixRate(uint16_t(std::clamp<uint32_t>(s.rate, minRate, maxRate)), limited);
+  // The default machine's card plays whatever rate its caller asks for; a named one keeps its own.
+  const uint32_t highest = s.machine.empty() ? platform::kMaxAnyRate : maxRate;
+  PlayerSetMixRate(std::clamp<uint32_t>(s.rate, minRate, highest), limited);
   PlayerSetInterpolation(s.interpolate ? 1 : 0);
   PlayerStatus status{};
   PlayerGetStatus(status);
@@ -78,6 +80,7 @@ void SetUp(Instance& instance, const std::string& dosName, std::optional<MemoryI
   std::string error;
   auto profile = platform::ParseProfile(s.machine, error);
   if (!profile) throw std::invalid_argument("zrv::Settings: machine: " + error);
+  profile->anyRate = s.machine.empty();
   platform::Boot(*profile, platform::TimeMode::Virtual);  // which forgets the DOS files added before
   dmaBufferSize = uint16_t(s.bufferBytes);
   if (image) platform::DosAddMemoryFile(dosName, image->data, image->size);

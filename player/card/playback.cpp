@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
+#include "platform/soundblaster.h"
 #include "player/card/card.h"
 #include "player/card/states.h"
 
@@ -50,6 +51,10 @@ void SetOutputForm(uint8_t outputMode) {
 
 uint32_t SetRate(uint32_t rate, uint8_t outputMode, bool& limited) {
   limited = false;
+  if (rate > UINT16_MAX && platform::SoundBlasterSetAnyRate(rate)) {  // beyond what the rate command holds
+    card->playedRate = rate;
+    return rate;
+  }
   rate = std::clamp<uint32_t>(rate, kMinRate, UINT16_MAX);
   uint32_t channels = outputMode == 0 ? 2 : 1;
   bool sb16 = Family() == CardFamily::Sb16;

@@ -97,7 +97,7 @@ void PlayerSelectOutput(uint16_t& outputMode, uint16_t& minRate, uint16_t& maxRa
   maxRate = outputMode == 0 ? uint16_t(kProPlainStereoLimit) : kMaxMixRate;
 }
 
-void PlayerSetMixRate(uint16_t rate, uint16_t& limitedRate) {
+void PlayerSetMixRate(uint32_t rate, uint16_t& limitedRate) {
   limitedRate = 0;
   if (!Initialised()) return;
   bool limited = false;

@@ -62,7 +62,7 @@ static_assert(sizeof(PlayerStatus) == 46);
 void PlayerInit();
 // PlayerLoadModule and PlayerFreeModule: player/control/load_driver.h.
 void PlayerSelectOutput(uint16_t& outputMode, uint16_t& minRate, uint16_t& maxRate);
-void PlayerSetMixRate(uint16_t rate, uint16_t& limitedRate);
+void PlayerSetMixRate(uint32_t rate, uint16_t& limitedRate);
 void PlayerSetInterpolation(uint16_t on);
 void PlayerGetStatus(PlayerStatus& status);
 void PlayerSetAmplification(uint16_t value);

@@ -1,5 +1,7 @@
 #include "player/replay/tick_clock.h"
 
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
@@ -28,7 +30,8 @@ void ReplayTick() {
 }
 
 uint16_t TickThresholdFor(uint32_t rate, uint8_t tempo) {
-  return uint16_t(rate * 5 / (uint32_t(UsableTempo(tempo)) * 4));
+  // Only the highest rates at the lowest tempos pass the word: they take its top.
+  return uint16_t(std::min<uint32_t>(rate * 5 / (uint32_t(UsableTempo(tempo)) * 4), UINT16_MAX));
 }
 
 uint32_t TickFramesFor(uint32_t rate, uint8_t tempo) {

@@ -42,6 +42,27 @@ TEST_F(ZrvplayTest, RendersOnEveryCardAndSampleStore) {
   EXPECT_TRUE(stores[0] == stores[1] && stores[1] == stores[2]);  // XMS, EMS, conventional: the same sound
 }
 
+// The default machine writes the rate asked for, the whole song long; a named card plays its own.
+TEST_F(ZrvplayTest, RendersAtTheRateAskedForUnlessACardIsNamed) {
+  const std::string tdz3 = kCorpus + "/tdz3.mod";
+  constexpr double kSeconds = 7.782, kTick = 2.5 / 125;  // its duration, at the default tempo throughout
+  struct Case {
+    std::string machine;
+    int asked, written;
+  };
+  for (const Case& c : {Case{"", 48000, 48000}, Case{"", 96000, 96000}, Case{"", 192000, 192000},
+                        Case{"--machine card=sb16", 48000, 46000}}) {
+    SCOPED_TRACE(c.machine + " " + std::to_string(c.asked));
+    const fs::path out = dir / "rate.wav";
+    Result r = Run("-q " + c.machine + " --rate " + std::to_string(c.asked) + " -o " + out.string() + " " + tdz3);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Sound s = ReadSound(out);
+    EXPECT_EQ(s.rate, c.written);
+    EXPECT_NEAR(double(s.frames) / c.written, kSeconds, kTick);
+    EXPECT_GT(Loud(s), s.samples.size() / 10);
+  }
+}
+
 TEST_F(ZrvplayTest, TraceHasOneLinePerRowAndAgreesWithTheRender) {
   Result alone = Run("--trace --max-seconds 10 " + kJuho);
   ASSERT_EQ(alone.code, 0) << alone.err;
@@ -152,7 +173,10 @@ TEST_F(ZrvplayTest, FailuresExitWithTheirNumberAndMessage) {
                              "Error 15 : Insufficient DOS memory, initialization impossible\n"},
                         Case{"-o " + (dir / "x.mp3").string() + " " + kJuho, 73, ".wav or .flac"},
                         Case{"--machine card=sb17 " + kJuho, 64, "invalid machine setting"},
-                        Case{"--mode 4 " + kJuho, 64, "--mode"}, Case{"", 64, "FILE is required"}}) {
+                        Case{"--mode 4 " + kJuho, 64, "--mode"},
+                        Case{"--rate 200000 -o " + out.string() + " " + kJuho, 64,
+                             "--rate: Value 200000 not in range 8000 to 192000"},
+                        Case{"", 64, "FILE is required"}}) {
     SCOPED_TRACE(c.args);
     Result r = Run(c.args);
     EXPECT_EQ(r.code, c.code);

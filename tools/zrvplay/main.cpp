@@ -14,7 +14,7 @@ namespace zrvplay {
 namespace {
 
 constexpr double kLongestRenderSeconds = 86400;
-constexpr uint32_t kMinRate = 8000, kMaxRate = 46000;
+constexpr uint32_t kMinRate = 8000, kMaxRate = 192000;
 
 // Seconds from above (or at, where zero is allowed) 0 to a day.
 std::string SecondsCheck(const std::string& text, bool zero) {
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
         kRendering);
 
   Shown(app.add_option("--rate", s.rate,
-                       "mixing rate (default 44100): the card plays 8000..46000, and 8-bit stereo on cards before "
-                       "DSP 4 (card=sbpro) 8000..21740")
+                       "mixing rate (default 44100): 8000..192000 on the default machine; a named card plays "
+                       "8000..46000, and 8-bit stereo on cards before DSP 4 (card=sbpro) 8000..21740")
             ->check(CLI::Range(kMinRate, kMaxRate)),
         kSound, "HZ");
   Shown(app.add_option("--mode", s.mode,
