@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ struct RowRead {
 std::vector<RowRead> RunRows(int ticks);
 // "order:row" of each row read, for compact expectations.
 std::string RowList(const std::vector<RowRead>& rows);
+
+// A row as the trackers' rules play it: its place and the ticks it lasts, printed "order:rowxticks".
+struct PlayedRow {
+  int order, row, ticks;
+  friend bool operator==(const PlayedRow&, const PlayedRow&) = default;
+};
+inline void PrintTo(const PlayedRow& r, std::ostream* os) { *os << r.order << ":" << r.row << "x" << r.ticks; }
 
 // Renders frames (whole halves) through MixHalf into a 16-bit interleaved vector; 8-bit output
 // is widened back (value − 128) × 256. halfFrames is the half size in frames.

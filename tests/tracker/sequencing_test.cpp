@@ -22,13 +22,6 @@ namespace {
 
 using namespace testing;
 
-struct PlayedRow {
-  int order, row, ticks;
-  friend bool operator==(const PlayedRow&, const PlayedRow&) = default;
-};
-
-void PrintTo(const PlayedRow& r, std::ostream* os) { *os << r.order << ":" << r.row << "x" << r.ticks; }
-
 // Writes the crafted module into dir and loads it by the rules asked for; returns PlayerError.
 int LoadCrafted(const testfiles::ScratchDir& dir, const std::string& name, bool tracker) {
   const seqmods::Crafted& crafted = seqmods::ByName(name);

@@ -22,13 +22,6 @@ namespace {
 
 using namespace testing;
 
-struct PlayedRow {
-  int order, row, ticks;
-  friend bool operator==(const PlayedRow&, const PlayedRow&) = default;
-};
-
-void PrintTo(const PlayedRow& r, std::ostream* os) { *os << r.order << ":" << r.row << "x" << r.ticks; }
-
 itfix::Sample Square() {
   itfix::Sample s;
   for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x40 : 0xC0);

@@ -18,7 +18,7 @@ using namespace zrv;
 using adpcmsample::Bytes;
 
 const char* const kStores[] = {"xms=0", "xms=0,ems=4M", ""};
-constexpr uint16_t kPeriodC4 = 428;
+using modtest::kPeriodC4;
 constexpr size_t kSamplesAt = 1084 + 1024;  // after the header and one 4-channel pattern
 
 // Sample 1: ten frames packed as "ADPCM", the table and five bytes of nibbles; sample 2: plain.

@@ -19,9 +19,8 @@ using namespace zrv;
 using modfix::Cell;
 using modfix::Module;
 using modtest::Entry;
+using modtest::kPeriodC4;
 using modtest::PackedRow;
-
-constexpr uint16_t kPeriodC4 = 428;  // note 48, packed as 96
 
 std::string Patched(Module m, const std::string& tag, const std::string& name) {
   std::vector<uint8_t> bytes = modfix::Build(m);

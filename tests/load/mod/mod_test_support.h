@@ -11,6 +11,8 @@
 
 namespace modtest {
 
+constexpr uint16_t kPeriodC4 = 428;  // note 48, packed as 96
+
 // Boots the default machine (samples and patterns in XMS) or the given profile text.
 void Boot(const std::string& machine = "");
 // Loads the module under the file name; returns PlayerErrorText of the result ("" on success).
