@@ -206,6 +206,18 @@ def describe(result):
             f"then at most {result.max_time_difference_ms:.1f} ms apart; {sound}")
 
 
+def summary(results):
+    """One line over many files: how many play openmpt123's rows and how alike they sound."""
+    played = [r for r in results if not r.error]
+    identical = sum(r.rows_identical for r in played)
+    correlations = sorted(1.0 if r.both_silent else r.correlation for r in played
+                          if r.both_silent or not math.isnan(r.correlation))
+    median = correlations[len(correlations) // 2] if correlations else float("nan")
+    alike = sum(c >= 0.95 for c in correlations)
+    return (f"{len(results)} files: {len(played)} played, {identical} with openmpt123's rows, "
+            f"median correlation {median:.3f}, {alike} at 0.95 or more")
+
+
 def compare_all(paths, zrvplay, rate, channels, period_ms, jobs):
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         return list(pool.map(lambda p: compare(p, zrvplay, rate, channels, period_ms), paths))
@@ -241,6 +253,8 @@ def main():
                           args.jobs)
     for result in results:
         print(describe(result))
+    if len(results) > 1:
+        print(summary(results))
     return 0 if all(r.rows_identical for r in results) else 1
 
 
