@@ -221,6 +221,22 @@ std::vector<RowRead> RunRows(int ticks) {
   return rows;
 }
 
+std::vector<PlayedRow> PlayRows(int ticks) {
+  std::vector<PlayedRow> rows;
+  int first = -1;
+  for (int t = 0; first < 0 || t - first < ticks; ++t) {
+    const int order = replay->orderPosition, row = replay->row;
+    const uint32_t before = replay->rowsRead;
+    ReplayTick();
+    if (replay->rowsRead == before) continue;
+    if (first < 0) first = t;
+    if (!rows.empty()) rows.back().ticks = t - first - rows.back().ticks;
+    rows.push_back({order, row, t - first});
+  }
+  if (!rows.empty()) rows.back().ticks = ticks - rows.back().ticks;
+  return rows;
+}
+
 std::string RowList(const std::vector<RowRead>& rows) {
   std::string text;
   for (const RowRead& r : rows) {

@@ -74,6 +74,9 @@ struct PlayedRow {
   friend bool operator==(const PlayedRow&, const PlayedRow&) = default;
 };
 inline void PrintTo(const PlayedRow& r, std::ostream* os) { *os << r.order << ":" << r.row << "x" << r.ticks; }
+// Runs the started song for ticks, counted from its first row read (the ticks before it are not
+// counted), and lists each row read with the ticks until the next (the last with those left).
+std::vector<PlayedRow> PlayRows(int ticks);
 
 // Renders frames (whole halves) through MixHalf into a 16-bit interleaved vector; 8-bit output
 // is widened back (value − 128) × 256. halfFrames is the half size in frames.

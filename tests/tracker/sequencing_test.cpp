@@ -40,19 +40,7 @@ std::vector<PlayedRow> PlayTracker(const std::string& name, int ticks) {
   testfiles::ScratchDir dir;
   EXPECT_EQ(LoadCrafted(dir, name, true), 0) << name;
   StartLoadedSong(44100, 0);
-  // The first row is read after speed − 1 ticks here: count from it.
-  std::vector<PlayedRow> rows;
-  for (int t = 0, first = -1; first < 0 || t - first < ticks; ++t) {
-    const int order = replay->orderPosition, row = replay->row;
-    const uint32_t before = replay->rowsRead;
-    Tick();
-    if (replay->rowsRead == before) continue;
-    if (first < 0) first = t;
-    if (!rows.empty()) rows.back().ticks = t - first - rows.back().ticks;
-    rows.push_back({order, row, t - first});
-  }
-  if (!rows.empty()) rows.back().ticks = ticks - rows.back().ticks;
-  return rows;
+  return PlayRows(ticks);
 }
 
 struct SequenceCase {

@@ -62,14 +62,7 @@ std::vector<PlayedRow> Play(const itfix::Module& m, int ticks) {
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
   EXPECT_EQ(LoadModule(dir.Path().string(), "song.it"), 0);
   StartLoadedSong(44100, 0);
-  // The first row is read a few ticks after the start: count from it.
-  const std::vector<RowRead> read = RunRows(ticks + 32);
-  std::vector<PlayedRow> rows;
-  for (size_t i = 0; i < read.size() && read[i].tick - read[0].tick < ticks; ++i) {
-    const int end = i + 1 < read.size() ? read[i + 1].tick : read[0].tick + ticks;
-    rows.push_back({read[i].order, read[i].row, std::min(end, read[0].tick + ticks) - read[i].tick});
-  }
-  return rows;
+  return PlayRows(ticks);
 }
 
 TEST(ItPlay, SpeedTempoDelayBreaksLoopsAndJumpsPlayOpenmptsRows) {
