@@ -137,9 +137,13 @@ size_t TakeHeard(Instance& in, int16_t* out, size_t frames) {
 }
 
 void NoteLevels(Instance& in) {
-  for (size_t c = 0; c < in.levels.size() && c < kMaxVoices; ++c) {
-    const Voice& v = mix->voice[c];
-    if (v.active) in.levels[c] = std::max(in.levels[c], mix->voiceVolume[c]);
+  // A background voice counts for the channel that played its note.
+  constexpr int kLast = kMaxItChannels - 1;
+  for (int c = FirstVoiceDown(kLast); c >= 0; c = NextVoiceDown(c, kLast)) {
+    const size_t channel = size_t(VoiceChannel(c));
+    if (channel < in.levels.size() && mix->voice[c].active) {
+      in.levels[channel] = std::max(in.levels[channel], mix->voiceVolume[c]);
+    }
   }
 }
 

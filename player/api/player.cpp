@@ -246,9 +246,7 @@ uint64_t Player::RowsPlayed() const { return Self().rowsPlayed; }
 
 int Player::Voices() const {
   platform::Binding binding(BoundTo(Self()));
-  int voices = 0;
-  for (int c = 0; c <= song->lastChannel && c < kMaxVoices; ++c) voices += mix->voice[c].active != 0;
-  return voices;
+  return ActiveVoices();
 }
 
 std::vector<float> Player::ChannelLevels() const {
@@ -268,8 +266,9 @@ void Player::SetChannelMuted(int channel, bool muted) {
   Instance& in = Self();
   platform::Binding binding(BoundTo(in));
   Require(channel >= 0 && channel < in.info.channels, "SetChannelMuted: no such channel");
-  uint32_t& mask = mix->mutedChannels;
-  mask = muted ? mask | 1u << channel : mask & ~(1u << channel);
+  uint64_t& mask = mix->mutedChannels;
+  const uint64_t bit = uint64_t(1) << channel;
+  mask = muted ? mask | bit : mask & ~bit;
 }
 
 void Player::SetMidiInput(bool on) {

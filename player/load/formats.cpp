@@ -82,6 +82,7 @@ uint32_t XmPattern(int p, uint8_t* read, uint8_t* pack) {
 uint32_t XmPackRoom() { return XmPackedBytes(kMaxRows, loadState->fileChannels); }
 uint32_t ModPackRoom() { return CellPackedBytes(loadState->fileChannels); }
 uint32_t Six69PackRoom() { return k669PackedBytes; }
+uint32_t ItPackRoom() { return kMaxItPatternBytes; }
 
 constexpr PlayRules kS3mRules{.noteGlobalVolume = true, .c4SpeedPeriods = true, .s3mEffects = true};
 constexpr PlayRules kSix69Rules{.orderSpeeds = true, .continuousSlides = true};
@@ -107,7 +108,7 @@ constexpr FormatRow kFormats[] = {
      .refusalFallsThrough = true},
     {.kind = ModuleKind::Wav, .name = WavName, .probeName = "WAV sample", .load = LoadWav, .bareSample = true},
     {.kind = ModuleKind::It, .name = ItName, .probeName = "Impulse Tracker IT", .load = LoadIt,
-     .loadPatterns = LoadEachPattern, .convert = ItPattern, .packBytes = XmPackRoom, .ownSamples = true},
+     .loadPatterns = LoadEachPattern, .convert = ItPattern, .packBytes = ItPackRoom, .ownSamples = true},
     {.kind = ModuleKind::Unknown, .name = UnknownName, .probeName = "", .load = RefuseUnknown},
 };
 

@@ -106,7 +106,6 @@ void ReadChannels(const ByteReader& h, bool stereo) {
   for (int c = 0; c < kFileChannels; ++c) {
     const uint8_t pan = h.U8(size_t(kChannelPanAt + c));
     if (pan & kChannelDisabled) loadState->mutedChannels |= uint64_t(1) << c;
-    if (c >= kMaxChannels) continue;
     const uint8_t p = pan & ~kChannelDisabled;
     song->channelPan[c] = !stereo || p > kMaxPan ? 0 : std::min(2 * int32_t(p) - 64, 63);
   }
@@ -132,7 +131,7 @@ Header ReadHeader(ItReader& r) {
   song->initialTempo = h.U8(kTempoAt);
   if (flags & kFlagLinearSlides) SetUpLinearFrequencies();
   ReadChannels(h, flags & kFlagStereo);
-  loadState->fileChannels = kItPlayedChannels;
+  loadState->fileChannels = kFileChannels;
   song->lastChannel = 1;  // the converter raises it to the channels in use
   return {h.U16(kOrderCountAt), h.U16(kPatternCountAt), h.U16(kFormatVersionAt), instruments};
 }

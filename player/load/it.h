@@ -9,12 +9,10 @@ namespace zrv {
 
 void LoadIt();
 
-// Channels the packed form holds; an IT song with notes or effects past them is refused.
-constexpr int kItPlayedChannels = 32;
-
 // Converts rows rows of IT pattern data (size bytes at source) into packed rows at out and returns
-// the packed size. Cells of the channels the header disables are left out; a cell of channel 32
-// or above sets error 57. Source data that ends early leaves the rest of the pattern empty.
+// the packed size (at most kMaxItPatternBytes: the cells past it are left out and the patterns
+// marked damaged). Cells of the channels the header disables are left out. Source data that ends
+// early leaves the rest of the pattern empty.
 uint32_t ConvertItPattern(const uint8_t* source, uint32_t size, uint8_t* out, int rows);
 
 }  // namespace zrv

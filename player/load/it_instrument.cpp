@@ -37,6 +37,12 @@ constexpr uint16_t kOldFadeoutAt = 24;
 constexpr uint16_t kOldNodesAt = 504;
 constexpr uint8_t kOldEndTick = 0xFF;
 constexpr uint32_t kOldFadeoutScale = 128;
+// New note action, duplicate check type and action; the old form has the action and a duplicate
+// note check (on: a duplicate note is cut).
+constexpr uint16_t kNewNoteActionAt = 17, kDuplicateCheckAt = 18, kDuplicateActionAt = 19;
+constexpr uint16_t kOldNewNoteActionAt = 26, kOldDuplicateNoteAt = 27;
+constexpr uint8_t kLastNewNoteAction = 3, kLastDuplicateCheck = 3, kLastDuplicateAction = 2;
+constexpr uint8_t kDuplicateNote = 1;
 
 struct Node {
   uint16_t tick;
@@ -140,6 +146,9 @@ void ReadNoteMap(Instrument& ins, const ByteReader& h) {
   ins.sampleMap = map;
 }
 
+// A byte past the values a field knows reads as its first value.
+uint8_t KnownOr0(uint8_t value, uint8_t last) { return value <= last ? value : 0; }
+
 }  // namespace
 
 void ReadItInstrument(Instrument& ins, uint8_t* name, const ByteReader& h, bool oldFormat) {
@@ -149,10 +158,15 @@ void ReadItInstrument(Instrument& ins, uint8_t* name, const ByteReader& h, bool 
   ReadNoteMap(ins, h);
   if (PlayerError) return;
   if (oldFormat) {
+    ins.newNoteAction = KnownOr0(h.U8(kOldNewNoteActionAt), kLastNewNoteAction);
+    ins.duplicateCheck = h.U8(kOldDuplicateNoteAt) == 1 ? kDuplicateNote : 0;
     ins.fadeout = uint16_t(std::min<uint32_t>(h.U16(kOldFadeoutAt) * kOldFadeoutScale, UINT16_MAX));
     SetVolumeEnvelope(ins, OldEnvelope(h));
     return;
   }
+  ins.newNoteAction = KnownOr0(h.U8(kNewNoteActionAt), kLastNewNoteAction);
+  ins.duplicateCheck = KnownOr0(h.U8(kDuplicateCheckAt), kLastDuplicateCheck);
+  ins.duplicateAction = KnownOr0(h.U8(kDuplicateActionAt), kLastDuplicateAction);
   ins.fadeout = uint16_t(std::min<uint32_t>(h.U16(kFadeoutAt) * kNewFadeoutScale, UINT16_MAX));
   SetVolumeEnvelope(ins, NewEnvelope(h, kVolumeEnvelopeAt, 0));
   if (PlayerError) return;

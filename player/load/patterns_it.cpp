@@ -9,7 +9,6 @@
 #include "player/load/s3m_commands.h"
 #include "player/load/song.h"
 #include "player/load/states.h"
-#include "player/mem/errors.h"
 
 namespace zrv {
 
@@ -22,9 +21,12 @@ constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastC
 constexpr uint8_t kHighestNote = 119;
 constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
 constexpr uint8_t kNoVolumeField = 0xFF;
-enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kV = 22 };
+enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kS = 19, kV = 22 };
+constexpr uint8_t kNoteActions = 0x7;  // S70..S76: past notes' and this note's new note action
+constexpr uint8_t kLastNoteAction = 6;
 constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
 constexpr uint8_t kMaxBreakTens = 15;
+constexpr uint32_t kLongestEntry = 7;  // the high-channel byte, flag, note, instrument, volume, effect, parameter
 
 struct ChannelMemory {
   uint8_t mask = 0, note = 0, instrument = 0, volume = 0, command = 0, info = 0;
@@ -64,6 +66,9 @@ S3mEffect Translate(uint8_t n, uint8_t x, ChannelMemory& m) {
       return TranslateS3mCommand(n, x, m.portamento);
     case kQ: return {kFxMultiRetrig, (x & 15) != 0 ? uint8_t(x - 1) : x};  // the XM rules count one tick less
     case kV: return {kFxSetGlobalVolume, uint8_t(std::min(x / 2, 64))};
+    case kS:
+      if ((x >> 4) == kNoteActions && (x & 15) <= kLastNoteAction) return {kFxNoteAction, uint8_t(x & 15)};
+      return TranslateS3mCommand(n, x, 0);
     default: return TranslateS3mCommand(n, x, 0);
   }
 }
@@ -91,12 +96,13 @@ uint32_t WriteEntry(uint8_t* out, int c, const Cell& cell, ChannelMemory& m) {
   S3mEffect e = cell.command ? Translate(cell.commandValue, cell.info, m) : S3mEffect{kFxNone, 0};
   if (e.type == 0 && e.parameter == 0) e.type = kFxNone;  // commands the model lacks
   if (cell.note && cell.noteValue == kNoteCut && e.type == kFxNone) e = {kFxExtended, kCutNow};
-  uint8_t flag = uint8_t(c);
+  uint8_t flag = uint8_t(c & kPackedChannelMask);
   if (noteByte != kNoNote || instrumentByte != kNoInstrument) flag |= kPackedNote;
   if (volume != kNoVolumeField) flag |= kPackedVolume;
   if (e.type != kFxNone) flag |= kPackedEffect;
   if ((flag & (kPackedNote | kPackedVolume | kPackedEffect)) == 0) return 0;
   uint32_t n = 0;
+  if (c >= kMaxChannels) out[n++] = kPackedHighChannels;
   out[n++] = flag;
   if (flag & kPackedNote) {
     out[n++] = noteByte;
@@ -117,7 +123,7 @@ uint32_t ConvertItPattern(const uint8_t* source, uint32_t size, uint8_t* out, in
   uint32_t in = 0, written = 0;
   auto next = [&]() -> uint8_t { return in < size ? source[in++] : 0; };
   for (int row = 0; row < rows; ++row) {
-    uint32_t seen = 0;  // channels given an entry in this row: a second cell of one is left out
+    uint64_t seen = 0;  // channels given an entry in this row: a second cell of one is left out
     for (uint8_t b = next(); b != 0; b = next()) {
       const int c = (b - 1) & (kFileChannels - 1);
       ChannelMemory& m = memory[c];
@@ -140,15 +146,15 @@ uint32_t ConvertItPattern(const uint8_t* source, uint32_t size, uint8_t* out, in
       cell.commandValue = m.command;
       cell.info = m.info;
       if (loadState->mutedChannels >> c & 1) continue;
-      if (c >= kItPlayedChannels) {
-        if (m.mask == 0) continue;
-        PlayerError = kErrorChannelCount;
-        return 0;
-      }
       if (seen >> c & 1) continue;
+      // Room for the longest entry and the ends of the rows still to come, or the cell is left out.
+      if (written + kLongestEntry + uint32_t(rows - row) > kMaxItPatternBytes) {
+        song->patternsDamaged = true;
+        continue;
+      }
       const uint32_t n = WriteEntry(out + written, c, cell, m);
       if (n == 0) continue;
-      seen |= 1u << c;
+      seen |= uint64_t(1) << c;
       written += n;
       song->lastChannel = std::max<uint16_t>(song->lastChannel, uint16_t(c));
     }

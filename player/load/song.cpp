@@ -6,7 +6,7 @@
 namespace zrv {
 
 void SetAlternatingPans(int32_t pan) {
-  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
+  int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last; ++c) song->channelPan[c] = ((c + 1) / 2) % 2 == 0 ? -pan : pan;
 }
 

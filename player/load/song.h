@@ -26,6 +26,9 @@ constexpr int kMaxSamples = 128;
 constexpr int kMaxPatterns = 256;
 constexpr int kMaxOrders = 256;
 constexpr int kMaxChannels = 32;
+constexpr int kMaxItChannels = 64;  // IT's channels; every other format has at most kMaxChannels
+// Voices: channel c drives voice c; IT's notes pushed back by a new note play on in 64..255.
+constexpr int kMaxVoices = 256;
 constexpr int kMaxRows = 256;
 constexpr int kNoteCount = 120;             // notes 0..119, note 48 = C-4
 constexpr int kSampleMapNotes = 96;         // an instrument maps notes 0..95 to samples
@@ -35,6 +38,7 @@ constexpr int kEnvelopePoints = 12;
 constexpr int kEnvelopeBytes = 48;          // 12 points of (x word, y word)
 constexpr uint32_t kMaxXmPatternBytes = 40960;   // 256 rows x 32 channels x 5 bytes
 constexpr uint32_t kMaxS3mPatternBytes = 10304;  // 64 rows x (32 x 5 + 1)
+constexpr uint32_t kMaxItPatternBytes = 0xFF00;  // what one segment holds; cells past it are left out
 constexpr uint32_t kSampleTailBytes = 512;  // read past the end or loop end by the mixer without a test
 constexpr uint32_t kConventionalSampleLimit = 64000;
 constexpr uint32_t kXmsSampleLimit = (1u << 28) - 1;
@@ -44,6 +48,8 @@ constexpr uint8_t kPackedChannelMask = 0x1F;  // flag bits 0..4: channel number
 constexpr uint8_t kPackedNote = 0x20;         // note byte and instrument byte follow
 constexpr uint8_t kPackedVolume = 0x40;       // volume byte follows
 constexpr uint8_t kPackedEffect = 0x80;       // effect byte and parameter byte follow
+// IT only: an entry of no fields; the next entry's channel is 32 higher (channels 32..63).
+constexpr uint8_t kPackedHighChannels = 0x1F;
 constexpr uint8_t kKeyOff = 0xFE;             // note byte: key off
 constexpr uint8_t kNoNote = 0xFF;             // note byte: no note
 constexpr uint8_t kNoInstrument = 0xFF;       // instrument byte: none
@@ -90,6 +96,7 @@ constexpr uint8_t kFxS3mVolumeSlide = 0x27;
 constexpr uint8_t kFxS3mPortaDown = 0x28;
 constexpr uint8_t kFxS3mPortaUp = 0x29;
 constexpr uint8_t kFxS3mSpecial = 0x2A;
+constexpr uint8_t kFxNoteAction = 0x60;          // IT S70..S76, parameter 0..6: past notes' and this note's action
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
@@ -169,6 +176,10 @@ struct Instrument {
   uint8_t panningSustain = 0;
   uint8_t panningLoopStart = 0;
   uint8_t panningLoopEnd = 0;
+  // IT: what a new note does to this instrument's sounding note, and the duplicate check.
+  uint8_t newNoteAction = 0;    // 0 cut, 1 continue, 2 note off, 3 note fade
+  uint8_t duplicateCheck = 0;   // 0 off, 1 note, 2 sample, 3 instrument
+  uint8_t duplicateAction = 0;  // 0 cut, 1 note off, 2 note fade
 };
 
 constexpr uint8_t kEnvelopeOn = 1;
@@ -269,7 +280,7 @@ struct Song {
   uint16_t sampleSlotCount = 0;
   bool samplesTruncated = false;
   uint16_t lastChannel = 0;
-  int32_t channelPan[kMaxChannels] = {};
+  int32_t channelPan[kMaxVoices] = {};  // per voice: a background voice keeps the pan its channel had
   bool linearFrequencies = false;
   bool amigaLimits = false;
   bool patternsDamaged = false;

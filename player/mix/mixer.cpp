@@ -37,7 +37,7 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
   Voice& v = mix->voice[channel];
   bool wide = (v.mode & kMode16Bit) != 0;
   bool surround = (v.mode & kModeSurround) != 0;
-  uint8_t vol = mix->mutedChannels >> channel & 1 ? 0 : volume;  // a host may mute a channel
+  uint8_t vol = mix->mutedChannels >> VoiceChannel(channel) & 1 ? 0 : volume;  // a host may mute a channel
   // Surround plays the mirrored signal on both sides, each at half the volume; a 16-bit voice
   // does the same through its multipliers (left negated, right as is).
   mix->voiceVolume[channel] = vol;

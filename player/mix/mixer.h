@@ -11,7 +11,6 @@ namespace zrv {
 
 struct MixStates;  // the block this layer's states live in
 
-constexpr int kMaxVoices = kMaxChannels;  // channel c drives voice c
 constexpr int kBlockFrames = 16;
 constexpr int kBlockValues = 2 * kBlockFrames;  // a block's sums: left, right, ... (mono uses half)
 constexpr int kRunBlocks = 16;  // the most blocks rendered voice by voice between two ticks
@@ -71,7 +70,9 @@ struct MixState {
   // EMS: the sample and page of the last first mapping, so that following voices can skip it.
   uint16_t emsMappedSample = 0xFFFF;
   uint16_t emsMappedPage = 0xFFFF;
-  uint32_t mutedChannels = 0;  // bit c: the host has muted channel c (its voice mixes at volume 0)
+  uint64_t mutedChannels = 0;  // bit c: the host has muted channel c (its voices mix at volume 0)
+  // Background voices (IT): the channel each plays for.
+  uint8_t voiceOwner[kMaxVoices] = {};
 };
 inline constexpr platform::InPlayer<MixState, MixStates, [](auto& s) -> auto& { return s.mix; }> mix{};
 
@@ -85,6 +86,14 @@ inline uint16_t MixedFrameBytes() { return uint16_t((StereoOutput() ? 2 : 1) * 2
 inline void ClearRamp(Voice& v) { v.rampLeft = v.rampRight = v.lastLeft = v.lastRight = v.deltaLeft = v.deltaRight = 0; }
 
 void MixReset();  // every field back to its program-start value
+
+// The voices that play, from the top down: IT's background voices, then channels last..0.
+int FirstVoiceDown(int last);
+int NextVoiceDown(int voice, int last);
+// The channel a voice plays for.
+int VoiceChannel(int voice);
+// Voices that play: the channels' and the background ones.
+int ActiveVoices();
 
 void SetVoiceStep(int channel, uint32_t frequency);
 void SetVoiceMix(int channel, uint8_t volume, int32_t pan);

@@ -684,7 +684,7 @@ void RenderVoices(const RoutineTable (&tables)[2], int32_t* out, int count) {
   const int last = song->lastChannel < kMaxVoices ? song->lastChannel : kMaxVoices - 1;
   if (ems) MapVoicePages(0);
   tables[0][mix->voice[0].mode & kModeIndexMask](0, out, count);
-  for (int c = last; c >= 1; --c) {
+  for (int c = FirstVoiceDown(last); c >= 1; c = NextVoiceDown(c, last)) {
     Voice& v = mix->voice[c];
     if (v.active != 1) continue;
     if (ems) MapVoicePages(c);

@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "player/load/s3m_commands.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_note_actions.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -90,9 +91,15 @@ struct Entry {
 bool ReadEntry(uint32_t& at, Entry& e) {
   uint8_t flag = PatternByte(at);
   at = PatternAdvance(at, 1);
+  uint8_t high = 0;
+  if (flag == kPackedHighChannels && song->format == ModuleKind::It) {
+    high = kMaxChannels;
+    flag = PatternByte(at);
+    at = PatternAdvance(at, 1);
+  }
   if (flag == 0) return false;
   e = Entry{};
-  e.channel = flag & kPackedChannelMask;
+  e.channel = uint8_t(high + (flag & kPackedChannelMask));
   if (flag & kPackedNote) {
     e.note = DecodeNote(PatternByte(at));
     e.instrument = DecodeIndex(PatternByte(PatternAdvance(at, 1)));
@@ -109,6 +116,9 @@ bool ReadEntry(uint32_t& at, Entry& e) {
   }
   return true;
 }
+
+// A row holds at most one entry per channel.
+int EntriesPerRow() { return song->format == ModuleKind::It ? kMaxItChannels : kMaxChannels; }
 
 // ST3's commands that share the channel's one memory (D E F I J K L Q R S).
 bool SharesSt3Memory(uint8_t effect) {
@@ -164,6 +174,7 @@ void PlayEntry(Entry e) {
   NoteAndSample ns = SetUpEvent(e.channel, e.note, e.instrument, e.volume, e.effect);
   ApplyRowEffect(e.channel, e.effect, e.parameter, ns);
   StartNote(e.channel, ns.note, ns.sample, e.effect);
+  if (song->format == ModuleKind::It) FinishNoteActions(e.channel);
 }
 
 // A note restarts the envelopes and the fade-out and ends a key-off; in FT2 only with an instrument.
@@ -211,6 +222,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
   ChannelState& ch = replay->channel[channel];
   replay->newNoteFineSlidePending = 0;
   *eventFlags = EventFlags{};
+  if (song->format == ModuleKind::It) KeepChannelBeforeEvent(channel);
 
   if (XmRules() && ch.instrument != kNoInstrument && i != kNoInstrument &&
       (e == kFxTonePorta || (v != kNoVolume && v >= 0xF0) || n == kKeyOff)) {
@@ -328,6 +340,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   if (!RealNote(n) || s == kNoSample) return;
   ChannelState& ch = replay->channel[channel];
   Voice& v = mix->voice[channel];
+  if (eventFlags->restartVoice && song->format == ModuleKind::It) PushBackSoundingNote(channel, n);
   ch.note = n;
   if (eventFlags->restartVoice) {
     if (song->rules.noteGlobalVolume) ch.noteGlobalVolume = replay->globalVolume;
@@ -406,7 +419,7 @@ void EnterOrder(uint8_t order) {
 void SkipRows(uint8_t rows) {
   Entry e;
   for (int r = 0; r < rows; ++r) {
-    for (int n = 0; n < kMaxChannels && ReadEntry(replay->patternPointer, e); ++n) {
+    for (int n = 0; n < EntriesPerRow() && ReadEntry(replay->patternPointer, e); ++n) {
     }
   }
 }
@@ -458,11 +471,12 @@ void ResetReplayState() {
     replay->lowerPitchLimit = 0;
     replay->upperPitchLimit = kAmigaUpperPitch;
   }
-  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
+  int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last; ++c) {
     ResetChannel(c);
     ResetVoice(c);
   }
+  for (int c = kMaxItChannels; c < kMaxVoices && song->format == ModuleKind::It; ++c) ResetVoice(c);
 }
 
 void RowTick() {
@@ -498,7 +512,7 @@ void RowTick() {
   replay->lastRow = LastRowOf(replay->orderPosition);
   replay->breakDone = replay->jumpDone = replay->loopJumpDone = 0;
   replay->globalSlideActive = 0;
-  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
+  int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last; ++c) {
     ChannelState& ch = replay->channel[c];
     ch.tremorOn = ch.tremoloOn = ch.volumeSlideOn = ch.panSlideLeft = ch.panSlideRight = 0;
@@ -513,7 +527,7 @@ void RowTick() {
   ++replay->rowsRead;
   uint32_t at = replay->patternPointer;
   Entry e;
-  for (int n = 0; n < kMaxChannels && ReadEntry(at, e); ++n) {
+  for (int n = 0; n < EntriesPerRow() && ReadEntry(at, e); ++n) {
     if (e.channel <= last) PlayEntry(e);
   }
   if (song->rules.st3Vibrato) {

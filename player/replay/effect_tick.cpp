@@ -249,7 +249,7 @@ void St3VibratoRowTick(int channel) {
 
 void EffectTick() {
   GlobalVolumeSlide();
-  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
+  int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = last; c >= 0; --c) {
     ChannelState& ch = replay->channel[c];
     if (ch.tremorOn) Tremor(ch);

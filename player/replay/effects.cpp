@@ -4,6 +4,7 @@
 
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_note_actions.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -404,6 +405,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       break;
     case kFxMultiRetrig: MultiRetrigger(channel, p, ns); break;
     case kFxSetGlobalVolume: replay->globalVolume = LimitVolume(p); break;
+    case kFxNoteAction: SetNoteAction(p); break;
     case kFxSetPanning4Bit: song->channelPan[channel] = Pan4Bit(p); break;
     case kVolumeColumnVibratoSpeed: ch.vibratoSpeed = p; break;
     case kVolumeColumnVibrato:

@@ -2,6 +2,7 @@
 // instruments, master and global volume, and the hand-over of final volume and pan to the mixer.
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_note_actions.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -64,8 +65,8 @@ void Advance(const Envelope& e, uint16_t& t, uint8_t keyReleased, uint8_t& held)
 
 void VoiceUpdate() {
   if (song->isSampleFile && !replay->midiInputActive && !mix->voice[0].active) replay->songEnded = 1;
-  int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
-  for (int c = last; c >= 0; --c) {
+  int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
+  for (int c = FirstVoiceDown(last); c >= 0; c = NextVoiceDown(c, last)) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
     int32_t v = ch.channelVolume;
@@ -76,7 +77,7 @@ void VoiceUpdate() {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
       bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice || song->rules.keyOffPlaysOn;
-      if (fades && in.fadeout != 0 && ch.keyReleased) {
+      if (fades && in.fadeout != 0 && (ch.keyReleased || ch.noteFading)) {
         const uint32_t step = song->rules.ft2Fadeout ? 2u * in.fadeout : in.fadeout;
         if (song->rules.ft2Fadeout) ch.fadeLevel = ch.fadeLevel > step ? uint16_t(ch.fadeLevel - step) : 0;
         v = int32_t((int64_t(v) * (int64_t(ch.fadeLevel) + 1)) >> 16);
@@ -102,6 +103,7 @@ void VoiceUpdate() {
     v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
     if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
     SetVoiceMix(c, uint8_t(v), pan);
+    EndSilentBackgroundVoice(c);
   }
 }
 

@@ -43,7 +43,7 @@ bool ReadByte(uint8_t& byte) {
   return true;
 }
 
-int LastChannel() { return std::min<int>(song->lastChannel, kMaxChannels - 1); }
+int LastChannel() { return std::min<int>(song->lastChannel, kMaxItChannels - 1); }
 bool Sounding(int c) { return mix->voice[c].active != 0; }
 
 // The first silent channel, else the one with the most note-ons since its note (the highest-numbered

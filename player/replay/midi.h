@@ -47,9 +47,9 @@ struct MidiInputState {
   uint8_t midiKey = 0, midiVelocity = 0;
   uint8_t midiProgram[kMidiChannels] = {};  // instrument played by each MIDI channel
   uint8_t keyVoice[kMidiKeys] = {};         // channel that plays each key, kNoVoice for none
-  uint8_t voiceKey[kMaxChannels] = {};      // key each channel was last given
-  uint8_t sustainHeld[kMaxChannels] = {};   // released while the pedal was down
-  uint16_t voiceAge[kMaxChannels] = {};     // note-ons since the channel was last given a note
+  uint8_t voiceKey[kMaxItChannels] = {};    // key each channel was last given
+  uint8_t sustainHeld[kMaxItChannels] = {}; // released while the pedal was down
+  uint16_t voiceAge[kMaxItChannels] = {};   // note-ons since the channel was last given a note
   uint8_t sustainPedal = 0;
 };
 inline constexpr platform::InPlayer<MidiInputState, ReplayStates, [](auto& s) -> auto& { return s.midiInput; }> midiInput{};

@@ -62,6 +62,10 @@ struct ChannelState {
   uint16_t pendingVolume = 0;  // 0xFFFF = none
   uint8_t noteCutOn = 0, noteCutCounter = 0, noteCutTick = 0;
   LoopState loop;  // the channel's own loop (channelLoops)
+  // New note actions (IT): what the next note does to this one, and a background voice's origin.
+  uint8_t newNoteAction = 0;  // the instrument's, or S73..S76's
+  uint8_t noteFading = 0;     // the fade-out runs though the key is held (note fade)
+  uint8_t ownerChannel = 0;   // background voices: the channel that played the note
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
@@ -89,7 +93,7 @@ struct SongRepeat {
 };
 
 struct ReplayState {
-  ChannelState channel[kMaxChannels];
+  ChannelState channel[kMaxVoices];  // channels 0..63, then the background voices (IT)
   uint8_t orderPosition = 0;
   uint8_t row = 0;
   // The current speed (ticks per row), tempo and global volume: a load starts them at the song's
@@ -130,6 +134,10 @@ struct ReplayState {
   uint8_t nothingToPlay = 0;
   uint32_t rowsRead = 0;  // rows read since program start, for row timelines
   SongRepeat repeat;
+  // New note actions (IT): the channel of the event being played as it was before the event.
+  ChannelState channelBefore;
+  int32_t panBefore = 0;
+  uint8_t channelBeforeIndex = 0xFF;
 };
 inline constexpr platform::InPlayer<ReplayState, ReplayStates, [](auto& s) -> auto& { return s.replay; }> replay{};
 
@@ -139,6 +147,9 @@ struct EventFlags {
   uint8_t startSample = 1;
   uint8_t instrumentGiven = 0;
   uint8_t volumeSet = 0;
+  // New note actions (IT): S73..S76's action for this note and S70..S72's for the past ones.
+  uint8_t newNoteAction = 0xFF;
+  uint8_t pastNoteAction = 0xFF;
 };
 inline constexpr platform::InPlayer<EventFlags, ReplayStates, [](auto& s) -> auto& { return s.eventFlags; }> eventFlags{};
 

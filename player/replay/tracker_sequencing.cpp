@@ -60,7 +60,7 @@ uint32_t TrackerLoopStateId() {
   const ReplayState& s = *replay;
   std::string state;
   bool any = s.songLoop.row || s.songLoop.count || s.carriedRow;
-  const int last = song->lastChannel < kMaxChannels ? song->lastChannel : kMaxChannels - 1;
+  const int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last && !any; ++c) any = s.channel[c].loop.row || s.channel[c].loop.count;
   if (!any) return 0;
   state.reserve(size_t(2 * last + 5));

@@ -204,8 +204,6 @@ TEST_F(ItLoader, DamagedFilesAreRefusedWithTheLoadersErrors) {
   cases.push_back({"129 instruments", with([](itfix::Module& m) { m.flags |= 4, m.instrumentCount = 129; }), "Error 20 : "});
   cases.push_back({"129 samples", with([](itfix::Module& m) { m.sampleCount = 129; }), "Error 59 : "});
   cases.push_back({"257 patterns", with([](itfix::Module& m) { m.patternCount = 257; }), "Error 38 : "});
-  cases.push_back({"a note on channel 32", with([](itfix::Module& m) { m.patterns[0].cells.push_back({1, 32, 60, 1}); }),
-                   "Error 57 : Invalid number of channels or altered header"});
   for (const Case& c : cases) EXPECT_TRUE(Load(c.module).starts_with(c.error)) << c.what << ": " << Load(c.module);
 }
 

@@ -1,6 +1,6 @@
 // The IT pattern converter: masks given or recalled, fields that repeat the channel's last ones,
-// notes, note off, cut and fade, the volume column, the commands, disabled channels, a cell past
-// the channels kept, and data that ends early.
+// notes, note off, cut and fade, the volume column, the commands, disabled channels, channels
+// 32..63, data that ends early, and patterns too big for the packed form.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,7 +34,7 @@ class ItPatterns : public ::testing::Test {
     ASSERT_EQ(PlayerError, 0);
   }
   Bytes Convert(const Bytes& source, int rows) {
-    Bytes out(size_t(rows) * (1 + 6 * 32), 0xEE);
+    Bytes out(kMaxItPatternBytes + 1, 0xEE);
     out.resize(ConvertItPattern(source.data(), uint32_t(source.size()), out.data(), rows));
     return out;
   }
@@ -79,14 +79,51 @@ TEST_F(ItPatterns, CellsBecomePackedEntries) {
   for (const Case& c : cases) EXPECT_EQ(Convert(c.source, c.rows), c.packed) << c.what;
 }
 
-TEST_F(ItPatterns, ACellPastChannel31IsRefusedUnlessItsChannelIsDisabled) {
-  PlayerError = 0;
-  Convert({0xA1, 0x01, 60, 0}, 1);  // channel 32
-  EXPECT_EQ(PlayerError, kErrorChannelCount);
-  PlayerError = 0;
+TEST_F(ItPatterns, ChannelsPast31TakeTheHighChannelByteUnlessDisabled) {
+  // Channels 32, 63 and 31 on one row: the first two after the byte that adds 32.
+  EXPECT_EQ(Convert({0xA1, 0x01, 60, 0xC0, 0x01, 62, 0xA0, 0x01, 64, 0}, 1),
+            (Bytes{kPackedHighChannels, kNote | 0, 120, kNoInstrument, kPackedHighChannels, kNote | 31, 124,
+                   kNoInstrument, kNote | 31, 128, kNoInstrument, 0}));
+  EXPECT_EQ(song->lastChannel, 63);
+  EXPECT_EQ(PlayerError, 0);
   loadState->mutedChannels |= uint64_t(1) << 32;
   EXPECT_EQ(Convert({0xA1, 0x01, 60, 0}, 1), (Bytes{0}));
-  EXPECT_EQ(PlayerError, 0);
+}
+
+TEST_F(ItPatterns, CellsPastThePackedFormsRoomAreLeftOutAndTheRowsKept) {
+  // 256 rows of 64 channels, each cell a full one (note, volume, effect) given once and then
+  // recalled by its mask in one byte: far more than one packed pattern holds.
+  Bytes source;
+  for (int c = 0; c < 64; ++c) {
+    const uint8_t fields[] = {uint8_t(0x81 + c), 0x0F, 60, 1, 32, 1, 3};
+    source.insert(source.end(), std::begin(fields), std::end(fields));
+  }
+  source.push_back(0);
+  for (int c = 0; c < 64; ++c) {
+    source.push_back(uint8_t(0x81 + c));
+    source.push_back(0xF0);  // every field the channel's last
+  }
+  source.push_back(0);
+  for (int row = 2; row < 256; ++row) {
+    for (int c = 0; c < 64; ++c) source.push_back(uint8_t(1 + c));
+    source.push_back(0);
+  }
+  song->patternsDamaged = false;
+  const Bytes packed = Convert(source, 256);
+  ASSERT_LE(packed.size(), kMaxItPatternBytes);
+  EXPECT_TRUE(song->patternsDamaged);
+  // Every row is still there: as many row ends as rows, read entry by entry.
+  int rows = 0;
+  for (size_t at = 0; at < packed.size();) {
+    uint8_t flag = packed[at++];
+    if (flag == kPackedHighChannels) flag = packed[at++];
+    if (flag == 0) {
+      ++rows;
+      continue;
+    }
+    at += ((flag & kNote) ? 2 : 0) + ((flag & kVolume) ? 1 : 0) + ((flag & kEffect) ? 2 : 0);
+  }
+  EXPECT_EQ(rows, 256);
 }
 
 }  // namespace
