@@ -53,6 +53,8 @@ Bytes InstrumentBytes(const Instrument& ins, bool oldFormat) {
     b[20] = ins.volume.sustainStart;
     b[21] = ins.volume.sustainEnd;
     Put16(b, 24, ins.fadeout);
+    b[26] = ins.newNoteAction;
+    b[27] = ins.duplicateCheck != 0 ? 1 : 0;
     size_t n = 0;
     for (; n < ins.volume.nodes.size() && n < 24; ++n) {
       b[504 + 2 * n] = uint8_t(ins.volume.nodes[n].first);
@@ -61,6 +63,9 @@ Bytes InstrumentBytes(const Instrument& ins, bool oldFormat) {
     b[504 + 2 * n] = 0xFF;
     return b;
   }
+  b[17] = ins.newNoteAction;
+  b[18] = ins.duplicateCheck;
+  b[19] = ins.duplicateAction;
   Put16(b, 20, ins.fadeout);
   b[23] = 60;         // the pitch-pan centre: middle C
   b[24] = 128;        // full global volume

@@ -35,6 +35,10 @@ struct Instrument {
   std::array<uint8_t, 120> samples{};  // per note, from 1 (0 none)
   uint16_t fadeout = 0;
   Envelope volume, pan;
+  // What a new note does to this instrument's note (0 cut, 1 continue, 2 off, 3 fade), and the
+  // duplicate check (0 off, 1 note, 2 sample, 3 instrument) with its action (0 cut, 1 off, 2 fade);
+  // the old form keeps the action and a duplicate note check (duplicateCheck not 0).
+  uint8_t newNoteAction = 0, duplicateCheck = 0, duplicateAction = 0;
   // Every note plays sample s.
   static Instrument Of(uint8_t s, std::string name = "instrument");
 };
