@@ -62,6 +62,15 @@ struct ChannelState {
   uint16_t pendingVolume = 0;  // 0xFFFF = none
   uint8_t noteCutOn = 0, noteCutCounter = 0, noteCutTick = 0;
   LoopState loop;  // the channel's own loop (channelLoops)
+  // IT: the commands' memories, and the effects IT runs over the channel's volume and tempo.
+  uint8_t itVolumeSlideMemory = 0, itPortaMemory = 0, itTonePortaMemory = 0;  // D K L; E F (and G unless compatible Gxx); G
+  uint8_t itVibratoSpeed = 0, itVibratoDepth = 0;  // H U h; the depth in U's units
+  uint8_t itTremorMemory = 0, itArpeggioMemory = 0, itOffsetMemory = 0, itRetrigMemory = 0;
+  uint8_t itTremoloMemory = 0, itSpecialMemory = 0, itTempoMemory = 0;
+  uint8_t itOffsetHigh = 0;  // SAy: the offset's third byte
+  int8_t itTempoSlide = 0;   // per tick, while its row plays
+  uint8_t itTremoloOn = 0, itTremoloPosition = 0, itTremoloSpeed = 0, itTremoloDepth = 0;
+  uint8_t itTremorOn = 0, itTremorSilent = 0, itTremorCounter = 0, itTremorOnTicks = 0, itTremorOffTicks = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
