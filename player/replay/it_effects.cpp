@@ -39,11 +39,27 @@ S3mEffect Vibrato(ChannelState& ch, uint8_t info, uint8_t depthUnits) {
   return {kFxVibrato, 0};
 }
 
+void AdvanceTremolo(ChannelState& ch) {
+  ch.itTremoloPosition = uint8_t((ch.itTremoloPosition + ch.itTremoloSpeed) & 63);
+}
+
+// Rxy: speed and depth kept apart; a tremolo that goes on from the row before moves on at the
+// row's first tick too.
 void Tremolo(ChannelState& ch, uint8_t info) {
   info = Recall(info, ch.itTremoloMemory);
+  if (ch.itTremoloRan) AdvanceTremolo(ch);
   if (info >> 4) ch.itTremoloSpeed = info >> 4;
   if (info & 15) ch.itTremoloDepth = info & 15;
   ch.itTremoloOn = 1;
+}
+
+// One tick of tremor, the row's first too; its phase and count go on from row to row.
+void TremorTick(ChannelState& ch) {
+  if (ch.itTremorCounter == 0) {
+    ch.itTremorSounding ^= 1;
+    ch.itTremorCounter = ch.itTremorSounding ? ch.itTremorOnTicks : ch.itTremorOffTicks;
+  }
+  --ch.itTremorCounter;
 }
 
 // Ixy: x ticks heard, y silent (old effects: x + 1 and y + 1); a zero is one tick.
@@ -53,9 +69,10 @@ void Tremor(ChannelState& ch, uint8_t info) {
   ch.itTremorOnTicks = uint8_t(std::max(1, (info >> 4) + extra));
   ch.itTremorOffTicks = uint8_t(std::max(1, (info & 15) + extra));
   ch.itTremorOn = 1;
+  TremorTick(ch);
 }
 
-// T0x slides the tempo down by x a tick, T1x up; T00 and T10 repeat the last slide.
+// T0x slides the tempo down by x a tick, T1x up; T00 repeats the last slide.
 S3mEffect Tempo(ChannelState& ch, uint8_t info) {
   if (info >= kFirstTempo) return {kFxSetTempo, info};
   info = Recall(info, ch.itTempoMemory);
@@ -122,6 +139,7 @@ void ItVolumeColumn(int channel, uint8_t v, NoteAndSample& ns) {
 
 void ItRowStart(ChannelState& ch) {
   ch.itTempoSlide = 0;
+  ch.itTremoloRan = ch.itTremoloOn;
   ch.itTremoloOn = ch.itTremorOn = 0;
 }
 
@@ -131,21 +149,15 @@ void ItEffectTick(int channel, ChannelState& ch) {
     NoteAndSample none{kNoNote, kNoSample};
     ApplyRowEffect(channel, kFxSetTempo, uint8_t(tempo), none);
   }
-  if (ch.itTremoloOn) ch.itTremoloPosition = uint8_t((ch.itTremoloPosition + ch.itTremoloSpeed) & 63);
-  if (ch.itTremorOn) {
-    if (ch.itTremorCounter == 0) {
-      ch.itTremorSilent ^= 1;
-      ch.itTremorCounter = ch.itTremorSilent ? ch.itTremorOffTicks : ch.itTremorOnTicks;
-    }
-    --ch.itTremorCounter;
-  }
+  if (ch.itTremoloOn) AdvanceTremolo(ch);
+  if (ch.itTremorOn) TremorTick(ch);
 }
 
 int32_t ItEffectVolume(const ChannelState& ch) {
   int32_t v = ch.channelVolume;
-  if (ch.itTremorOn && ch.itTremorSilent) return 0;
+  if (ch.itTremorOn && !ch.itTremorSounding) return 0;
   if (ch.itTremoloOn) {
-    const int32_t delta = (ch.itTremoloDepth * vibratoTable[ch.itTremoloPosition & 31]) >> 6;
+    const int32_t delta = (ch.itTremoloDepth * vibratoTable[ch.itTremoloPosition & 31]) >> 7;  // ±2 × depth
     v = LimitVolume(ch.itTremoloPosition < 32 ? v + delta : v - delta);
   }
   return v;

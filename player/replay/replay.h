@@ -69,8 +69,8 @@ struct ChannelState {
   uint8_t itTremoloMemory = 0, itSpecialMemory = 0, itTempoMemory = 0;
   uint8_t itOffsetHigh = 0;  // SAy: the offset's third byte
   int8_t itTempoSlide = 0;   // per tick, while its row plays
-  uint8_t itTremoloOn = 0, itTremoloPosition = 0, itTremoloSpeed = 0, itTremoloDepth = 0;
-  uint8_t itTremorOn = 0, itTremorSilent = 0, itTremorCounter = 0, itTremorOnTicks = 0, itTremorOffTicks = 0;
+  uint8_t itTremoloOn = 0, itTremoloRan = 0, itTremoloPosition = 0, itTremoloSpeed = 0, itTremoloDepth = 0;
+  uint8_t itTremorOn = 0, itTremorSounding = 0, itTremorCounter = 0, itTremorOnTicks = 0, itTremorOffTicks = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
