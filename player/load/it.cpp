@@ -45,7 +45,7 @@ constexpr uint16_t kGlobalVolumeAt = 48;     // byte, 0..128
 constexpr uint16_t kSpeedAt = 50;
 constexpr uint16_t kTempoAt = 51;
 constexpr uint16_t kChannelPanAt = 64;       // 64 bytes: 0..64, 100 surround, bit 7 disabled
-constexpr uint16_t kFlagStereo = 1, kFlagInstruments = 4, kFlagLinearSlides = 8;
+constexpr uint16_t kFlagStereo = 1, kFlagInstruments = 4, kFlagLinearSlides = 8, kFlagOldEffects = 16, kFlagCompatibleGxx = 32;
 constexpr uint8_t kChannelDisabled = 0x80;
 constexpr uint8_t kMaxPan = 64;
 // Sample header fields ("IMPS" at 0).
@@ -130,6 +130,8 @@ Header ReadHeader(ItReader& r) {
   song->initialSpeed = h.U8(kSpeedAt);
   song->initialTempo = h.U8(kTempoAt);
   if (flags & kFlagLinearSlides) SetUpLinearFrequencies();
+  song->rules.itOldEffects = flags & kFlagOldEffects;
+  song->rules.itCompatibleGxx = flags & kFlagCompatibleGxx;
   ReadChannels(h, flags & kFlagStereo);
   loadState->fileChannels = kFileChannels;
   song->lastChannel = 1;  // the converter raises it to the channels in use

@@ -1,6 +1,7 @@
 // The IT converter: each cell names its channel and, in a mask (given or the channel's last),
 // which fields follow and which repeat the channel's last ones; the fields become packed pattern
-// entries with the XM volume column and the S3M commands that IT shares.
+// entries with the volume column as IT writes it, the S3M commands that IT shares, and as written
+// the commands whose memories the replayer keeps.
 #include <algorithm>
 
 #include "platform/machine.h"
@@ -21,16 +22,14 @@ constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastC
 constexpr uint8_t kHighestNote = 119;
 constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
 constexpr uint8_t kNoVolumeField = 0xFF;
-enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kS = 19, kV = 22 };
-constexpr uint8_t kNoteActions = 0x7;  // S70..S76: past notes' and this note's new note action
-constexpr uint8_t kLastNoteAction = 6;
+enum Command : uint8_t { kC = 3, kV = 22 };
+constexpr uint8_t kHighestVolumeColumn = 212;
 constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
 constexpr uint8_t kMaxBreakTens = 15;
 constexpr uint32_t kLongestEntry = 7;  // the high-channel byte, flag, note, instrument, volume, effect, parameter
 
 struct ChannelMemory {
   uint8_t mask = 0, note = 0, instrument = 0, volume = 0, command = 0, info = 0;
-  uint8_t volumeSlide = 0, portamento = 0;  // D's and E/F's last info
 };
 
 struct Cell {
@@ -38,37 +37,31 @@ struct Cell {
   uint8_t noteValue = 0, instrumentValue = 0, volumeValue = 0, commandValue = 0, info = 0;
 };
 
-// The volume column in the XM form: volume, pan (16 steps) and the four volume slides a..d;
-// pitch slides, portamentos and vibrato there are left out.
-uint8_t XmVolumeColumn(uint8_t v) {
-  if (v <= 64) return uint8_t(0x10 + v);
-  if (v <= 74) return uint8_t(0x90 + (v - 65));  // a: fine up
-  if (v <= 84) return uint8_t(0x80 + (v - 75));  // b: fine down
-  if (v <= 94) return uint8_t(0x70 + (v - 85));  // c: up
-  if (v <= 104) return uint8_t(0x60 + (v - 95)); // d: down
-  if (v >= 128 && v <= 192) return uint8_t(0xC0 + std::min((v - 128) / 4, 15));
-  return kNoVolumeField;
+// The volume column as written; the bytes 125..127 and past 212 mean nothing.
+uint8_t VolumeColumn(uint8_t v) {
+  const bool gap = v > 124 && v < 128;
+  return gap || v > kHighestVolumeColumn ? kNoVolumeField : v;
 }
 
-S3mEffect Translate(uint8_t n, uint8_t x, ChannelMemory& m) {
+// The commands whose info the replayer reads against the channel's memories.
+bool KeptAsWritten(uint8_t n) {
+  switch (n) {
+    case 'D' - '@': case 'E' - '@': case 'F' - '@': case 'G' - '@': case 'H' - '@':
+    case 'I' - '@': case 'J' - '@': case 'K' - '@': case 'L' - '@': case 'O' - '@':
+    case 'Q' - '@': case 'R' - '@': case 'S' - '@': case 'T' - '@': case 'U' - '@': return true;
+    default: return false;
+  }
+}
+
+S3mEffect Translate(uint8_t n, uint8_t x) {
+  if (KeptAsWritten(n)) return {uint8_t(kFxItCommand + n), x};
   switch (n) {
     case kC: {
       // IT's break row is a plain number; the replayer reads it as tens and units.
       const int tens = x / 10;
       return {kFxPatternBreak, tens > kMaxBreakTens ? uint8_t(0) : uint8_t(tens << 4 | x % 10)};
     }
-    case kD:
-      if (x != 0) m.volumeSlide = x;
-      return TranslateS3mCommand(n, x, m.volumeSlide);
-    case kE:
-    case kF:
-      if (x != 0) m.portamento = x;
-      return TranslateS3mCommand(n, x, m.portamento);
-    case kQ: return {kFxMultiRetrig, (x & 15) != 0 ? uint8_t(x - 1) : x};  // the XM rules count one tick less
     case kV: return {kFxSetGlobalVolume, uint8_t(std::min(x / 2, 64))};
-    case kS:
-      if ((x >> 4) == kNoteActions && (x & 15) <= kLastNoteAction) return {kFxNoteAction, uint8_t(x & 15)};
-      return TranslateS3mCommand(n, x, 0);
     default: return TranslateS3mCommand(n, x, 0);
   }
 }
@@ -89,11 +82,11 @@ uint8_t InstrumentByte(uint8_t instrument, uint8_t& noteByte) {
   return kNoInstrument;
 }
 
-uint32_t WriteEntry(uint8_t* out, int c, const Cell& cell, ChannelMemory& m) {
+uint32_t WriteEntry(uint8_t* out, int c, const Cell& cell) {
   uint8_t noteByte = cell.note ? NoteByte(cell.noteValue) : kNoNote;
   const uint8_t instrumentByte = cell.instrument ? InstrumentByte(cell.instrumentValue, noteByte) : kNoInstrument;
-  const uint8_t volume = cell.volume ? XmVolumeColumn(cell.volumeValue) : kNoVolumeField;
-  S3mEffect e = cell.command ? Translate(cell.commandValue, cell.info, m) : S3mEffect{kFxNone, 0};
+  const uint8_t volume = cell.volume ? VolumeColumn(cell.volumeValue) : kNoVolumeField;
+  S3mEffect e = cell.command ? Translate(cell.commandValue, cell.info) : S3mEffect{kFxNone, 0};
   if (e.type == 0 && e.parameter == 0) e.type = kFxNone;  // commands the model lacks
   if (cell.note && cell.noteValue == kNoteCut && e.type == kFxNone) e = {kFxExtended, kCutNow};
   uint8_t flag = uint8_t(c & kPackedChannelMask);
@@ -152,7 +145,7 @@ uint32_t ConvertItPattern(const uint8_t* source, uint32_t size, uint8_t* out, in
         song->patternsDamaged = true;
         continue;
       }
-      const uint32_t n = WriteEntry(out + written, c, cell, m);
+      const uint32_t n = WriteEntry(out + written, c, cell);
       if (n == 0) continue;
       seen |= uint64_t(1) << c;
       written += n;

@@ -98,6 +98,10 @@ constexpr uint8_t kFxS3mPortaUp = 0x29;
 constexpr uint8_t kFxS3mSpecial = 0x2A;
 constexpr uint8_t kFxNoteAction = 0x60;          // IT S70..S76, parameter 0..6: past notes' and this note's action
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
+// IT's commands whose info byte the replayer reads against the channel's memories, as written:
+// letter A is kFxItCommand + 1.
+constexpr uint8_t kFxItCommand = 0x40;
+constexpr uint8_t kFxItLastCommand = kFxItCommand + 26;
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
 constexpr uint16_t xmC4SpeedTable[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,
@@ -253,6 +257,11 @@ struct PlayRules {
   // and M.K. MODs that play far too long otherwise).
   bool vblankSpeeds = false;
   uint8_t highestSpeed = 255;  // the most ticks a row can be set to (Startrekker's FLTx: 31)
+  // IT's ways with effects: the commands' memories at play time, the volume column as written,
+  // tremor and tremolo over the channel's volume; the header's old-effects and compatible-Gxx modes.
+  bool itEffects = false;
+  bool itOldEffects = false;
+  bool itCompatibleGxx = false;
 };
 
 struct Song {

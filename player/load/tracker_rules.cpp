@@ -63,7 +63,7 @@ void SetTrackerFlags(PlayRules& rules) {
   rules.clampSlides = AmigaTracker(t) || t == Tracker::ScreamTracker3;
   rules.st3Memory = rules.effectsOpenChannels = rules.topPitchCuts = t == Tracker::ScreamTracker3;
   rules.st3AmigaTop = rules.st3Vibrato = t == Tracker::ScreamTracker3;
-  rules.keyOffPlaysOn = t == Tracker::ImpulseTracker;
+  rules.keyOffPlaysOn = rules.itEffects = t == Tracker::ImpulseTracker;
 }
 
 void SetSoundtrackerD(PlayRules& rules, bool breaksToTop) {

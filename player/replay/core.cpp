@@ -4,6 +4,7 @@
 #include "player/load/s3m_commands.h"
 #include "player/mix/mixer.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_effects.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -157,6 +158,11 @@ Entry RecallSt3Memory(Entry e) {
 
 void PlayEntry(Entry e) {
   ChannelState& ch = replay->channel[e.channel];
+  if (IsItCommand(e.effect)) {
+    const S3mEffect it = RecallItCommand(e.channel, e.effect, e.parameter);
+    e.effect = it.type;
+    e.parameter = it.parameter;
+  }
   if (song->rules.st3Memory) {
     e = RecallSt3Memory(e);
   } else if (e.parameter != 0) {
@@ -252,7 +258,9 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
     eventFlags->volumeSet = 1;
   }
   if (v != kNoVolume) {
-    if (XmRules()) {
+    if (song->rules.itEffects) {
+      ItVolumeColumn(channel, uint8_t(v), ns);
+    } else if (XmRules()) {
       if (v >= 0x10 && v <= 0x50) {
         ch.channelVolume = uint8_t(v - 0x10);
         eventFlags->volumeSet = 1;
@@ -522,6 +530,7 @@ void RowTick() {
       ch.portaOn = 0;
     }
     ch.arpeggioEnding = 1;
+    if (song->rules.itEffects) ItRowStart(ch);
   }
 
   ++replay->rowsRead;

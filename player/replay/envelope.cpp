@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_effects.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -69,7 +70,7 @@ void VoiceUpdate() {
   for (int c = FirstVoiceDown(last); c >= 0; c = NextVoiceDown(c, last)) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
-    int32_t v = ch.channelVolume;
+    int32_t v = song->rules.itEffects ? ItEffectVolume(ch) : ch.channelVolume;
     int32_t pan = song->channelPan[c];
     if (!voice.active) {
       v = 0;

@@ -66,6 +66,15 @@ struct ChannelState {
   uint8_t newNoteAction = 0;  // the instrument's, or S73..S76's
   uint8_t noteFading = 0;     // the fade-out runs though the key is held (note fade)
   uint8_t ownerChannel = 0;   // background voices: the channel that played the note
+  // IT: the commands' memories, and the effects IT runs over the channel's volume and tempo.
+  uint8_t itVolumeSlideMemory = 0, itPortaMemory = 0, itTonePortaMemory = 0;  // D K L; E F (and G unless compatible Gxx); G
+  uint8_t itVibratoSpeed = 0, itVibratoDepth = 0;  // H U h; the depth in U's units
+  uint8_t itTremorMemory = 0, itArpeggioMemory = 0, itOffsetMemory = 0, itRetrigMemory = 0;
+  uint8_t itTremoloMemory = 0, itSpecialMemory = 0, itTempoMemory = 0;
+  uint8_t itOffsetHigh = 0;  // SAy: the offset's third byte
+  int8_t itTempoSlide = 0;   // per tick, while its row plays
+  uint8_t itTremoloOn = 0, itTremoloRan = 0, itTremoloPosition = 0, itTremoloSpeed = 0, itTremoloDepth = 0;
+  uint8_t itTremorOn = 0, itTremorSounding = 0, itTremorCounter = 0, itTremorOnTicks = 0, itTremorOffTicks = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;

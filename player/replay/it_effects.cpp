@@ -1,0 +1,172 @@
+#include "player/replay/it_effects.h"
+
+#include <algorithm>
+
+#include "platform/machine.h"
+#include "player/replay/states.h"
+
+namespace zrv {
+
+namespace {
+
+enum Letter : uint8_t {
+  kD = 4, kE = 5, kF = 6, kG = 7, kH = 8, kI = 9, kJ = 10, kK = 11, kL = 12,
+  kO = 15, kQ = 17, kR = 18, kS = 19, kT = 20, kU = 21
+};
+constexpr uint8_t kNoteActions = 0x7;  // S70..S76: past notes' and this note's new note action
+constexpr uint8_t kLastNoteAction = 6;
+constexpr uint8_t kLowestTempo = 32;
+constexpr uint8_t kFirstTempo = 0x20;  // T20 and up set the tempo; T0x and T1x slide it
+
+// The volume column's tone portamento speeds, g0..g9 (g0 recalls the memory).
+constexpr uint8_t kColumnTonePorta[10] = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
+
+// A zero info recalls the memory; any other sets it.
+uint8_t Recall(uint8_t info, uint8_t& memory) {
+  if (info != 0) memory = info;
+  return memory;
+}
+
+// E, F and G share one memory unless the song asks for compatible Gxx.
+uint8_t& TonePortaMemory(ChannelState& ch) {
+  return song->rules.itCompatibleGxx ? ch.itTonePortaMemory : ch.itPortaMemory;
+}
+
+// H and U: speed and depth each kept apart; the depth in U's units, H's four times as deep.
+S3mEffect Vibrato(ChannelState& ch, uint8_t info, uint8_t depthUnits) {
+  if (info >> 4) ch.itVibratoSpeed = info >> 4;
+  if (info & 15) ch.itVibratoDepth = uint8_t((info & 15) * depthUnits);
+  ch.vibratoSpeed = ch.itVibratoSpeed;
+  ch.vibratoDepth = ch.itVibratoDepth;
+  return {kFxVibrato, 0};
+}
+
+void AdvanceTremolo(ChannelState& ch) {
+  ch.itTremoloPosition = uint8_t((ch.itTremoloPosition + ch.itTremoloSpeed) & 63);
+}
+
+// Rxy: speed and depth kept apart; a tremolo that goes on from the row before moves on at the
+// row's first tick too.
+void Tremolo(ChannelState& ch, uint8_t info) {
+  info = Recall(info, ch.itTremoloMemory);
+  if (ch.itTremoloRan) AdvanceTremolo(ch);
+  if (info >> 4) ch.itTremoloSpeed = info >> 4;
+  if (info & 15) ch.itTremoloDepth = info & 15;
+  ch.itTremoloOn = 1;
+}
+
+// One tick of tremor, the row's first too; its phase and count go on from row to row.
+void TremorTick(ChannelState& ch) {
+  if (ch.itTremorCounter == 0) {
+    ch.itTremorSounding ^= 1;
+    ch.itTremorCounter = ch.itTremorSounding ? ch.itTremorOnTicks : ch.itTremorOffTicks;
+  }
+  --ch.itTremorCounter;
+}
+
+// Ixy: x ticks heard, y silent (old effects: x + 1 and y + 1); a zero is one tick.
+void Tremor(ChannelState& ch, uint8_t info) {
+  info = Recall(info, ch.itTremorMemory);
+  const int extra = song->rules.itOldEffects ? 1 : 0;
+  ch.itTremorOnTicks = uint8_t(std::max(1, (info >> 4) + extra));
+  ch.itTremorOffTicks = uint8_t(std::max(1, (info & 15) + extra));
+  ch.itTremorOn = 1;
+  TremorTick(ch);
+}
+
+// T0x slides the tempo down by x a tick, T1x up; T00 repeats the last slide.
+S3mEffect Tempo(ChannelState& ch, uint8_t info) {
+  if (info >= kFirstTempo) return {kFxSetTempo, info};
+  info = Recall(info, ch.itTempoMemory);
+  const int step = info & 15;
+  ch.itTempoSlide = int8_t((info >> 4) == 1 ? step : (info >> 4) == 0 ? -step : 0);
+  return {kFxNone, 0};
+}
+
+}  // namespace
+
+S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
+  ChannelState& ch = replay->channel[channel];
+  switch (effect - kFxItCommand) {
+    case kD: return S3mVolumeSlide(Recall(info, ch.itVolumeSlideMemory));
+    case kE: return S3mPortamento(Recall(info, ch.itPortaMemory), false);
+    case kF: return S3mPortamento(Recall(info, ch.itPortaMemory), true);
+    case kG: return {kFxTonePorta, Recall(info, TonePortaMemory(ch))};
+    case kH: return Vibrato(ch, info, 4);
+    case kU: return Vibrato(ch, info, 1);
+    case kI: Tremor(ch, info); return {kFxNone, 0};
+    case kJ: return {kFxArpeggioMemory, Recall(info, ch.itArpeggioMemory)};
+    case kK: return {kFxVibratoVolumeSlide, Recall(info, ch.itVolumeSlideMemory)};
+    case kL: return {kFxTonePortaVolumeSlide, Recall(info, ch.itVolumeSlideMemory)};
+    case kO: return {kFxSampleOffset, Recall(info, ch.itOffsetMemory)};
+    case kQ: {
+      const uint8_t q = Recall(info, ch.itRetrigMemory);
+      return {kFxMultiRetrig, (q & 15) != 0 ? uint8_t(q - 1) : q};  // the XM rules count one tick less
+    }
+    case kR: Tremolo(ch, info); return {kFxNone, 0};
+    case kS: {
+      const uint8_t x = Recall(info, ch.itSpecialMemory);
+      if ((x >> 4) == kNoteActions && (x & 15) <= kLastNoteAction) return {kFxNoteAction, uint8_t(x & 15)};
+      return S3mSpecial(x);
+    }
+    case kT: return Tempo(ch, info);
+    default: return {kFxNone, 0};
+  }
+}
+
+void ItVolumeColumn(int channel, uint8_t v, NoteAndSample& ns) {
+  ChannelState& ch = replay->channel[channel];
+  if (v <= 64) {
+    ch.channelVolume = v;
+    eventFlags->volumeSet = 1;
+  } else if (v <= 74) {
+    MapVolumeColumn(channel, uint8_t(0x90 + (v - 65)), ns);  // a: fine up
+  } else if (v <= 84) {
+    MapVolumeColumn(channel, uint8_t(0x80 + (v - 75)), ns);  // b: fine down
+  } else if (v <= 94) {
+    MapVolumeColumn(channel, uint8_t(0x70 + (v - 85)), ns);  // c: up
+  } else if (v <= 104) {
+    MapVolumeColumn(channel, uint8_t(0x60 + (v - 95)), ns);  // d: down
+  } else if (v <= 124) {
+    // e and f: four times E's and F's units, in their memory.
+    const bool up = v >= 115;
+    const uint8_t x = uint8_t(v - (up ? 115 : 105));
+    const uint8_t step = Recall(uint8_t(4 * x), ch.itPortaMemory);
+    ApplyRowEffect(channel, up ? kFxPortaUp : kFxPortaDown, step, ns);
+  } else if (v >= 128 && v <= 192) {
+    MapVolumeColumn(channel, uint8_t(0xC0 + std::min((v - 128) / 4, 15)), ns);
+  } else if (v >= 193 && v <= 202) {
+    ApplyRowEffect(channel, kFxTonePorta, Recall(kColumnTonePorta[v - 193], TonePortaMemory(ch)), ns);
+  } else if (v >= 203 && v <= 212) {
+    const S3mEffect e = Vibrato(ch, uint8_t(v - 203), 4);
+    ApplyRowEffect(channel, e.type, e.parameter, ns);
+  }
+}
+
+void ItRowStart(ChannelState& ch) {
+  ch.itTempoSlide = 0;
+  ch.itTremoloRan = ch.itTremoloOn;
+  ch.itTremoloOn = ch.itTremorOn = 0;
+}
+
+void ItEffectTick(int channel, ChannelState& ch) {
+  if (ch.itTempoSlide != 0) {
+    const int tempo = std::clamp(replay->tempo + ch.itTempoSlide, int(kLowestTempo), 255);
+    NoteAndSample none{kNoNote, kNoSample};
+    ApplyRowEffect(channel, kFxSetTempo, uint8_t(tempo), none);
+  }
+  if (ch.itTremoloOn) AdvanceTremolo(ch);
+  if (ch.itTremorOn) TremorTick(ch);
+}
+
+int32_t ItEffectVolume(const ChannelState& ch) {
+  int32_t v = ch.channelVolume;
+  if (ch.itTremorOn && !ch.itTremorSounding) return 0;
+  if (ch.itTremoloOn) {
+    const int32_t delta = (ch.itTremoloDepth * vibratoTable[ch.itTremoloPosition & 31]) >> 7;  // ±2 × depth
+    v = LimitVolume(ch.itTremoloPosition < 32 ? v + delta : v - delta);
+  }
+  return v;
+}
+
+}  // namespace zrv
