@@ -72,6 +72,9 @@ struct MixState {
   uint16_t emsMappedSample = 0xFFFF;
   uint16_t emsMappedPage = 0xFFFF;
   uint32_t mutedChannels = 0;  // bit c: the host has muted channel c (its voice mixes at volume 0)
+
+  // The frequency each voice was last given (Hz), which a vibrato of the voice's own swings round.
+  uint32_t voiceFrequency[kMaxVoices] = {};
 };
 inline constexpr platform::InPlayer<MixState, MixStates, [](auto& s) -> auto& { return s.mix; }> mix{};
 

@@ -2,6 +2,7 @@
 // instruments, master and global volume, and the hand-over of final volume and pan to the mixer.
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_auto_vibrato.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -68,6 +69,7 @@ void VoiceUpdate() {
   for (int c = last; c >= 0; --c) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
+    if (song->format == ModuleKind::It) AutoVibratoTick(c);
     int32_t v = ch.channelVolume;
     int32_t pan = song->channelPan[c];
     if (!voice.active) {

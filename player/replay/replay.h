@@ -62,6 +62,11 @@ struct ChannelState {
   uint16_t pendingVolume = 0;  // 0xFFFF = none
   uint8_t noteCutOn = 0, noteCutCounter = 0, noteCutTick = 0;
   LoopState loop;  // the channel's own loop (channelLoops)
+
+  // IT: the sample's auto-vibrato as it runs on this voice (from the note's start).
+  uint16_t autoVibratoDepth = 0;  // 256ths of a depth unit: grows by the sample's rate each tick
+  uint8_t autoVibratoPosition = 0;  // in the waveform's 256 steps
+  uint32_t autoVibratoRandom = 0;   // the random waveform's generator
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
