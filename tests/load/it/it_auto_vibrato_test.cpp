@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +14,6 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/states.h"
 #include "tests/replay/harness.h"
-#include "tests/temp_file.h"
 
 namespace zrv {
 namespace {
@@ -43,12 +42,9 @@ double StepOf(const Voice& v) { return (v.step & 0xFFFF) + (v.step >> 16) / 6553
 
 // The voice's pitch each tick, in 1/64 semitones from the note's.
 std::vector<int> PitchByTick(const itfix::Module& m, int ticks) {
-  testfiles::ScratchDir dir;
-  const std::vector<uint8_t> bytes = itfix::Build(m);
-  std::ofstream(dir.Path() / "song.it", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  const std::filesystem::path file = itfix::WriteTemp(itfix::Build(m), "vibrato.it");
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
-  EXPECT_EQ(LoadModule(dir.Path().string(), "song.it"), 0);
+  EXPECT_EQ(LoadModule(file.parent_path().string(), file.filename().string()), 0);
   StartLoadedSong(44100, 0);
   std::vector<int> pitches;
   for (int t = 0; t < ticks; ++t) {
