@@ -57,6 +57,7 @@ void DefineFacts(py::module_& m) {
       .def_readonly("bits", &zrv::Sample::bits, "8 or 16")
       .def_readonly("c4_speed", &zrv::Sample::c4Speed, "Hz of the middle note")
       .def_readonly("volume", &zrv::Sample::volume, "0..64")
+      .def_readonly("file_name", &zrv::Sample::fileName, "the DOS file name the format keeps (IT), or ''")
       .def("__repr__", [](const zrv::Sample& s) { return "<zrv.Sample '" + s.name + "'>"; });
   py::class_<zrv::Info>(m, "Info", "The song's facts; every text is a str (UTF-8 from the file's code page 437).")
       .def_readonly("format", &zrv::Info::format, "the format's readable name")

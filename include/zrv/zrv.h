@@ -76,13 +76,14 @@ struct Sample {
   int bits;                                // 8 or 16
   uint32_t c4Speed;                        // Hz of the middle note
   int volume;                              // 0..64
+  std::string fileName;                    // the DOS file name it was loaded from, where the format keeps one (IT); else ""
 };
 
 struct Info {
   std::string format, title;  // the format's readable name, and the song's title
   std::string rules;          // the rules the song plays by: "faithful", or its tracker's name
   std::string tracker;        // the program the file says made it, where its format stores that; else ""
-  std::string message;        // the song's message, lines ended by '\n', where its format has one; else ""
+  std::string message;        // the song's message, each line ended by '\n', where its format keeps one (IT); else ""
   int channels, orders, patterns;
   std::vector<std::string> instruments;
   std::vector<Sample> samples;

@@ -116,7 +116,7 @@ typedef struct zrv_info {
   const char* title;
   const char* rules;      /* "faithful", or the tracker whose rules it plays by */
   const char* tracker;    /* the program the file names as its maker */
-  const char* message;
+  const char* message;    /* lines each ended by '\n' (IT) */
   const char* sample_store; /* "XMS", "EMS" or "conventional memory" */
   int channels, orders, patterns, instruments, samples;
   int file_truncated, samples_truncated, patterns_damaged; /* 0 or 1 */
@@ -134,6 +134,7 @@ typedef struct zrv_sample {
   int bits;                                 /* 8 or 16 */
   uint32_t c4_speed;                        /* Hz of the middle note */
   int volume;                               /* 0..64 */
+  const char* file_name;                    /* "" where the format keeps none (all but IT) */
 } zrv_sample;
 /* Fills *sample with the i-th (0 .. samples - 1); 0, or ZRV_ERROR_INVALID_ARGUMENT. */
 ZRV_C_API int zrv_get_sample(const zrv_player* player, int i, zrv_sample* sample);

@@ -246,7 +246,7 @@ int zrv_get_sample(const zrv_player* p, int i, zrv_sample* sample) {
     const std::vector<zrv::Sample>& samples = p->player.Describe().samples;
     if (i < 0 || size_t(i) >= samples.size()) throw std::invalid_argument("zrv_get_sample: no such sample");
     const zrv::Sample& s = samples[size_t(i)];
-    *sample = {s.name.c_str(), s.length, s.loopStart, s.loopLength, s.bits, s.c4Speed, s.volume};
+    *sample = {s.name.c_str(), s.length, s.loopStart, s.loopLength, s.bits, s.c4Speed, s.volume, s.fileName.c_str()};
   });
 }
 

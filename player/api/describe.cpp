@@ -38,14 +38,16 @@ Info DescribeSong() {
     for (int i = 0; i < song->instrumentCount; ++i) info.instruments.push_back(InstrumentName(i));
   }
   const int samples = format.ownSamples ? song->sampleCount : format.bareSample ? 1 : song->instrumentCount;
+  const bool it = song->format == ModuleKind::It;
   for (int i = 0; i < samples && i < kMaxSamples; ++i) {
     const SampleHeader& h = song->samples[i];
-    std::string name = format.ownSamples   ? platform::Cp437Text(h.name, kSampleNameChars)
+    std::string name = format.ownSamples   ? platform::Cp437Text(h.name, it ? kItSampleNameChars : kSampleNameChars)
                        : format.bareSample ? ""
                                            : info.instruments[size_t(i)];
     const uint32_t frameBytes = h.bits == 16 ? 2 : 1;
     info.samples.push_back({name, uint32_t(std::max(h.length, 0)) / frameBytes, uint32_t(h.loopStart) / frameBytes,
-                            uint32_t(h.loopLength) / frameBytes, h.bits, h.c4Speed, h.volume});
+                            uint32_t(h.loopLength) / frameBytes, h.bits, h.c4Speed, h.volume,
+                            it ? platform::Cp437Text(h.fileName, kSampleFileNameChars) : ""});
   }
   info.sampleStore = sampleStore->xms ? "XMS" : sampleStore->ems ? "EMS" : "conventional memory";
   info.fileTruncated = BytesPastFileEnd() > kTruncationSlackBytes;

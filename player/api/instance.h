@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -90,6 +92,10 @@ HeaderProbe ProbeOf(const void* data, size_t size);
 ModuleKind KindByTheirBytes(const HeaderProbe& probe);
 // The program a file of that kind names as its maker in its header, or "".
 std::string TrackerOf(ModuleKind kind, const HeaderProbe& probe);
+// Up to count bytes of the module file from at on: fewer where the file ends before.
+using ModuleBytes = std::function<std::string(uint32_t at, uint32_t count)>;
+// The song's message where a file of that kind keeps one, its lines ended by '\n'; else "".
+std::string MessageOf(ModuleKind kind, const HeaderProbe& probe, const ModuleBytes& read);
 
 // The facts of the loaded song, but its duration.
 Info DescribeSong();

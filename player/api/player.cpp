@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/dos.h"
@@ -43,7 +44,11 @@ std::unique_ptr<Instance> LoadMemory(const void* data, size_t size, const Settin
   instance->settings = settings;
   platform::Binding binding(BoundTo(*instance));
   SetUp(*instance, name, MemoryImage{data, size});
-  instance->info.tracker = TrackerOf(song->format, ProbeOf(data, size));
+  const HeaderProbe probe = ProbeOf(data, size);
+  instance->info.tracker = TrackerOf(song->format, probe);
+  instance->info.message = MessageOf(song->format, probe, [&](uint32_t at, uint32_t count) {
+    return at < size ? std::string(static_cast<const char*>(data) + at, std::min<size_t>(count, size - at)) : "";
+  });
   return instance;
 }
 
@@ -100,7 +105,16 @@ Player Player::FromFile(const std::string& path, const Settings& settings) {
   std::ifstream header(file, std::ios::binary);
   char head[kProbeBytes];
   header.read(head, sizeof head);
-  instance->info.tracker = TrackerOf(song->format, ProbeOf(head, size_t(header.gcount())));
+  const HeaderProbe probe = ProbeOf(head, size_t(header.gcount()));
+  instance->info.tracker = TrackerOf(song->format, probe);
+  instance->info.message = MessageOf(song->format, probe, [&](uint32_t at, uint32_t count) {
+    std::string bytes(count, '\0');
+    header.clear();
+    header.seekg(at);
+    header.read(bytes.data(), count);
+    bytes.resize(size_t(header.gcount()));
+    return bytes;
+  });
   return Player(std::move(instance));
 }
 

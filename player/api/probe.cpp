@@ -22,6 +22,9 @@ const char* S3mMaker(int id) {
   return id < int(std::size(kMakers)) ? kMakers[id] : "";
 }
 
+// Impulse Tracker writes its version in Cwt/v's low 12 bits; other makers number theirs otherwise.
+const char* ItMaker(int id) { return id == 0 ? "Impulse Tracker" : ""; }
+
 // The maker and its version; minorDigits of the minor number, written in hexadecimal as the
 // formats store it (S3M's 0x20 is ".20").
 std::string Version(const char* maker, int major, int minor, int minorDigits) {
@@ -61,6 +64,11 @@ std::string TrackerOf(ModuleKind kind, const HeaderProbe& probe) {
       constexpr size_t kVersionAt = 3;
       if (probe.count <= kVersionAt) return "";
       return Version("MultiTracker", at(kVersionAt) >> 4, at(kVersionAt) & 0xF, 1);
+    }
+    case ModuleKind::It: {
+      constexpr size_t kCwtAt = 0x28;
+      if (probe.count < kCwtAt + 2) return "";
+      return Version(ItMaker(at(kCwtAt + 1) >> 4), at(kCwtAt + 1) & 0xF, at(kCwtAt), 2);
     }
     default: return "";
   }

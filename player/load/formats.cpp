@@ -52,9 +52,11 @@ std::string ModTracksName(const Song& s) {
   return s.formatTag.view() == "IT10" ? "Ice Tracker MOD IT10" : "SoundTracker 2.6 MOD MTN";
 }
 
+// The version that saved the file, and the oldest that reads it.
 std::string ItName(const Song& s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Impulse Tracker IT %x.%02x", s.formatVersion >> 8, s.formatVersion & 0xFF);
+  char text[64];
+  std::snprintf(text, sizeof text, "Impulse Tracker IT %x.%02x (compatible %x.%02x)", s.formatVersion >> 8,
+                s.formatVersion & 0xFF, s.compatibleVersion >> 8, s.compatibleVersion & 0xFF);
   return text;
 }
 

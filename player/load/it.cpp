@@ -9,6 +9,7 @@
 #include "platform/memory.h"
 #include "player/load/bytes.h"
 #include "player/load/it_instrument.h"
+#include "player/load/it_sample.h"
 #include "player/load/load_state.h"
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
@@ -51,7 +52,6 @@ constexpr uint8_t kMaxPan = 64;
 // Sample header fields ("IMPS" at 0).
 constexpr uint16_t kSampleFlagsAt = 18;
 constexpr uint16_t kSampleVolumeAt = 19;
-constexpr uint16_t kSampleNameAt = 20;        // 26 chars
 constexpr uint16_t kSampleConvertAt = 46;     // bit 0 signed, bit 2 the second delta of IT 2.15
 constexpr uint16_t kSamplePanAt = 47;         // bit 7: the sample pans its notes
 constexpr uint16_t kSampleLengthAt = 48;      // dwords, in frames
@@ -121,6 +121,7 @@ Header ReadHeader(ItReader& r) {
   song->formatTag.length = 4;
   std::memcpy(song->formatTag.chars, bytes.data(), 4);
   song->formatVersion = h.U16(kTrackerVersionAt);
+  song->compatibleVersion = h.U16(kFormatVersionAt);
   const uint16_t flags = h.U16(kFlagsAt);
   const bool instruments = flags & kFlagInstruments;
   song->sampleCount = uint8_t(h.U16(kSampleCountAt));
@@ -168,7 +169,7 @@ void ReadSample(ItReader& r, int j, uint32_t at) {
   if (PlayerError) return;
   ByteReader h{bytes.data(), bytes.size()};
   SampleHeader& s = song->samples[j];
-  for (int i = 0; i < kSampleNameChars; ++i) s.name[i] = char(h.U8(kSampleNameAt + size_t(i)));
+  ReadItSampleExtras(s, h);
   const uint8_t flags = h.U8(kSampleFlagsAt);
   s.bits = (flags & kSample16Bit) ? 16 : 8;
   const uint64_t width = s.bits / 8;
@@ -205,7 +206,7 @@ void SamplesAsInstruments() {
     ins.firstSample = song->samples[i].length > 0 ? uint8_t(2 * i) : kNoSample;
     uint8_t* name = InstrumentName(i);
     std::memset(name, ' ', kNameChars);
-    std::memcpy(name, song->samples[i].name, kSampleNameChars);
+    std::memcpy(name, song->samples[i].name, kItSampleNameChars);
   }
 }
 

@@ -34,6 +34,8 @@ constexpr int kNoteCount = 120;             // notes 0..119, note 48 = C-4
 constexpr int kSampleMapNotes = 96;         // an instrument maps notes 0..95 to samples
 constexpr int kNameChars = 28;
 constexpr int kSampleNameChars = 22;              // song name and instrument names, blank-padded
+constexpr int kItSampleNameChars = 26;
+constexpr int kSampleFileNameChars = 12;
 constexpr int kEnvelopePoints = 12;
 constexpr int kEnvelopeBytes = 48;          // 12 points of (x word, y word)
 constexpr uint32_t kMaxXmPatternBytes = 40960;   // 256 rows x 32 channels x 5 bytes
@@ -132,6 +134,13 @@ constexpr uint16_t kAmigaPitchBase = 27392;  // pitch = 27392 - period
 // Far pointers travel in dwords with the segment in the high word, as in memory (offset first).
 constexpr FarPtr kNoSampleMap{0xFFFF, 0xFFFF};  // sampleMap -1: every note plays firstSample
 
+// A sample's own vibrato (IT): its waveform's speed a tick, the depth it reaches, and how fast it
+// gets there (rate / 256 of a depth unit a tick; 0 at once).
+struct AutoVibrato {
+  uint8_t speed = 0, depth = 0, rate = 0;
+  uint8_t waveform = 0;  // 0 sine, 1 ramp down, 2 square, 3 random
+};
+
 struct SampleHeader {
   int32_t length = 0;        // bytes in the file (S3M: -1 for an empty slot)
   int32_t storedLength = 0;  // bytes kept in memory
@@ -160,7 +169,11 @@ struct SampleHeader {
   FarPtr emsBlock{};          // EMS: the sample's sub-block record
   uint8_t emsPages[2] = {};   // EMS: first and last 16 KB page of the handle the sample occupies
   uint16_t emsHandle = 0;     // EMS: handle holding the sample
-  char name[kSampleNameChars] = {};  // XM and XI; the other formats name their samples as instruments
+  char name[kItSampleNameChars] = {};  // XM and XI (22 chars), IT; the other formats name their samples as instruments
+
+  // IT: the sample's DOS file name, and its auto-vibrato.
+  char fileName[kSampleFileNameChars] = {};
+  AutoVibrato vibrato;
 };
 
 struct Instrument {
@@ -320,6 +333,9 @@ struct Song {
   Instrument instruments[kMaxInstruments];
 
   FarPtr tablesMark{};  // the heap after the instrument names
+
+  // IT: the oldest tracker version that reads the file (formatVersion is the one that saved it).
+  uint16_t compatibleVersion = 0;
 };
 
 inline constexpr platform::InPlayer<Song, LoadStates, [](auto& s) -> auto& { return s.song; }> song{};

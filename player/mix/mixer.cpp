@@ -18,6 +18,7 @@ void MixReset() { *mix = MixState{}; }
 
 void SetVoiceStep(int channel, uint32_t frequency) {
   Voice& v = mix->voice[channel];
+  mix->voiceFrequency[channel] = frequency;
   uint32_t rate = mix->rate;
   if (rate == 0) {  // no rate chosen yet: nothing can play
     v.step = 0;

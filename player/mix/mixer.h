@@ -73,6 +73,9 @@ struct MixState {
   uint64_t mutedChannels = 0;  // bit c: the host has muted channel c (its voices mix at volume 0)
   // Background voices (IT): the channel each plays for.
   uint8_t voiceOwner[kMaxVoices] = {};
+
+  // The frequency each voice was last given (Hz), which a vibrato of the voice's own swings round.
+  uint32_t voiceFrequency[kMaxVoices] = {};
 };
 inline constexpr platform::InPlayer<MixState, MixStates, [](auto& s) -> auto& { return s.mix; }> mix{};
 

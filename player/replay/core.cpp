@@ -3,8 +3,9 @@
 #include "platform/machine.h"
 #include "player/load/s3m_commands.h"
 #include "player/mix/mixer.h"
-#include "player/replay/it_note_actions.h"
+#include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
+#include "player/replay/it_note_actions.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -353,6 +354,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   if (eventFlags->restartVoice) {
     if (song->rules.noteGlobalVolume) ch.noteGlobalVolume = replay->globalVolume;
     ch.slidSinceNote = 0;
+    RestartAutoVibrato(ch);
     uint16_t pitch = NotePitch(channel, n);
     if (replay->newNoteFineSlidePending) pitch = uint16_t(pitch + replay->newNoteFineSlide);
     ch.pitch = pitch;

@@ -2,8 +2,9 @@
 // instruments, master and global volume, and the hand-over of final volume and pan to the mixer.
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
-#include "player/replay/it_note_actions.h"
+#include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
+#include "player/replay/it_note_actions.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -70,6 +71,7 @@ void VoiceUpdate() {
   for (int c = FirstVoiceDown(last); c >= 0; c = NextVoiceDown(c, last)) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
+    if (song->format == ModuleKind::It) AutoVibratoTick(c);
     int32_t v = song->rules.itEffects ? ItEffectVolume(ch) : ch.channelVolume;
     int32_t pan = song->channelPan[c];
     if (!voice.active) {

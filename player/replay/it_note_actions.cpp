@@ -78,6 +78,7 @@ void MoveToBackground(int channel) {
   mix->voice[slot] = voice;
   mix->voiceOwner[slot] = uint8_t(channel);
   mix->voiceVolume[slot] = mix->voiceVolume[channel];
+  mix->voiceFrequency[slot] = mix->voiceFrequency[channel];  // its auto-vibrato swings round it
   song->channelPan[slot] = replay->panBefore;
   Act(slot, before.newNoteAction);
 }

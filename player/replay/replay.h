@@ -75,6 +75,11 @@ struct ChannelState {
   int8_t itTempoSlide = 0;   // per tick, while its row plays
   uint8_t itTremoloOn = 0, itTremoloRan = 0, itTremoloPosition = 0, itTremoloSpeed = 0, itTremoloDepth = 0;
   uint8_t itTremorOn = 0, itTremorSounding = 0, itTremorCounter = 0, itTremorOnTicks = 0, itTremorOffTicks = 0;
+
+  // IT: the sample's auto-vibrato as it runs on this voice (from the note's start).
+  uint16_t autoVibratoDepth = 0;  // 256ths of a depth unit: grows by the sample's rate each tick
+  uint8_t autoVibratoPosition = 0;  // in the waveform's 256 steps
+  uint32_t autoVibratoRandom = 0;   // the random waveform's generator
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;

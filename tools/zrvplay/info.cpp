@@ -31,15 +31,39 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// Where the samples have file names (IT), a column for them; the longer names of those formats
+// widen theirs.
+bool SamplesHaveFileNames(const zrv::Info& info) {
+  for (const zrv::Sample& s : info.samples) {
+    if (!s.fileName.empty()) return true;
+  }
+  return false;
+}
+
 // The names are UTF-8: padded by the characters shown, not by their bytes.
 void PrintSamples(const zrv::Info& info) {
-  constexpr int kNameColumns = 22;
-  std::printf("\n smp  %-22s  %8s  %10s  %11s  %4s  %8s  %6s\n", "name", "length", "loop start", "loop length", "bits",
-              "c4 speed", "volume");
+  const bool files = SamplesHaveFileNames(info);
+  const int nameColumns = files ? 26 : 22;
+  constexpr int kFileColumns = 12;
+  std::printf("\n smp  %s  %s%8s  %10s  %11s  %4s  %8s  %6s\n", PaddedToWidth("name", nameColumns).c_str(),
+              files ? (PaddedToWidth("file", kFileColumns) + "  ").c_str() : "", "length", "loop start",
+              "loop length", "bits", "c4 speed", "volume");
   for (size_t i = 0; i < info.samples.size(); ++i) {
     const zrv::Sample& s = info.samples[i];
-    std::printf(" %3zu  %s  %8u  %10u  %11u  %4d  %8u  %6d\n", i + 1, PaddedToWidth(s.name, kNameColumns).c_str(),
-                s.length, s.loopStart, s.loopLength, s.bits, s.c4Speed, s.volume);
+    std::printf(" %3zu  %s  %s%8u  %10u  %11u  %4d  %8u  %6d\n", i + 1, PaddedToWidth(s.name, nameColumns).c_str(),
+                files ? (PaddedToWidth(s.fileName, kFileColumns) + "  ").c_str() : "", s.length, s.loopStart,
+                s.loopLength, s.bits, s.c4Speed, s.volume);
+  }
+}
+
+// The message under its heading, its lines aligned with the values above.
+void PrintMessage(const std::string& message) {
+  const char* heading = "message       ";
+  for (size_t from = 0; from < message.size();) {
+    const size_t end = message.find('\n', from);
+    std::printf("%s%s\n", heading, message.substr(from, end - from).c_str());
+    heading = "              ";
+    from = end == std::string::npos ? message.size() : end + 1;
   }
 }
 
@@ -49,6 +73,7 @@ void PrintInfo(const std::string& file, const zrv::Info& info) {
   std::printf("format        %s\n", info.format.c_str());
   std::printf("rules         %s\n", info.rules.c_str());
   if (!sampleFile) std::printf("title         %s\n", info.title.c_str());
+  PrintMessage(info.message);
   std::printf("size          %ju bytes\n", FileBytes(file));
   if (!sampleFile) {
     std::printf("channels      %d\n", info.channels);

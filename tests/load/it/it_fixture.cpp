@@ -80,9 +80,11 @@ Bytes SampleHeader(const Sample& s, uint32_t dataAt) {
   PutText(b, 0, "IMPS", 4);
   b[17] = s.globalVolume;
   const uint32_t width = (s.flags & 2) ? 2 : 1;
-  const uint32_t frames = s.length.value_or(uint32_t(s.data.size() / width));
+  const uint32_t channels = (s.flags & 4) ? 2 : 1;
+  const uint32_t frames = s.length.value_or(uint32_t(s.data.size() / width / channels));
   b[18] = uint8_t(s.flags | (frames != 0 ? 1 : 0));
   b[19] = s.volume;
+  PutText(b, 4, s.fileName, 12);
   PutText(b, 20, s.name, 26);
   b[46] = s.convert;
   b[47] = s.pan;
@@ -93,6 +95,10 @@ Bytes SampleHeader(const Sample& s, uint32_t dataAt) {
   Put32(b, 64, s.sustainStart);
   Put32(b, 68, s.sustainEnd);
   Put32(b, 72, dataAt);
+  b[0x4C] = s.vibratoSpeed;
+  b[0x4D] = s.vibratoDepth;
+  b[0x4E] = s.vibratoRate;
+  b[0x4F] = s.vibratoWaveform;
   return b;
 }
 
@@ -141,6 +147,7 @@ Bytes Build(const Module& m) {
   Put16(b, 40, m.trackerVersion);
   Put16(b, 42, m.formatVersion);
   Put16(b, 44, m.flags);
+  Put16(b, 46, m.special);
   b[48] = m.globalVolume;
   b[49] = m.mixVolume;
   b[50] = m.speed;
@@ -178,6 +185,11 @@ Bytes Build(const Module& m) {
     const Bytes h = SampleHeader(m.samples[j], uint32_t(b.size()));
     std::copy(h.begin(), h.end(), b.begin() + long(headerAt[j]));
     b.insert(b.end(), m.samples[j].data.begin(), m.samples[j].data.end());
+  }
+  if (!m.message.empty()) {
+    Put16(b, 0x36, m.messageLength.value_or(uint16_t(m.message.size())));
+    Put32(b, 0x38, m.messageAt.value_or(uint32_t(b.size())));
+    b.insert(b.end(), m.message.begin(), m.message.end());
   }
   return b;
 }

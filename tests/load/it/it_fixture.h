@@ -21,7 +21,9 @@ struct Sample {
   std::optional<uint32_t> length;  // frames; default: the frames of data
   uint32_t loopStart = 0, loopEnd = 0, sustainStart = 0, sustainEnd = 0;
   uint32_t c5Speed = 8363;
-  std::vector<uint8_t> data;  // as stored in the file
+  std::vector<uint8_t> data;  // as stored in the file (stereo, flag bit 2: the left frames, then the right)
+  std::string fileName;
+  uint8_t vibratoSpeed = 0, vibratoDepth = 0, vibratoRate = 0, vibratoWaveform = 0;
 };
 
 struct Envelope {
@@ -72,6 +74,10 @@ struct Module {
   std::vector<Instrument> instruments;
   std::vector<Sample> samples;
   std::vector<Pattern> patterns = {Pattern{}};
+  uint16_t special = 0;  // bit 0: the message is shown
+  std::string message;   // written after everything else, when not empty
+  std::optional<uint16_t> messageLength;  // default: the message's bytes
+  std::optional<uint32_t> messageAt;      // default: where it is written
 
   static std::array<uint8_t, 64> Filled(uint8_t v) {
     std::array<uint8_t, 64> a;
