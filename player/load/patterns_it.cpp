@@ -22,9 +22,10 @@ constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastC
 constexpr uint8_t kHighestNote = 119;
 constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
 constexpr uint8_t kNoVolumeField = 0xFF;
-enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kV = 22 };
+enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kS = 19, kV = 22, kZ = 26 };
 constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
 constexpr uint8_t kMaxBreakTens = 15;
+constexpr uint8_t kSEnvelopes = 7, kFirstEnvelopeSwitch = 7, kSMacro = 0xF;  // S77..S7C, SFx
 
 struct ChannelMemory {
   uint8_t mask = 0, note = 0, instrument = 0, volume = 0, command = 0, info = 0;
@@ -64,6 +65,11 @@ S3mEffect Translate(uint8_t n, uint8_t x, ChannelMemory& m) {
       return TranslateS3mCommand(n, x, m.portamento);
     case kQ: return {kFxMultiRetrig, (x & 15) != 0 ? uint8_t(x - 1) : x};  // the XM rules count one tick less
     case kV: return {kFxSetGlobalVolume, uint8_t(std::min(x / 2, 64))};
+    case kS:
+      if (x >> 4 == kSEnvelopes && (x & 15) >= kFirstEnvelopeSwitch) return {kFxItEnvelopeSwitch, uint8_t(x & 15)};
+      if (x >> 4 == kSMacro) return {kFxItMacroSelect, uint8_t(x & 15)};
+      return TranslateS3mCommand(n, x, 0);
+    case kZ: return {kFxItMacro, x};
     default: return TranslateS3mCommand(n, x, 0);
   }
 }

@@ -10,6 +10,7 @@
 
 #include "platform/bound.h"
 #include "platform/memory.h"
+#include "player/load/midi_macros.h"
 #include "player/load/tracker.h"
 
 namespace zrv {
@@ -90,6 +91,10 @@ constexpr uint8_t kFxS3mVolumeSlide = 0x27;
 constexpr uint8_t kFxS3mPortaDown = 0x28;
 constexpr uint8_t kFxS3mPortaUp = 0x29;
 constexpr uint8_t kFxS3mSpecial = 0x2A;
+// IT's S77..S7C (envelopes off and on), SFx (the macro Z00..Z7F run) and Zxx (a MIDI macro).
+constexpr uint8_t kFxItEnvelopeSwitch = 0x40;
+constexpr uint8_t kFxItMacroSelect = 0x41;
+constexpr uint8_t kFxItMacro = 0x42;
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
@@ -169,11 +174,24 @@ struct Instrument {
   uint8_t panningSustain = 0;
   uint8_t panningLoopStart = 0;
   uint8_t panningLoopEnd = 0;
+  // IT: the filter its notes start with (kNoFilterDefault: the channel's stays as it is), and the
+  // third envelope, of pitch or, flagged kEnvelopeFilter, of the filter's cutoff, with its sustain
+  // loop (pitchSustain to pitchSustainEnd).
+  uint8_t filterCutoff = 0xFF, filterResonance = 0xFF;
+  FarPtr pitchEnvelope{};
+  uint8_t pitchFlags = 0;
+  uint8_t pitchPoints = 0;
+  uint8_t pitchSustain = 0, pitchSustainEnd = 0;
+  uint8_t pitchLoopStart = 0;
+  uint8_t pitchLoopEnd = 0;
 };
 
 constexpr uint8_t kEnvelopeOn = 1;
 constexpr uint8_t kEnvelopeSustain = 2;
 constexpr uint8_t kEnvelopeLoop = 4;
+constexpr uint8_t kEnvelopeCarry = 8;    // IT: a new note goes on from where the last one was
+constexpr uint8_t kEnvelopeFilter = 16;  // IT: the third envelope moves the filter, not the pitch
+constexpr uint8_t kNoFilterDefault = 0xFF;
 
 // A length-prefixed text of up to 20 characters.
 struct FormatTag {
@@ -300,6 +318,8 @@ struct Song {
   Instrument instruments[kMaxInstruments];
 
   FarPtr tablesMark{};  // the heap after the instrument names
+
+  ItMacros itMacros = DefaultItMacros();  // what IT's Zxx do
 };
 
 inline constexpr platform::InPlayer<Song, LoadStates, [](auto& s) -> auto& { return s.song; }> song{};

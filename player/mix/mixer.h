@@ -6,6 +6,7 @@
 
 #include "platform/bound.h"
 #include "player/load/song.h"
+#include "player/mix/it_filter.h"
 
 namespace zrv {
 
@@ -72,6 +73,9 @@ struct MixState {
   uint16_t emsMappedSample = 0xFFFF;
   uint16_t emsMappedPage = 0xFFFF;
   uint32_t mutedChannels = 0;  // bit c: the host has muted channel c (its voice mixes at volume 0)
+  // IT's resonant filter of each voice, and the blocks a filtered voice is rendered into first.
+  ItVoiceFilter itFilter[kMaxVoices];
+  int32_t itFilterBlock[kLongRunBlocks * kBlockValues] = {};
 };
 inline constexpr platform::InPlayer<MixState, MixStates, [](auto& s) -> auto& { return s.mix; }> mix{};
 

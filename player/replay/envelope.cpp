@@ -2,6 +2,7 @@
 // instruments, master and global volume, and the hand-over of final volume and pan to the mixer.
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_voice.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -75,6 +76,7 @@ void VoiceUpdate() {
     } else if (song->hasInstruments && ch.instrument < kMaxInstruments) {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
+      volume.flags = SwitchedEnvelopeFlags(ch, kItVolumeEnvelope, volume.flags);
       bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice || song->rules.keyOffPlaysOn;
       if (fades && in.fadeout != 0 && ch.keyReleased) {
         const uint32_t step = song->rules.ft2Fadeout ? 2u * in.fadeout : in.fadeout;
@@ -89,6 +91,7 @@ void VoiceUpdate() {
         Advance(volume, ch.volumeEnvelopeTick, ch.keyReleased, ch.volumeEnvelopeHeld);
       }
       Envelope panning = PanningEnvelope(in);
+      panning.flags = SwitchedEnvelopeFlags(ch, kItPanEnvelope, panning.flags);
       if (Active(panning)) {
         int32_t e = (ValueAt(panning, ch.panningEnvelopeTick) >> 8) - 32;
         int32_t p = 2 * (pan + 64);
@@ -97,6 +100,7 @@ void VoiceUpdate() {
         pan = swung < -64 ? -64 : swung > 64 ? 64 : swung;
         Advance(panning, ch.panningEnvelopeTick, ch.keyReleased, ch.panningEnvelopeHeld);
       }
+      ItVoiceUpdate(c);
     }
     if (replay->masterVolume != 64) v = (v * replay->masterVolume) >> 6;
     v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;

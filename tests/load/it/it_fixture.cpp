@@ -67,6 +67,9 @@ Bytes InstrumentBytes(const Instrument& ins, bool oldFormat) {
   b[25] = 0x80 | 32;  // no default pan
   PutEnvelope(b, 304, ins.volume);
   PutEnvelope(b, 386, ins.pan);
+  PutEnvelope(b, 468, ins.pitch);
+  b[58] = ins.cutoff;
+  b[59] = ins.resonance;
   return b;
 }
 
@@ -141,11 +144,17 @@ Bytes Build(const Module& m) {
   b[50] = m.speed;
   b[51] = m.tempo;
   b[52] = 128;
+  Put16(b, 46, m.special);
   std::copy(m.pans.begin(), m.pans.end(), b.begin() + 64);
   std::copy(m.volumes.begin(), m.volumes.end(), b.begin() + 128);
   b.insert(b.end(), m.orders.begin(), m.orders.end());
   const size_t pointers = b.size();
   b.resize(b.size() + 4 * (size_t(instruments) + samples + patterns), 0);
+  if ((m.special & 8) && !m.macros.empty()) {
+    Bytes config(153 * 32, 0);
+    for (size_t i = 0; i < m.macros.size() && i < 153; ++i) PutText(config, 32 * i, m.macros[i], 32);
+    b.insert(b.end(), config.begin(), config.end());
+  }
   const bool oldFormat = m.formatVersion < 0x200;
   for (size_t i = 0; i < m.instruments.size() && i < instruments; ++i) {
     Put32(b, pointers + 4 * i, uint32_t(b.size()));

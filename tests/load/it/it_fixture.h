@@ -25,7 +25,7 @@ struct Sample {
 };
 
 struct Envelope {
-  uint8_t flags = 0;  // bit 0 on, 1 loop, 2 sustain loop
+  uint8_t flags = 0;  // bit 0 on, 1 loop, 2 sustain loop, 3 carry; third envelope: bit 7 filter
   uint8_t loopStart = 0, loopEnd = 0, sustainStart = 0, sustainEnd = 0;
   std::vector<std::pair<uint16_t, int8_t>> nodes;  // (tick, value)
 };
@@ -35,6 +35,8 @@ struct Instrument {
   std::array<uint8_t, 120> samples{};  // per note, from 1 (0 none)
   uint16_t fadeout = 0;
   Envelope volume, pan;
+  Envelope pitch;                     // the third envelope (new form only)
+  uint8_t cutoff = 0, resonance = 0;  // bit 7: the instrument sets it
   // Every note plays sample s.
   static Instrument Of(uint8_t s, std::string name = "instrument");
 };
@@ -68,6 +70,8 @@ struct Module {
   std::vector<Instrument> instruments;
   std::vector<Sample> samples;
   std::vector<Pattern> patterns = {Pattern{}};
+  uint16_t special = 0;  // bit 3: the macros follow the pointers
+  std::vector<std::string> macros;  // the 153 texts of 32 chars from the globals on (none: left out)
 
   static std::array<uint8_t, 64> Filled(uint8_t v) {
     std::array<uint8_t, 64> a;
