@@ -42,12 +42,17 @@ constexpr uint16_t kPatternCountAt = 38;     // word
 constexpr uint16_t kTrackerVersionAt = 40;   // word: the version that saved the file
 constexpr uint16_t kFormatVersionAt = 42;    // word: the oldest version that reads it
 constexpr uint16_t kFlagsAt = 44;            // word
+constexpr uint16_t kSpecialAt = 46;          // word
 constexpr uint16_t kGlobalVolumeAt = 48;     // byte, 0..128
 constexpr uint16_t kSpeedAt = 50;
 constexpr uint16_t kTempoAt = 51;
 constexpr uint16_t kChannelPanAt = 64;       // 64 bytes: 0..64, 100 surround, bit 7 disabled
 constexpr uint16_t kFlagStereo = 1, kFlagInstruments = 4, kFlagLinearSlides = 8, kFlagOldEffects = 16, kFlagCompatibleGxx = 32;
 constexpr uint8_t kChannelDisabled = 0x80;
+constexpr uint16_t kSpecialEditHistory = 2, kSpecialMacros = 8;
+constexpr uint32_t kEditHistoryEntryBytes = 8;
+constexpr uint32_t kGlobalMacroBytes = 9 * kMacroChars;  // start, stop, tick, note on/off, volume, pan, bank, program
+constexpr uint32_t kMacroConfigBytes = kGlobalMacroBytes + (kParameteredMacros + kFixedMacros) * kMacroChars;
 constexpr uint8_t kMaxPan = 64;
 // Sample header fields ("IMPS" at 0).
 constexpr uint16_t kSampleFlagsAt = 18;
@@ -85,6 +90,7 @@ struct Header {
   uint16_t orderCount, patternCount;
   uint16_t formatVersion;
   bool instruments;
+  uint16_t special;
 };
 
 bool Refuse(int16_t error) {
@@ -136,7 +142,7 @@ Header ReadHeader(ItReader& r) {
   ReadChannels(h, flags & kFlagStereo);
   loadState->fileChannels = kFileChannels;
   song->lastChannel = 1;  // the converter raises it to the channels in use
-  return {h.U16(kOrderCountAt), h.U16(kPatternCountAt), h.U16(kFormatVersionAt), instruments};
+  return {h.U16(kOrderCountAt), h.U16(kPatternCountAt), h.U16(kFormatVersionAt), instruments, h.U16(kSpecialAt)};
 }
 
 uint8_t* InstrumentName(int i) {
@@ -229,6 +235,26 @@ void ReadPatternHeader(ItReader& r, int p, uint32_t at) {
   song->maxPatternSize = std::max(song->maxPatternSize, size);
 }
 
+// The song's own macros, stored after the edit history (special bit 1) when special bit 3 says so;
+// IT's defaults otherwise.
+void ReadItMacros(ItReader& r, uint32_t at, uint16_t special) {
+  song->itMacros = DefaultItMacros();
+  if (!(special & kSpecialMacros)) return;
+  if (special & kSpecialEditHistory) {
+    std::array<uint8_t, 2> count;
+    ReadAt(r, at, count.data(), 2);
+    at += 2 + kEditHistoryEntryBytes * uint32_t(count[0] | count[1] << 8);
+  }
+  if (uint64_t(at) + kMacroConfigBytes > uint64_t(song->fileSize)) return;  // a cut-off file keeps IT's
+  std::array<char, kMacroChars> text;
+  auto read = [&](int index) {
+    ReadAt(r, at + kGlobalMacroBytes + uint32_t(kMacroChars * index), reinterpret_cast<uint8_t*>(text.data()), kMacroChars);
+    return ParseMidiMacro(std::string_view(text.data(), text.size()));
+  };
+  for (int i = 0; i < kParameteredMacros && !PlayerError; ++i) song->itMacros.parametered[i] = read(i);
+  for (int i = 0; i < kFixedMacros && !PlayerError; ++i) song->itMacros.fixed[i] = read(kParameteredMacros + i);
+}
+
 // count file dwords at at, as far as the file has them.
 void ReadOffsets(ItReader& r, uint32_t at, int count, uint32_t* to) {
   std::array<uint8_t, 4 * kMaxPatterns> bytes;
@@ -256,6 +282,9 @@ void ReadIt(ItReader& r) {
   ReadOffsets(r, at, song->sampleCount, sampleAt.data());
   at += 4 * uint32_t(song->sampleCount);
   ReadOffsets(r, at, header.patternCount, patternAt.data());
+  if (PlayerError) return;
+  at += 4 * uint32_t(header.patternCount);
+  ReadItMacros(r, at, header.special);
   if (PlayerError) return;
 
   for (int p = 0; p < kMaxPatterns; ++p) SetPatternState(p, kPatternNotNamed);

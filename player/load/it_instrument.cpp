@@ -23,11 +23,15 @@ constexpr uint8_t kMiddleNote = 60;
 constexpr uint16_t kFadeoutAt = 20;
 constexpr uint16_t kVolumeEnvelopeAt = 304;
 constexpr uint16_t kPanEnvelopeAt = 386;
+constexpr uint16_t kPitchEnvelopeAt = 468;
+constexpr uint16_t kFilterCutoffAt = 58, kFilterResonanceAt = 59;  // bit 7: the instrument sets it
+constexpr uint8_t kFilterDefaultUsed = 0x80;
 constexpr uint16_t kEnvelopeNodesAt = 6;
 constexpr uint16_t kNodeBytes = 3;
 constexpr int kNodes = 25;
-constexpr uint8_t kItEnvelopeOn = 1, kItEnvelopeLoop = 2, kItEnvelopeSustain = 4;
-constexpr int32_t kPanCentre = 32;  // pan nodes are -32..32, the song's 0..64
+constexpr uint8_t kItEnvelopeOn = 1, kItEnvelopeLoop = 2, kItEnvelopeSustain = 4, kItEnvelopeCarry = 8;
+constexpr uint8_t kItEnvelopeFilter = 0x80;
+constexpr int32_t kPanCentre = 32;  // pan and pitch nodes are -32..32, the song's 0..64
 constexpr uint32_t kNewFadeoutScale = 64;
 // The old form: fade-out 0..64 from 512 a tick; one volume envelope of (tick, value) byte pairs
 // that a tick of 255 ends.
@@ -51,13 +55,14 @@ struct Node {
 
 struct Envelope {
   uint8_t flags = 0;  // the song's kEnvelope* bits
-  uint8_t points = 0, sustain = 0, loopStart = 0, loopEnd = 0;
+  uint8_t points = 0, sustain = 0, sustainEnd = 0, loopStart = 0, loopEnd = 0;
   Node nodes[kEnvelopePoints] = {};
 };
 
 uint8_t SongFlags(uint8_t itFlags) {
   return uint8_t(((itFlags & kItEnvelopeOn) ? kEnvelopeOn : 0) | ((itFlags & kItEnvelopeLoop) ? kEnvelopeLoop : 0) |
-                 ((itFlags & kItEnvelopeSustain) ? kEnvelopeSustain : 0));
+                 ((itFlags & kItEnvelopeSustain) ? kEnvelopeSustain : 0) |
+                 ((itFlags & kItEnvelopeCarry) ? kEnvelopeCarry : 0) | ((itFlags & kItEnvelopeFilter) ? kEnvelopeFilter : 0));
 }
 
 // Point numbers stay inside the points the song keeps.
@@ -70,6 +75,7 @@ Envelope NewEnvelope(const ByteReader& h, uint16_t at, int32_t offset) {
   e.loopStart = PointIndex(h.U8(at + 2u));
   e.loopEnd = PointIndex(h.U8(at + 3u));
   e.sustain = PointIndex(h.U8(at + 4u));
+  e.sustainEnd = PointIndex(h.U8(at + 5u));
   for (int n = 0; n < e.points; ++n) {
     const size_t node = at + kEnvelopeNodesAt + size_t(n) * kNodeBytes;
     e.nodes[n] = {h.U16(node + 1), uint8_t(std::clamp<int32_t>(h.S8(node) + offset, 0, 64))};
@@ -91,9 +97,10 @@ Envelope OldEnvelope(const ByteReader& h) {
   return e;
 }
 
-// The song's 12-point block of (tick word, value word); none for an envelope that is off.
+// The song's 12-point block of (tick word, value word); none for an envelope without points. One
+// that is off is kept too: a command may switch it on.
 FarPtr StoreEnvelope(const Envelope& e) {
-  if (!(e.flags & kEnvelopeOn) || e.points == 0) return {};
+  if (e.points == 0) return {};
   FarPtr block = SongTryGetMem(kEnvelopeBytes);
   if (PlayerError) return block;
   for (int n = 0; n < kEnvelopePoints; ++n) {
@@ -119,6 +126,22 @@ void SetPanEnvelope(Instrument& ins, const Envelope& e) {
   ins.panningSustain = e.sustain;
   ins.panningLoopStart = e.loopStart;
   ins.panningLoopEnd = e.loopEnd;
+}
+
+void SetPitchEnvelope(Instrument& ins, const Envelope& e) {
+  ins.pitchEnvelope = StoreEnvelope(e);
+  ins.pitchFlags = ins.pitchEnvelope == FarPtr{} ? 0 : e.flags;
+  ins.pitchPoints = e.points;
+  ins.pitchSustain = e.sustain;
+  ins.pitchSustainEnd = e.sustainEnd;
+  ins.pitchLoopStart = e.loopStart;
+  ins.pitchLoopEnd = e.loopEnd;
+}
+
+void ReadFilterDefaults(Instrument& ins, const ByteReader& h) {
+  const uint8_t cutoff = h.U8(kFilterCutoffAt), resonance = h.U8(kFilterResonanceAt);
+  if (cutoff & kFilterDefaultUsed) ins.filterCutoff = cutoff & ~kFilterDefaultUsed;
+  if (resonance & kFilterDefaultUsed) ins.filterResonance = resonance & ~kFilterDefaultUsed;
 }
 
 // The song's map entry of a file sample number (from 1; 0 and samples the song lacks play none).
@@ -171,6 +194,9 @@ void ReadItInstrument(Instrument& ins, uint8_t* name, const ByteReader& h, bool 
   SetVolumeEnvelope(ins, NewEnvelope(h, kVolumeEnvelopeAt, 0));
   if (PlayerError) return;
   SetPanEnvelope(ins, NewEnvelope(h, kPanEnvelopeAt, kPanCentre));
+  if (PlayerError) return;
+  SetPitchEnvelope(ins, NewEnvelope(h, kPitchEnvelopeAt, kPanCentre));
+  ReadFilterDefaults(ins, h);
 }
 
 }  // namespace zrv

@@ -1,5 +1,5 @@
 // An IT instrument header, in the old form (files for trackers before 2.00) or the new one, as
-// the song's instrument: note-to-sample map, fade-out and the volume and pan envelopes.
+// the song's instrument: note-to-sample map, fade-out, the three envelopes and the filter defaults.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 
 #include "platform/bound.h"
 #include "platform/memory.h"
+#include "player/load/midi_macros.h"
 #include "player/load/tracker.h"
 
 namespace zrv {
@@ -99,6 +100,10 @@ constexpr uint8_t kFxS3mPortaDown = 0x28;
 constexpr uint8_t kFxS3mPortaUp = 0x29;
 constexpr uint8_t kFxS3mSpecial = 0x2A;
 constexpr uint8_t kFxNoteAction = 0x60;          // IT S70..S76, parameter 0..6: past notes' and this note's action
+// IT's S77..S7C (envelopes off and on), SFx (the macro Z00..Z7F run) and Zxx (a MIDI macro).
+constexpr uint8_t kFxItEnvelopeSwitch = 0x61;
+constexpr uint8_t kFxItMacroSelect = 0x62;
+constexpr uint8_t kFxItMacro = 0x63;
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 // IT's commands whose info byte the replayer reads against the channel's memories, as written:
 // letter A is kFxItCommand + 1.
@@ -197,11 +202,24 @@ struct Instrument {
   uint8_t newNoteAction = 0;    // 0 cut, 1 continue, 2 note off, 3 note fade
   uint8_t duplicateCheck = 0;   // 0 off, 1 note, 2 sample, 3 instrument
   uint8_t duplicateAction = 0;  // 0 cut, 1 note off, 2 note fade
+  // IT: the filter its notes start with (kNoFilterDefault: the channel's stays as it is), and the
+  // third envelope, of pitch or, flagged kEnvelopeFilter, of the filter's cutoff, with its sustain
+  // loop (pitchSustain to pitchSustainEnd).
+  uint8_t filterCutoff = 0xFF, filterResonance = 0xFF;
+  FarPtr pitchEnvelope{};
+  uint8_t pitchFlags = 0;
+  uint8_t pitchPoints = 0;
+  uint8_t pitchSustain = 0, pitchSustainEnd = 0;
+  uint8_t pitchLoopStart = 0;
+  uint8_t pitchLoopEnd = 0;
 };
 
 constexpr uint8_t kEnvelopeOn = 1;
 constexpr uint8_t kEnvelopeSustain = 2;
 constexpr uint8_t kEnvelopeLoop = 4;
+constexpr uint8_t kEnvelopeCarry = 8;    // IT: a new note goes on from where the last one was
+constexpr uint8_t kEnvelopeFilter = 16;  // IT: the third envelope moves the filter, not the pitch
+constexpr uint8_t kNoFilterDefault = 0xFF;
 
 // A length-prefixed text of up to 20 characters.
 struct FormatTag {
@@ -336,6 +354,7 @@ struct Song {
 
   // IT: the oldest tracker version that reads the file (formatVersion is the one that saved it).
   uint16_t compatibleVersion = 0;
+  ItMacros itMacros = DefaultItMacros();  // what IT's Zxx do
 };
 
 inline constexpr platform::InPlayer<Song, LoadStates, [](auto& s) -> auto& { return s.song; }> song{};

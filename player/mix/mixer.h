@@ -6,6 +6,7 @@
 
 #include "platform/bound.h"
 #include "player/load/song.h"
+#include "player/mix/it_filter.h"
 
 namespace zrv {
 
@@ -76,6 +77,9 @@ struct MixState {
 
   // The frequency each voice was last given (Hz), which a vibrato of the voice's own swings round.
   uint32_t voiceFrequency[kMaxVoices] = {};
+  // IT's resonant filter of each voice, and the blocks a filtered voice is rendered into first.
+  ItVoiceFilter itFilter[kMaxVoices];
+  int32_t itFilterBlock[kLongRunBlocks * kBlockValues] = {};
 };
 inline constexpr platform::InPlayer<MixState, MixStates, [](auto& s) -> auto& { return s.mix; }> mix{};
 

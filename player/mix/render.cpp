@@ -18,6 +18,7 @@
 #include "player/mix/blocks_avx512.h"
 #include "player/mix/mixer.h"
 #include "player/mix/states.h"
+#include "player/mix/voice_filter.h"
 
 namespace zrv {
 namespace {
@@ -678,17 +679,23 @@ namespace {
 
 uint16_t Family() { return uint16_t((StereoOutput() ? kModeStereo : 0) | (sampleStore->xms ? kModeFlat : 0)); }
 
-// Every active voice through its routine of the table pair, into out; count as the routines take it.
-void RenderVoices(const RoutineTable (&tables)[2], int32_t* out, int count) {
+// Every active voice through its routine of the table pair, into out; count as the routines take it
+// (frames for a part-block).
+void RenderVoices(const RoutineTable (&tables)[2], int32_t* out, int count, bool part) {
   const bool ems = sampleStore->ems;
   const int last = song->lastChannel < kMaxVoices ? song->lastChannel : kMaxVoices - 1;
+  auto render = [&](int c, int table) {
+    const uint16_t mode = mix->voice[c].mode & kModeIndexMask;
+    if (VoiceFiltered(c)) return RenderFilteredVoice(tables[1][mode], c, out, count, part, table == 0);
+    tables[table][mode](c, out, count);
+  };
   if (ems) MapVoicePages(0);
-  tables[0][mix->voice[0].mode & kModeIndexMask](0, out, count);
+  render(0, 0);
   for (int c = FirstVoiceDown(last); c >= 1; c = NextVoiceDown(c, last)) {
     Voice& v = mix->voice[c];
     if (v.active != 1) continue;
     if (ems) MapVoicePages(c);
-    tables[1][v.mode & kModeIndexMask](c, out, count);
+    render(c, 1);
   }
 }
 
@@ -698,9 +705,9 @@ void RenderBlocks(int count) {
   const RoutineTable(&tables)[2] = kRoutines[Family()];
   // Expanded memory shows the pages of one voice at a time: there, block by block.
   const int perPass = sampleStore->ems ? 1 : count;
-  for (int block = 0; block < count; block += perPass) RenderVoices(tables, mix->mixBlock + block * kBlockValues, perPass);
+  for (int block = 0; block < count; block += perPass) RenderVoices(tables, mix->mixBlock + block * kBlockValues, perPass, false);
 }
 
-void RenderPartBlock(int frames) { RenderVoices(kPartRoutines[Family()], mix->mixBlock, frames); }
+void RenderPartBlock(int frames) { RenderVoices(kPartRoutines[Family()], mix->mixBlock, frames, true); }
 
 }  // namespace zrv

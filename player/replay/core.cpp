@@ -6,6 +6,8 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/mix/voice_filter.h"
+#include "player/replay/it_voice.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -60,6 +62,7 @@ void ResetVoice(int c) {
   v.mode = uint16_t((StereoOutput() ? kModeStereo : 0) | (sampleStore->xms ? kModeFlat : 0) |
                     (song->all16Bit ? kMode16Bit : 0));
   v.sampleIndex = 0xFF;
+  ClearVoiceFilter(c);
 }
 
 // The end of the order list: a restart from entry 0 in mode 2, otherwise the song ends.
@@ -278,6 +281,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
     ns.note = uint8_t(note < 0 ? 0 : note > kNoteCount - 1 ? kNoteCount - 1 : note);
   }
   if (RealNote(ns.note) && EnvelopesRestart()) ch.keyReleased = 0;
+  if (RealNote(ns.note)) ItNoteStarts(channel, e, v);
 
   if (e == kFxKeyOffAtTick || ns.note == kKeyOff) {
     ns.note = kNoNote;
@@ -363,8 +367,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   }
   if (EnvelopesRestart()) {
     ch.fadeLevel = 65535;
-    ch.volumeEnvelopeTick = ch.panningEnvelopeTick = 0;
-    ch.volumeEnvelopeHeld = ch.panningEnvelopeHeld = 0;
+    RestartEnvelopes(ch);
   }
   if (!eventFlags->startSample || ch.sample >= kMaxSamples) return;
   if (!SampleLoaded(ch.sample)) return StopVoice(channel);

@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_voice.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -433,7 +434,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       ch.panSlideStep = x ? x : y;
       break;
     case kFxSetEnvelopePosition: SetEnvelopePosition(channel, p); break;
-    default: break;
+    default: ItRowEffect(channel, effect, p); break;
   }
 }
 

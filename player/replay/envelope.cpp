@@ -5,6 +5,7 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_voice.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -71,7 +72,6 @@ void VoiceUpdate() {
   for (int c = FirstVoiceDown(last); c >= 0; c = NextVoiceDown(c, last)) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
-    if (song->format == ModuleKind::It) AutoVibratoTick(c);
     int32_t v = song->rules.itEffects ? ItEffectVolume(ch) : ch.channelVolume;
     int32_t pan = song->channelPan[c];
     if (!voice.active) {
@@ -79,6 +79,7 @@ void VoiceUpdate() {
     } else if (song->hasInstruments && ch.instrument < kMaxInstruments) {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
+      volume.flags = SwitchedEnvelopeFlags(ch, kItVolumeEnvelope, volume.flags);
       bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice || song->rules.keyOffPlaysOn;
       if (fades && in.fadeout != 0 && (ch.keyReleased || ch.noteFading)) {
         const uint32_t step = song->rules.ft2Fadeout ? 2u * in.fadeout : in.fadeout;
@@ -93,6 +94,7 @@ void VoiceUpdate() {
         Advance(volume, ch.volumeEnvelopeTick, ch.keyReleased, ch.volumeEnvelopeHeld);
       }
       Envelope panning = PanningEnvelope(in);
+      panning.flags = SwitchedEnvelopeFlags(ch, kItPanEnvelope, panning.flags);
       if (Active(panning)) {
         int32_t e = (ValueAt(panning, ch.panningEnvelopeTick) >> 8) - 32;
         int32_t p = 2 * (pan + 64);
@@ -101,7 +103,9 @@ void VoiceUpdate() {
         pan = swung < -64 ? -64 : swung > 64 ? 64 : swung;
         Advance(panning, ch.panningEnvelopeTick, ch.keyReleased, ch.panningEnvelopeHeld);
       }
+      ItVoiceUpdate(c);
     }
+    if (song->format == ModuleKind::It) AutoVibratoTick(c);  // round the pitch the envelope gave
     if (replay->masterVolume != 64) v = (v * replay->masterVolume) >> 6;
     v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
     if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;

@@ -13,8 +13,10 @@ enum Letter : uint8_t {
   kD = 4, kE = 5, kF = 6, kG = 7, kH = 8, kI = 9, kJ = 10, kK = 11, kL = 12,
   kO = 15, kQ = 17, kR = 18, kS = 19, kT = 20, kU = 21
 };
-constexpr uint8_t kNoteActions = 0x7;  // S70..S76: past notes' and this note's new note action
+// S70..S76: past notes' and this note's new note action; S77..S7C switch the envelopes.
+constexpr uint8_t kPastAndNextNotes = 0x7;
 constexpr uint8_t kLastNoteAction = 6;
+constexpr uint8_t kMacroSelect = 0xF;  // SFx: the macro Z00..Z7F run
 constexpr uint8_t kLowestTempo = 32;
 constexpr uint8_t kFirstTempo = 0x20;  // T20 and up set the tempo; T0x and T1x slide it
 
@@ -106,7 +108,10 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
     case kR: Tremolo(ch, info); return {kFxNone, 0};
     case kS: {
       const uint8_t x = Recall(info, ch.itSpecialMemory);
-      if ((x >> 4) == kNoteActions && (x & 15) <= kLastNoteAction) return {kFxNoteAction, uint8_t(x & 15)};
+      if ((x >> 4) == kPastAndNextNotes) {
+        return {(x & 15) <= kLastNoteAction ? kFxNoteAction : kFxItEnvelopeSwitch, uint8_t(x & 15)};
+      }
+      if ((x >> 4) == kMacroSelect) return {kFxItMacroSelect, uint8_t(x & 15)};
       return S3mSpecial(x);
     }
     case kT: return Tempo(ch, info);

@@ -79,6 +79,7 @@ void MoveToBackground(int channel) {
   mix->voiceOwner[slot] = uint8_t(channel);
   mix->voiceVolume[slot] = mix->voiceVolume[channel];
   mix->voiceFrequency[slot] = mix->voiceFrequency[channel];  // its auto-vibrato swings round it
+  mix->itFilter[slot] = mix->itFilter[channel];
   song->channelPan[slot] = replay->panBefore;
   Act(slot, before.newNoteAction);
 }

@@ -54,6 +54,7 @@ void ApplyPitch(int channel, uint16_t pitch) {
   } else {
     frequency = uint32_t(s->c4Speed) * kMiddlePeriod / PeriodOf(pitch);
   }
+  replay->channel[channel].itFrequency = frequency;
   SetVoiceStep(channel, frequency);
 }
 

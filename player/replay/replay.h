@@ -80,6 +80,13 @@ struct ChannelState {
   uint16_t autoVibratoDepth = 0;  // 256ths of a depth unit: grows by the sample's rate each tick
   uint8_t autoVibratoPosition = 0;  // in the waveform's 256 steps
   uint32_t autoVibratoRandom = 0;   // the random waveform's generator
+  // IT: the filter's cutoff and resonance, the macro SFx chose, the third envelope's position, the
+  // S77..S7C switches, and the frequency the pitch envelope shifts.
+  uint8_t itCutoff = 127, itResonance = 0, itMacro = 0;
+  uint8_t itFilterRestart = 0;  // a new note: the filter starts from silence
+  uint16_t itPitchEnvelopeTick = 0;
+  uint8_t itEnvelopeSwitches = 0;  // bit 2e: envelope e switched off, bit 2e + 1: switched on
+  uint32_t itFrequency = 0;        // as the pitch gives it
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;

@@ -72,6 +72,9 @@ Bytes InstrumentBytes(const Instrument& ins, bool oldFormat) {
   b[25] = 0x80 | 32;  // no default pan
   PutEnvelope(b, 304, ins.volume);
   PutEnvelope(b, 386, ins.pan);
+  PutEnvelope(b, 468, ins.pitch);
+  b[58] = ins.cutoff;
+  b[59] = ins.resonance;
   return b;
 }
 
@@ -158,6 +161,11 @@ Bytes Build(const Module& m) {
   b.insert(b.end(), m.orders.begin(), m.orders.end());
   const size_t pointers = b.size();
   b.resize(b.size() + 4 * (size_t(instruments) + samples + patterns), 0);
+  if ((m.special & 8) && !m.macros.empty()) {
+    Bytes config(153 * 32, 0);
+    for (size_t i = 0; i < m.macros.size() && i < 153; ++i) PutText(config, 32 * i, m.macros[i], 32);
+    b.insert(b.end(), config.begin(), config.end());
+  }
   const bool oldFormat = m.formatVersion < 0x200;
   for (size_t i = 0; i < m.instruments.size() && i < instruments; ++i) {
     Put32(b, pointers + 4 * i, uint32_t(b.size()));

@@ -27,7 +27,7 @@ struct Sample {
 };
 
 struct Envelope {
-  uint8_t flags = 0;  // bit 0 on, 1 loop, 2 sustain loop
+  uint8_t flags = 0;  // bit 0 on, 1 loop, 2 sustain loop, 3 carry; third envelope: bit 7 filter
   uint8_t loopStart = 0, loopEnd = 0, sustainStart = 0, sustainEnd = 0;
   std::vector<std::pair<uint16_t, int8_t>> nodes;  // (tick, value)
 };
@@ -41,6 +41,8 @@ struct Instrument {
   // duplicate check (0 off, 1 note, 2 sample, 3 instrument) with its action (0 cut, 1 off, 2 fade);
   // the old form keeps the action and a duplicate note check (duplicateCheck not 0).
   uint8_t newNoteAction = 0, duplicateCheck = 0, duplicateAction = 0;
+  Envelope pitch;                     // the third envelope (new form only)
+  uint8_t cutoff = 0, resonance = 0;  // bit 7: the instrument sets it
   // Every note plays sample s.
   static Instrument Of(uint8_t s, std::string name = "instrument");
 };
@@ -74,10 +76,11 @@ struct Module {
   std::vector<Instrument> instruments;
   std::vector<Sample> samples;
   std::vector<Pattern> patterns = {Pattern{}};
-  uint16_t special = 0;  // bit 0: the message is shown
+  uint16_t special = 0;  // bit 0: the message is shown; bit 3: the macros follow the pointers
   std::string message;   // written after everything else, when not empty
   std::optional<uint16_t> messageLength;  // default: the message's bytes
   std::optional<uint32_t> messageAt;      // default: where it is written
+  std::vector<std::string> macros;  // the 153 texts of 32 chars from the globals on (none: left out)
 
   static std::array<uint8_t, 64> Filled(uint8_t v) {
     std::array<uint8_t, 64> a;

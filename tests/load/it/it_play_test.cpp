@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "it_fixture.h"
+#include "it_load.h"
 #include "platform/machine.h"
 #include "player/control/context.h"
 #include "player/control/player.h"
@@ -55,12 +56,7 @@ itfix::Module Sequence() {
 // Loads the module under the faithful rules (an IT song plays by its tracker's either way) and
 // plays as many ticks as the expected rows last; each row read is listed with its ticks.
 std::vector<PlayedRow> Play(const itfix::Module& m, int ticks) {
-  testfiles::ScratchDir dir;
-  const std::vector<uint8_t> bytes = itfix::Build(m);
-  std::ofstream(dir.Path() / "song.it", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
-  EXPECT_EQ(LoadModule(dir.Path().string(), "song.it"), 0);
+  EXPECT_EQ(LoadItFixture(m), 0);
   StartLoadedSong(44100, 0);
   return PlayRows(ticks);
 }
