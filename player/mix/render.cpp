@@ -5,7 +5,6 @@
 // fetches are consecutive samples and plain voices of small steps render a block at a time in it.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -18,22 +17,13 @@
 #include "player/mix/blocks_avx512.h"
 #include "player/mix/mixer.h"
 #include "player/mix/states.h"
+#include "player/mix/vector_level.h"
 
 namespace zrv {
 namespace {
 
 using platform::memory;
 
-#if defined(ZRV_VECTOR_BLOCKS)
-bool ProcessorHasAvx512() {
-  __builtin_cpu_init();  // may run before the run time's own initialisation of the processor facts
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw");
-}
-const bool hasAvx512 = ProcessorHasAvx512();
-#else
-constexpr bool hasAvx512 = false;
-#endif
-std::atomic<bool> vectorBlocks{hasAvx512};
 // The fewest blocks an 8-bit voice renders a block at a time: below, loading its volume rows costs
 // more than the blocks gain (measured with mix_bench's BM_Mixer over runs of 1 to 4 blocks).
 constexpr int kVectorRowBlocks = 4;
@@ -484,7 +474,7 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   // read between samples) of small steps. An 8-bit voice first loads its volume rows into
   // registers, which pays off over a few blocks.
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
-    if (!silent && vectorBlocks.load(std::memory_order_relaxed) && (kWide || blocks >= kVectorRowBlocks) &&
+    if (!silent && VectorLevelInUse() == VectorLevel::kAvx512 && (kWide || blocks >= kVectorRowBlocks) &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
       if constexpr (kStereo && !kSurround) {
         if (SameSides<kInterpolate>(v, first, second)) {
@@ -666,9 +656,6 @@ void MapVoicePages(int channel) {
 }
 
 }  // namespace
-
-bool VectorBlocksInUse() { return vectorBlocks.load(std::memory_order_relaxed); }
-void AllowVectorBlocks(bool allow) { vectorBlocks.store(allow && hasAvx512, std::memory_order_relaxed); }
 
 RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
   return kRoutines[familyBits & 3][first ? 0 : 1][mode & kModeIndexMask];
