@@ -1,8 +1,9 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
 // mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
 // picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses
-// SSE2 registers where there are any; where the processor has AVX-512, interpolated voices whose
-// fetches are consecutive samples and plain voices of small steps render a block at a time in it.
+// SSE2 registers where there are any; where the processor has AVX2 or AVX-512 (and ZRV_SIMD allows
+// it), interpolated voices whose fetches are consecutive samples and plain voices of small steps
+// render a block at a time in its registers.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "platform/cpu.h"
 #include "platform/machine.h"
+#include "player/mix/blocks_avx2.h"
 #include "player/mix/blocks_avx512.h"
 #include "player/mix/mixer.h"
 #include "player/mix/states.h"
@@ -433,12 +435,12 @@ void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Sc
 }
 
 #if defined(ZRV_VECTOR_BLOCKS)
-// RenderThrough a block at a time in AVX-512 registers, on a cursor of its own (so that the frame
-// by frame loop keeps its cursor in registers). A voice that reaches its end wraps into its loop or
-// stops there, and goes on in the same run when it still plays (voice 0 always does) and the cursor
-// reaches through the blocks left.
-template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst,
-          bool kLinear, class Cursor>
+// RenderThrough a block at a time in AVX2 or AVX-512 registers, on a cursor of its own (so that the
+// frame by frame loop keeps its cursor in registers). A voice that reaches its end wraps into its
+// loop or stops there, and goes on in the same run when it still plays (voice 0 always does) and
+// the cursor reaches through the blocks left.
+template <VectorLevel kLevel, bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide,
+          bool kFirst, bool kLinear, class Cursor>
 int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                   int blocks) {
   auto goOn = [&](int done) {
@@ -448,12 +450,32 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
     cursor = Cursor(cursor.base, v);
     return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWide ? 2 : 1, blocks - done);
   };
-  int done =
-      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
-                                                                                            out, blocks, goOn);
+  int done;
+  if constexpr (kLevel == VectorLevel::kAvx512) {
+    done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
+                                                                                               out, blocks, goOn);
+  } else {
+    done = avx2::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
+                                                                                             out, blocks, goOn);
+  }
   cursor.Store(v);
   EndOfBlock<kFlat>(v);
   return done;
+}
+
+// The blocks of a run at a vector level, both sides worked out or, when they are alike, one.
+template <VectorLevel kLevel, bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst,
+          bool kLinear, class Cursor>
+int VectorBlocks(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
+                 int blocks) {
+  if constexpr (kStereo && !kSurround) {
+    if (SameSides<kInterpolate>(v, first, second)) {
+      return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear>(
+          v, cursor, first, second, out, blocks);
+    }
+  }
+  return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear>(
+      v, cursor, first, second, out, blocks);
 }
 #endif
 
@@ -471,19 +493,20 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
 #if defined(ZRV_VECTOR_BLOCKS)
   // A block at a time: interpolated voices that fetch consecutive samples, plain ones (and those
-  // read between samples) of small steps. An 8-bit voice first loads its volume rows into
-  // registers, which pays off over a few blocks.
+  // read between samples) of small steps. In AVX-512 an 8-bit voice first loads its volume rows
+  // into registers, which pays off over a few blocks; AVX2 gathers its entries.
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
-    if (!silent && VectorLevelInUse() == VectorLevel::kAvx512 && (kWide || blocks >= kVectorRowBlocks) &&
+    const VectorLevel level = VectorLevelInUse();
+    if (!silent && level != VectorLevel::kSse2 &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
-      if constexpr (kStereo && !kSurround) {
-        if (SameSides<kInterpolate>(v, first, second)) {
-          return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear>(
-              v, cursor, first, second, out, blocks);
-        }
+      if (level == VectorLevel::kAvx2) {
+        return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
+            v, cursor, first, second, out, blocks);
       }
-      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear>(
-          v, cursor, first, second, out, blocks);
+      if (kWide || blocks >= kVectorRowBlocks) {
+        return VectorBlocks<VectorLevel::kAvx512, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
+            v, cursor, first, second, out, blocks);
+      }
     }
   }
 #endif
