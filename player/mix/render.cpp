@@ -1,9 +1,9 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
 // mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
 // picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses
-// SSE2 registers where there are any; where the processor has AVX2 or AVX-512 (and ZRV_SIMD allows
-// it), interpolated voices whose fetches are consecutive samples and plain voices of small steps
-// render a block at a time in its registers.
+// SSE2 registers where there are any; where the processor has AVX-512 (and ZRV_SIMD allows it),
+// interpolated voices whose fetches are consecutive samples and plain voices of small steps render
+// a block at a time in it, and where it has AVX2 the plain 16-bit voices of small steps.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -455,8 +455,7 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
     done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
                                                                                                out, blocks, goOn);
   } else {
-    done = avx2::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
-                                                                                             out, blocks, goOn);
+    done = avx2::VoiceBlocks<kStereo, kSurround, kTwin, kFirst, kLinear>(cursor, first, second, out, blocks, goOn);
   }
   cursor.Store(v);
   EndOfBlock<kFlat>(v);
@@ -493,17 +492,19 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
 #if defined(ZRV_VECTOR_BLOCKS)
   // A block at a time: interpolated voices that fetch consecutive samples, plain ones (and those
-  // read between samples) of small steps. In AVX-512 an 8-bit voice first loads its volume rows
-  // into registers, which pays off over a few blocks; AVX2 gathers its entries.
+  // read between samples) of small steps; in AVX2 only the plain 16-bit ones. An 8-bit voice
+  // first loads its volume rows into registers, which pays off over a few blocks.
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
     const VectorLevel level = VectorLevelInUse();
     if (!silent && level != VectorLevel::kSse2 &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
-      if (level == VectorLevel::kAvx2) {
-        return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
-            v, cursor, first, second, out, blocks);
+      if constexpr (kWide && !kInterpolate) {
+        if (level == VectorLevel::kAvx2) {
+          return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
+              v, cursor, first, second, out, blocks);
+        }
       }
-      if (kWide || blocks >= kVectorRowBlocks) {
+      if (level == VectorLevel::kAvx512 && (kWide || blocks >= kVectorRowBlocks)) {
         return VectorBlocks<VectorLevel::kAvx512, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
             v, cursor, first, second, out, blocks);
       }
