@@ -10,6 +10,7 @@
 #include "player/control/context.h"
 #include "player/control/player.h"
 #include "player/mix/mixer.h"
+#include "player/mix/vector_level.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -93,10 +94,10 @@ BENCHMARK(BM_MixerSegmented)->Arg(0)->Arg(1);
 
 // Whole runs of blocks of 4 to 32 interpolated 8-bit stereo voices, as a song's channels give them:
 // the time per voice-frame stays the same when the cost follows the voices that sound. Frame by
-// frame (scalar) or a block at a time (vector).
+// frame (sse2) or a block at a time (avx2, avx512: each where the processor has it).
 void BM_Voices(benchmark::State& state) {
   const int voices = int(state.range(0));
-  AllowVectorBlocks(state.range(1) != 0);
+  CapVectorLevel(VectorLevel(state.range(1)));
   SetUpVoices({0, true, true, true, 6000, 24000 / uint32_t(voices), voices});
   for (auto _ : state) {
     RenderBlocks(kRunBlocks);
@@ -104,16 +105,16 @@ void BM_Voices(benchmark::State& state) {
   }
   state.counters["per_voice_frame"] = benchmark::Counter(double(state.iterations()) * voices * kRunBlocks * kBlockFrames,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  AllowVectorBlocks(true);
+  ResetVectorLevel();
 }
-BENCHMARK(BM_Voices)->ArgsProduct({{4, 8, 16, 32}, {0, 1}});
+BENCHMARK(BM_Voices)->ArgsProduct({{4, 8, 16, 32}, {0, 1, 2}});
 
 // One routine alone over the sixteen voices, kRunBlocks blocks each: the time per voice-frame.
 // The steps spread from 0.14 to 0.48 samples per frame (interpolated) or 1.1 to 2.8 (plain), so
 // that the fraction carries at irregular frames, as in real songs; linear: the voices of those
 // steps read between their samples.
-void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) {
-  AllowVectorBlocks(vector);
+void BM_Routine(benchmark::State& state, VoiceSet set, bool first, VectorLevel level) {
+  CapVectorLevel(level);
   set.frequency = set.interpolate ? 6000 : 50000;
   set.spacing = set.interpolate ? 1000 : 5000;
   SetUpVoices(set);
@@ -124,16 +125,16 @@ void BM_Routine(benchmark::State& state, VoiceSet set, bool first, bool vector) 
   }
   state.counters["per_voice_frame"] = benchmark::Counter(double(state.iterations()) * kVoices * kRunBlocks * kBlockFrames,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  AllowVectorBlocks(true);
+  ResetVectorLevel();
 }
 
-std::string RoutineName(const VoiceSet& set, bool first, bool vector) {
+std::string RoutineName(const VoiceSet& set, bool first, VectorLevel level) {
   return std::string("BM_Routine/") + (set.kind & kMode16Bit ? "16-bit" : "8-bit") +
          (set.interpolate ? "_interpolated" : "_plain") + (set.linear ? "_linear" : "") +
          (set.stereo ? "_stereo" : "_mono") +
          (set.kind == kModeSurround ? "_surround" : "") + (set.centred ? "_centred" : "") +
          (set.flat ? "_flat" : "_segmented") +
-         (first ? "_storing" : "_adding") + (vector ? "_vector" : "_scalar");
+         (first ? "_storing" : "_adding") + "_" + VectorLevelName(level);
 }
 
 void RegisterRoutines() {
@@ -144,13 +145,16 @@ void RegisterRoutines() {
         for (bool interpolate : {true, false}) {
           for (bool centred : {false, true}) {
             if (centred && (!stereo || kind == kModeSurround)) continue;
-            // Adding or storing; frame by frame (scalar) or a block at a time (vector).
-            for (int variant = 0; variant < 8; ++variant) {
-              bool first = variant & 1, vector = variant & 2;
-              VoiceSet set{kind, interpolate, stereo, flat};
-              set.centred = centred;
-              set.linear = variant & 4;
-              benchmark::RegisterBenchmark(RoutineName(set, first, vector).c_str(), BM_Routine, set, first, vector);
+            // Adding or storing, at each vector level the processor has.
+            for (int variant = 0; variant < 4; ++variant) {
+              for (VectorLevel level : {VectorLevel::kSse2, VectorLevel::kAvx2, VectorLevel::kAvx512}) {
+                if (level > ProcessorVectorLevel()) continue;
+                bool first = variant & 1;
+                VoiceSet set{kind, interpolate, stereo, flat};
+                set.centred = centred;
+                set.linear = variant & 2;
+                benchmark::RegisterBenchmark(RoutineName(set, first, level).c_str(), BM_Routine, set, first, level);
+              }
             }
           }
         }

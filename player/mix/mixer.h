@@ -130,9 +130,4 @@ using RenderRoutine = void (*)(int channel, int32_t* out, int blocks);
 // The routine for a family (bits 0 and 1 of the index) and a mode; first = the storing table.
 RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first);
 
-// Whether the routines render a block at a time with AVX-512 where they can, as they do where the
-// processor has it. Tests turn it off to check the frame-by-frame routines on the same machine.
-bool VectorBlocksInUse();
-void AllowVectorBlocks(bool allow);  // allowing takes effect only where the processor has AVX-512
-
 }  // namespace zrv

@@ -1,11 +1,11 @@
 // The rendering routines: one template instantiated per storage (flat or segmented), output (stereo or
 // mono), sample width, interpolation and surround, storing for voice 0 and adding for the others, and
 // picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses
-// SSE2 registers where there are any; where the processor has AVX-512, interpolated voices whose
-// fetches are consecutive samples and plain voices of small steps render a block at a time in it.
+// SSE2 registers where there are any; where the processor has AVX-512 (and ZRV_SIMD allows it),
+// interpolated voices whose fetches are consecutive samples and plain voices of small steps render
+// a block at a time in it, and where it has AVX2 the plain 16-bit voices of small steps.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -15,9 +15,11 @@
 
 #include "platform/cpu.h"
 #include "platform/machine.h"
+#include "player/mix/blocks_avx2.h"
 #include "player/mix/blocks_avx512.h"
 #include "player/mix/mixer.h"
 #include "player/mix/states.h"
+#include "player/mix/vector_level.h"
 #include "player/mix/voice_filter.h"
 
 namespace zrv {
@@ -25,16 +27,6 @@ namespace {
 
 using platform::memory;
 
-#if defined(ZRV_VECTOR_BLOCKS)
-bool ProcessorHasAvx512() {
-  __builtin_cpu_init();  // may run before the run time's own initialisation of the processor facts
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw");
-}
-const bool hasAvx512 = ProcessorHasAvx512();
-#else
-constexpr bool hasAvx512 = false;
-#endif
-std::atomic<bool> vectorBlocks{hasAvx512};
 // The fewest blocks an 8-bit voice renders a block at a time: below, loading its volume rows costs
 // more than the blocks gain (measured with mix_bench's BM_Mixer over runs of 1 to 4 blocks).
 constexpr int kVectorRowBlocks = 4;
@@ -444,12 +436,12 @@ void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Sc
 }
 
 #if defined(ZRV_VECTOR_BLOCKS)
-// RenderThrough a block at a time in AVX-512 registers, on a cursor of its own (so that the frame
-// by frame loop keeps its cursor in registers). A voice that reaches its end wraps into its loop or
-// stops there, and goes on in the same run when it still plays (voice 0 always does) and the cursor
-// reaches through the blocks left.
-template <bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst,
-          bool kLinear, class Cursor>
+// RenderThrough a block at a time in AVX2 or AVX-512 registers, on a cursor of its own (so that the
+// frame by frame loop keeps its cursor in registers). A voice that reaches its end wraps into its
+// loop or stops there, and goes on in the same run when it still plays (voice 0 always does) and
+// the cursor reaches through the blocks left.
+template <VectorLevel kLevel, bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide,
+          bool kFirst, bool kLinear, class Cursor>
 int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                   int blocks) {
   auto goOn = [&](int done) {
@@ -459,12 +451,31 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
     cursor = Cursor(cursor.base, v);
     return (kFirst || v.active == 1) && DirectReach<kFlat>(v, kWide ? 2 : 1, blocks - done);
   };
-  int done =
-      avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
-                                                                                            out, blocks, goOn);
+  int done;
+  if constexpr (kLevel == VectorLevel::kAvx512) {
+    done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
+                                                                                               out, blocks, goOn);
+  } else {
+    done = avx2::VoiceBlocks<kStereo, kSurround, kTwin, kFirst, kLinear>(cursor, first, second, out, blocks, goOn);
+  }
   cursor.Store(v);
   EndOfBlock<kFlat>(v);
   return done;
+}
+
+// The blocks of a run at a vector level, both sides worked out or, when they are alike, one.
+template <VectorLevel kLevel, bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst,
+          bool kLinear, class Cursor>
+int VectorBlocks(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
+                 int blocks) {
+  if constexpr (kStereo && !kSurround) {
+    if (SameSides<kInterpolate>(v, first, second)) {
+      return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear>(
+          v, cursor, first, second, out, blocks);
+    }
+  }
+  return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear>(
+      v, cursor, first, second, out, blocks);
 }
 #endif
 
@@ -482,19 +493,22 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
 #if defined(ZRV_VECTOR_BLOCKS)
   // A block at a time: interpolated voices that fetch consecutive samples, plain ones (and those
-  // read between samples) of small steps. An 8-bit voice first loads its volume rows into
-  // registers, which pays off over a few blocks.
+  // read between samples) of small steps; in AVX2 only the plain 16-bit ones. An 8-bit voice
+  // first loads its volume rows into registers, which pays off over a few blocks.
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
-    if (!silent && vectorBlocks.load(std::memory_order_relaxed) && (kWide || blocks >= kVectorRowBlocks) &&
+    const VectorLevel level = VectorLevelInUse();
+    if (!silent && level != VectorLevel::kSse2 &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
-      if constexpr (kStereo && !kSurround) {
-        if (SameSides<kInterpolate>(v, first, second)) {
-          return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear>(
+      if constexpr (kWide && !kInterpolate) {
+        if (level == VectorLevel::kAvx2) {
+          return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
               v, cursor, first, second, out, blocks);
         }
       }
-      return BlocksThrough<kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear>(
-          v, cursor, first, second, out, blocks);
+      if (level == VectorLevel::kAvx512 && (kWide || blocks >= kVectorRowBlocks)) {
+        return VectorBlocks<VectorLevel::kAvx512, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
+            v, cursor, first, second, out, blocks);
+      }
     }
   }
 #endif
@@ -667,9 +681,6 @@ void MapVoicePages(int channel) {
 }
 
 }  // namespace
-
-bool VectorBlocksInUse() { return vectorBlocks.load(std::memory_order_relaxed); }
-void AllowVectorBlocks(bool allow) { vectorBlocks.store(allow && hasAvx512, std::memory_order_relaxed); }
 
 RenderRoutine RoutineFor(uint16_t familyBits, uint16_t mode, bool first) {
   return kRoutines[familyBits & 3][first ? 0 : 1][mode & kModeIndexMask];

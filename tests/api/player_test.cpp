@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -79,7 +80,21 @@ constexpr Reference kReferences[] = {
     {"xyce-dans_la_rue.xm", "card=sbpro", 0, true, 366, 0xf97781febc9f88dc},  // 8-bit, widened
 };
 
+// The vector level ZRV_SIMD asks the mixer for, when the processor lacks it: its renders would be
+// those of a lower level, which that level's own run checks.
+const char* VectorLevelMissing() {
+  const char* asked = std::getenv("ZRV_SIMD");
+  if (asked == nullptr) return nullptr;
+  __builtin_cpu_init();
+  const bool missing = (std::string(asked) == "avx2" && !__builtin_cpu_supports("avx2")) ||
+                       (std::string(asked) == "avx512" && !(__builtin_cpu_supports("avx512f") &&
+                                                            __builtin_cpu_supports("avx512cd") &&
+                                                            __builtin_cpu_supports("avx512bw")));
+  return missing ? asked : nullptr;
+}
+
 TEST(Player, RendersWhatThePlayerRenderedBeforeItsBufferWasSkipped) {
+  if (const char* level = VectorLevelMissing()) GTEST_SKIP() << "the processor has no " << level;
   for (const Reference& r : kReferences) {
     SCOPED_TRACE(std::string(r.file) + " " + r.machine + " mode " + std::to_string(r.mode));
     zrv::Settings s;

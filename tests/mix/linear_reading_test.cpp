@@ -12,6 +12,7 @@
 #include "platform/memory.h"
 #include "player/mix/mixer.h"
 #include "player/mix/states.h"
+#include "tests/mix/vector_levels.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -137,13 +138,9 @@ Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Start start, uint32
   return v;
 }
 
-class LinearReading : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { AllowVectorBlocks(GetParam()); }
-  void TearDown() override { AllowVectorBlocks(true); }
-};
-INSTANTIATE_TEST_SUITE_P(Routines, LinearReading, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "vector" : "scalar"; });
+class LinearReading : public testing::AtEveryVectorLevel {};
+INSTANTIATE_TEST_SUITE_P(Routines, LinearReading, ::testing::ValuesIn(testing::kEveryVectorLevel),
+                         testing::VectorLevelParamName);
 
 // Runs of every length up to a whole one, so that 8-bit voices take the block routines from a few
 // blocks on and the frame-by-frame ones below.

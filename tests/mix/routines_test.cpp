@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/memory.h"
 #include "player/mix/mixer.h"
 #include "player/mix/states.h"
+#include "tests/mix/vector_levels.h"
 #include "tests/replay/harness.h"
 
 namespace zrv {
@@ -165,15 +167,11 @@ Voice MakeVoice(std::mt19937& rng, uint16_t mode, bool flat, Place place) {
   return v;
 }
 
-// Both ways of rendering interpolated voices: a block at a time where the processor allows it, and
-// frame by frame.
-class RoutinesBothWays : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { AllowVectorBlocks(GetParam()); }
-  void TearDown() override { AllowVectorBlocks(true); }
-};
-INSTANTIATE_TEST_SUITE_P(Routines, RoutinesBothWays, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "vector" : "scalar"; });
+// Every way of rendering interpolated voices: frame by frame, and a block at a time at each vector
+// level the processor has.
+class RoutinesBothWays : public testing::AtEveryVectorLevel {};
+INSTANTIATE_TEST_SUITE_P(Routines, RoutinesBothWays, ::testing::ValuesIn(testing::kEveryVectorLevel),
+                         testing::VectorLevelParamName);
 
 TEST_P(RoutinesBothWays, EveryTableEntryMatchesTheReferenceMixerBitForBit) {
   testing::BootSong(testing::Format::Xm, 8);
@@ -429,7 +427,7 @@ Voice MakeRunVoice(std::mt19937& rng, uint16_t mode, bool flat, RunStart run, ui
 // blocks: same sums, same voice fields afterwards. A flat run at the reach limit ends where
 // memory ends, so that a read past what the reach check allows faults under the sanitizers.
 TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
-  if (!VectorBlocksInUse()) GTEST_SKIP() << "the processor has no AVX-512";
+  if (ProcessorVectorLevel() == VectorLevel::kSse2) GTEST_SKIP() << "the processor has no AVX2 nor AVX-512";
   testing::BootSong(testing::Format::Xm, 8);
   platform::EnableFlatAccess();
   std::mt19937 rng(4242);
@@ -457,19 +455,22 @@ TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
             Voice start = MakeRunVoice(rng, mode, flat, run, memoryEnd);
             std::vector<int32_t> before(kRunBlocks * kBlockValues);
             for (int32_t& x : before) x = int32_t(rng());
-            Voice after[2];
-            std::vector<int32_t> sums[2];
-            for (bool vector : {false, true}) {
-              AllowVectorBlocks(vector);
+            Voice after[std::size(testing::kEveryVectorLevel)];
+            std::vector<int32_t> sums[std::size(testing::kEveryVectorLevel)];
+            for (VectorLevel level : testing::kEveryVectorLevel) {
+              if (level > ProcessorVectorLevel()) continue;
+              const size_t l = size_t(level);
+              CapVectorLevel(level);
               std::copy(before.begin(), before.end(), mix->mixBlock);
               mix->voice[4] = start;
               RoutineFor(family, mode, first)(4, mix->mixBlock, kRunBlocks);
-              after[vector] = mix->voice[4];
-              sums[vector].assign(mix->mixBlock, mix->mixBlock + before.size());
+              after[l] = mix->voice[4];
+              sums[l].assign(mix->mixBlock, mix->mixBlock + before.size());
+              SCOPED_TRACE(VectorLevelName(level));
+              EXPECT_EQ(sums[0], sums[l]);
+              EXPECT_TRUE(SameVoice(after[0], after[l]));
             }
-            AllowVectorBlocks(true);
-            EXPECT_EQ(sums[0], sums[1]);
-            EXPECT_TRUE(SameVoice(after[0], after[1]));
+            ResetVectorLevel();
             ++compared;
           }
         }

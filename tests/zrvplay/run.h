@@ -71,9 +71,9 @@ class ZrvplayRun : public ::testing::Test {
  protected:
 
   // Runs zrvplay with arguments (a shell word list) and no BLASTER of the host's: the machine sets
-  // one. Standard input is the file input, or empty.
-  Result Run(const std::string& args, const std::string& input = "/dev/null") {
-    std::string command = "env -u BLASTER -u QUORV_MACHINE " + std::string(ZRVPLAY) + " " + args + " >" +
+  // one; environment: NAME=VALUE words to set. Standard input is the file input, or empty.
+  Result Run(const std::string& args, const std::string& input = "/dev/null", const std::string& environment = "") {
+    std::string command = "env -u BLASTER -u QUORV_MACHINE " + environment + " " + std::string(ZRVPLAY) + " " + args + " >" +
                           (dir / "out").string() + " 2>" + (dir / "err").string() + " <" + input;
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out"), Slurp(dir / "err")};

@@ -14,6 +14,24 @@ size_t Loud(const Sound& s) {
   return n;
 }
 
+// ZRV_SIMD caps the mixer's vector level without changing a frame; a value it does not know is named
+// in one line and the render goes on at the processor's level.
+TEST_F(ZrvplayTest, ZrvSimdChangesNoFrameAndAnUnknownValueIsNamedOnce) {
+  const std::string song = kCorpus + "/xyce-dans_la_rue.xm";
+  ASSERT_EQ(Run("-q --max-seconds 20 -o " + (dir / "own.wav").string() + " " + song).code, 0);
+  const Sound own = ReadSound(dir / "own.wav");
+  ASSERT_GT(Loud(own), own.samples.size() / 10);
+  for (const std::string level : {"sse2", "avx2", "avx512", "neon"}) {
+    SCOPED_TRACE(level);
+    const fs::path out = dir / (level + ".wav");
+    Result r = Run("-q --max-seconds 20 -o " + out.string() + " " + song, "/dev/null", "ZRV_SIMD=" + level);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadSound(out).samples, own.samples);
+    const bool known = level != "neon";
+    EXPECT_EQ(r.err, known ? "" : "zrv: ZRV_SIMD=neon is not sse2, avx2 or avx512; ignored\n");
+  }
+}
+
 TEST_F(ZrvplayTest, RendersOnEveryCardAndSampleStore) {
   struct Case {
     const char* machine;
