@@ -22,7 +22,7 @@ constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastC
 constexpr uint8_t kHighestNote = 119;
 constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
 constexpr uint8_t kNoVolumeField = 0xFF;
-enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kQ = 17, kV = 22 };
+enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kM = 13, kN = 14, kQ = 17, kV = 22, kW = 23 };
 constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
 constexpr uint8_t kMaxBreakTens = 15;
 
@@ -63,7 +63,10 @@ S3mEffect Translate(uint8_t n, uint8_t x, ChannelMemory& m) {
       if (x != 0) m.portamento = x;
       return TranslateS3mCommand(n, x, m.portamento);
     case kQ: return {kFxMultiRetrig, (x & 15) != 0 ? uint8_t(x - 1) : x};  // the XM rules count one tick less
-    case kV: return {kFxSetGlobalVolume, uint8_t(std::min(x / 2, 64))};
+    case kV: return {kFxItGlobalVolume, x};
+    case kW: return {kFxItGlobalVolumeSlide, x};
+    case kM: return {kFxItChannelVolume, x};
+    case kN: return {kFxItChannelVolumeSlide, x};
     default: return TranslateS3mCommand(n, x, 0);
   }
 }

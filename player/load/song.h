@@ -90,6 +90,11 @@ constexpr uint8_t kFxS3mVolumeSlide = 0x27;
 constexpr uint8_t kFxS3mPortaDown = 0x28;
 constexpr uint8_t kFxS3mPortaUp = 0x29;
 constexpr uint8_t kFxS3mSpecial = 0x2A;
+// IT's channel and global volumes: set (0..64, 0..128) and slides with their fine forms.
+constexpr uint8_t kFxItGlobalVolume = 0x30;       // IT V
+constexpr uint8_t kFxItGlobalVolumeSlide = 0x31;  // IT W
+constexpr uint8_t kFxItChannelVolume = 0x32;      // IT M
+constexpr uint8_t kFxItChannelVolumeSlide = 0x33; // IT N
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
@@ -150,6 +155,8 @@ struct SampleHeader {
   uint8_t emsPages[2] = {};   // EMS: first and last 16 KB page of the handle the sample occupies
   uint16_t emsHandle = 0;     // EMS: handle holding the sample
   char name[kSampleNameChars] = {};  // XM and XI; the other formats name their samples as instruments
+  // IT's volumes.
+  uint8_t itGlobalVolume = 64;  // 0..64
 };
 
 struct Instrument {
@@ -169,7 +176,16 @@ struct Instrument {
   uint8_t panningSustain = 0;
   uint8_t panningLoopStart = 0;
   uint8_t panningLoopEnd = 0;
+  // IT's volumes and pans of a note: global volume 0..128, default pan 0..64 (kItNoPan: none),
+  // pitch-pan separation -32..32 around a centre note, random variations (volume in percent,
+  // pan in pan steps).
+  uint8_t itGlobalVolume = 128;
+  uint8_t itDefaultPan = 0xFF;
+  int8_t itPitchPanSeparation = 0;
+  uint8_t itPitchPanCentre = 60;
+  uint8_t itRandomVolume = 0, itRandomPan = 0;
 };
+constexpr uint8_t kItNoPan = 0xFF;
 
 constexpr uint8_t kEnvelopeOn = 1;
 constexpr uint8_t kEnvelopeSustain = 2;
@@ -300,6 +316,11 @@ struct Song {
   Instrument instruments[kMaxInstruments];
 
   FarPtr tablesMark{};  // the heap after the instrument names
+
+  // IT's mixing volume and pan separation (0..128) and the channels' start volumes (0..64).
+  uint8_t itMixingVolume = 128;
+  uint8_t itPanSeparation = 128;
+  uint8_t itChannelVolume[kMaxChannels] = {};
 };
 
 inline constexpr platform::InPlayer<Song, LoadStates, [](auto& s) -> auto& { return s.song; }> song{};

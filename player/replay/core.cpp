@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "player/load/s3m_commands.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -204,6 +205,7 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   if (XmRules() && !song->samples[result].keepsChannelPan) {
     song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
   }
+  if (song->format == ModuleKind::It) ItNoteVolumesAndPans(channel, instrument, note, result);
   return result;
 }
 
@@ -463,6 +465,7 @@ void ResetReplayState() {
     ResetChannel(c);
     ResetVoice(c);
   }
+  if (song->format == ModuleKind::It) ItResetVolumes();
 }
 
 void RowTick() {

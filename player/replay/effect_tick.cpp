@@ -2,6 +2,7 @@
 // channel, then the voice update.
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -262,6 +263,7 @@ void EffectTick() {
     if (ch.retrigOn) RetriggerTick(c, ch);
     if (ch.noteDelayOn) NoteDelay(c, ch);
     if (ch.noteCutOn) NoteCut(ch);
+    if (song->format == ModuleKind::It) ItVolumeSlideTick(c);
   }
   VoiceUpdate();
 }

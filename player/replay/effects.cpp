@@ -4,6 +4,7 @@
 
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -431,7 +432,7 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       ch.panSlideStep = x ? x : y;
       break;
     case kFxSetEnvelopePosition: SetEnvelopePosition(channel, p); break;
-    default: break;
+    default: ItVolumeRowEffect(channel, effect, p); break;
   }
 }
 

@@ -1,7 +1,10 @@
 // The voice update at the end of every tick: fadeout, volume and panning envelopes of XM and XI
 // instruments, master and global volume, and the hand-over of final volume and pan to the mixer.
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -68,6 +71,7 @@ void VoiceUpdate() {
   for (int c = last; c >= 0; --c) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
+    const int64_t itLevel = song->format == ModuleKind::It ? ItVoiceLevel(c) : 0;
     int32_t v = ch.channelVolume;
     int32_t pan = song->channelPan[c];
     if (!voice.active) {
@@ -98,11 +102,22 @@ void VoiceUpdate() {
         Advance(panning, ch.panningEnvelopeTick, ch.keyReleased, ch.panningEnvelopeHeld);
       }
     }
+    if (song->format == ModuleKind::It) {
+      ItSetVoiceMix(c, itLevel, pan);
+      continue;
+    }
     if (replay->masterVolume != 64) v = (v * replay->masterVolume) >> 6;
     v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
     if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
     SetVoiceMix(c, uint8_t(v), pan);
   }
+}
+
+int32_t VolumeEnvelopeLevel(uint8_t instrument, uint16_t tick) {
+  constexpr int32_t kFull = 256 * 64;
+  if (instrument >= kMaxInstruments) return kFull;
+  const Envelope e = VolumeEnvelope(song->instruments[instrument]);
+  return Active(e) ? std::clamp(ValueAt(e, tick), 0, kFull) : kFull;
 }
 
 }  // namespace zrv

@@ -62,6 +62,15 @@ struct ChannelState {
   uint16_t pendingVolume = 0;  // 0xFFFF = none
   uint8_t noteCutOn = 0, noteCutCounter = 0, noteCutTick = 0;
   LoopState loop;  // the channel's own loop (channelLoops)
+  // IT's volumes and pans: channel volume (M, N), the slides of N and W with their memories and
+  // the row they run in, the note's instrument global volume after random variation, and its
+  // pan offset (random variation and pitch-pan separation, in song pan units).
+  uint8_t itChannelVolume = 64;
+  uint8_t itChannelSlideMemory = 0, itGlobalSlideMemory = 0;
+  int8_t itChannelSlide = 0, itGlobalSlide = 0;
+  uint32_t itSlideRow = 0;
+  uint8_t itNoteGlobalVolume = 128;
+  int16_t itPanOffset = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
@@ -130,6 +139,8 @@ struct ReplayState {
   uint8_t nothingToPlay = 0;
   uint32_t rowsRead = 0;  // rows read since program start, for row timelines
   SongRepeat repeat;
+  // IT's random volume and pan variations draw from this, seeded as each song starts.
+  uint32_t itRandom = 0;
 };
 inline constexpr platform::InPlayer<ReplayState, ReplayStates, [](auto& s) -> auto& { return s.replay; }> replay{};
 

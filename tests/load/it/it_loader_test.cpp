@@ -51,13 +51,13 @@ TEST_F(ItLoader, TheHeaderGivesNameSpeedsVolumeAndPlaysByImpulseTrackersRulesEit
   m.name = "an-impulse-song-of-26-chars";
   m.speed = 4;
   m.tempo = 150;
-  m.globalVolume = 100;  // 0..128: the song's 0..64
+  m.globalVolume = 100;  // 0..128, kept so
   for (bool tracker : {false, true}) {
     ASSERT_EQ(Load(m, tracker), "");
     EXPECT_EQ(std::string(song->name, 26), "an-impulse-song-of-26-char");
     EXPECT_EQ(song->initialSpeed, 4);
     EXPECT_EQ(song->initialTempo, 150);
-    EXPECT_EQ(song->globalVolume, 50);
+    EXPECT_EQ(song->globalVolume, 100);
     EXPECT_EQ(song->rules.tracker, Tracker::ImpulseTracker);
     EXPECT_TRUE(song->linearFrequencies);
     EXPECT_EQ(song->formatVersion, 0x0214);

@@ -63,12 +63,12 @@ TEST_F(ItPatterns, CellsBecomePackedEntries) {
        {0x81, 0x04, 68, 0x82, 0x04, 77, 0x83, 0x04, 86, 0x84, 0x04, 99, 0x85, 0x04, 160, 0x87, 0x04, 193, 0},
        1,
        {kVolume | 0, 0x93, kVolume | 1, 0x82, kVolume | 2, 0x71, kVolume | 3, 0x64, kVolume | 4, 0xC8, 0}},
-      {"commands: a break row in plain numbers, global volume halved, retrigger a tick less, D from memory, "
+      {"commands: a break row in plain numbers, global volume at IT's 0..128, retrigger a tick less, D from memory, "
        "SB1, and Z, which the model lacks",
        {0x81, 0x08, 3, 0x0A, 0x82, 0x08, 22, 0x80, 0x83, 0x08, 17, 0x03, 0x84, 0x08, 4, 0x30, 0,
         0x84, 0x08, 4, 0x00, 0x85, 0x08, 19, 0xB1, 0x86, 0x08, 26, 0x40, 0},
        2,
-       {kEffect | 0, kFxPatternBreak, 0x10, kEffect | 1, kFxSetGlobalVolume, 0x40, kEffect | 2, kFxMultiRetrig, 0x02,
+       {kEffect | 0, kFxPatternBreak, 0x10, kEffect | 1, kFxItGlobalVolume, 0x80, kEffect | 2, kFxMultiRetrig, 0x02,
         kEffect | 3, kFxVolumeSlide, 0x30, 0, kEffect | 3, kFxVolumeSlide, 0x30, kEffect | 4, kFxExtended, 0x61, 0}},
       {"a disabled channel, an instrument the song lacks (its note goes with it), a channel twice in a row",
        {0x86, 0x03, 60, 1, 0x81, 0x03, 60, 9, 0x82, 0x01, 50, 0x82, 0x01, 52, 0},
