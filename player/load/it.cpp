@@ -43,7 +43,6 @@ constexpr uint16_t kFormatVersionAt = 42;    // word: the oldest version that re
 constexpr uint16_t kFlagsAt = 44;            // word
 constexpr uint16_t kGlobalVolumeAt = 48;     // byte, 0..128
 constexpr uint16_t kMixingVolumeAt = 49;     // byte, 0..128
-constexpr uint16_t kPanSeparationAt = 52;    // byte, 0..128
 constexpr uint16_t kSpeedAt = 50;
 constexpr uint16_t kTempoAt = 51;
 constexpr uint16_t kChannelPanAt = 64;       // 64 bytes: 0..64, 100 surround, bit 7 disabled
@@ -105,7 +104,7 @@ bool CheckCounts(const ByteReader& h) {
   return true;
 }
 
-// IT pans 0..64 from the left, the song -64..63 from the centre; surround (100) plays in the centre.
+// IT pans 0..64 from the left, the song -64..64 from the centre; surround (100) plays in the centre.
 void ReadChannels(const ByteReader& h, bool stereo) {
   loadState->mutedChannels = 0;
   for (int c = 0; c < kFileChannels; ++c) {
@@ -113,7 +112,7 @@ void ReadChannels(const ByteReader& h, bool stereo) {
     if (pan & kChannelDisabled) loadState->mutedChannels |= uint64_t(1) << c;
     if (c >= kMaxChannels) continue;
     const uint8_t p = pan & ~kChannelDisabled;
-    song->channelPan[c] = !stereo || p > kMaxPan ? 0 : std::min(2 * int32_t(p) - 64, 63);
+    song->channelPan[c] = !stereo || p > kMaxPan ? 0 : 2 * int32_t(p) - kMaxPan;
     song->itChannelVolume[c] = std::min(h.U8(size_t(kChannelVolumeAt + c)), kMaxVolume);
   }
 }
@@ -135,7 +134,6 @@ Header ReadHeader(ItReader& r) {
   song->patternCount = h.U16(kPatternCountAt);
   song->globalVolume = std::min(h.U8(kGlobalVolumeAt), kMaxGlobalVolume);
   song->itMixingVolume = std::min(h.U8(kMixingVolumeAt), kMaxGlobalVolume);
-  song->itPanSeparation = std::min(h.U8(kPanSeparationAt), kMaxGlobalVolume);
   song->initialSpeed = h.U8(kSpeedAt);
   song->initialTempo = h.U8(kTempoAt);
   if (flags & kFlagLinearSlides) SetUpLinearFrequencies();

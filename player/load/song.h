@@ -317,9 +317,8 @@ struct Song {
 
   FarPtr tablesMark{};  // the heap after the instrument names
 
-  // IT's mixing volume and pan separation (0..128) and the channels' start volumes (0..64).
+  // IT's mixing volume (0..128) and the channels' start volumes (0..64).
   uint8_t itMixingVolume = 128;
-  uint8_t itPanSeparation = 128;
   uint8_t itChannelVolume[kMaxChannels] = {};
 };
 

@@ -202,10 +202,11 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   }
   if (result >= kMaxSamples) return kNoSample;
   ch.sample = result;
-  if (XmRules() && !song->samples[result].keepsChannelPan) {
+  if (song->format == ModuleKind::It) {
+    ItNoteVolumesAndPans(channel, instrument, note, result);
+  } else if (XmRules() && !song->samples[result].keepsChannelPan) {
     song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
   }
-  if (song->format == ModuleKind::It) ItNoteVolumesAndPans(channel, instrument, note, result);
   return result;
 }
 

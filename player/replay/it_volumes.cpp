@@ -15,7 +15,6 @@ constexpr uint8_t kMaxChannelVolume = 64, kMaxGlobalVolume = 128;
 constexpr uint8_t kFineSlide = 0x0F;
 constexpr uint32_t kRandomSeed = 0x2F6B1D37;  // any non-zero start: renders come out the same each time
 constexpr int32_t kMaxPan = 64;
-constexpr int32_t kFullSeparation = 128;
 constexpr int kFadeBits = 16, kEnvelopeBits = 14, kMasterBits = 6;
 
 // xorshift32: small, and the same numbers on every machine.
@@ -67,6 +66,24 @@ void StartSlide(ChannelState& ch, int8_t& slide, int8_t perTick) {
   slide = perTick;
 }
 
+// A note's own pan, the sample's or else the instrument's, holds for that note: the next note
+// finds the channel's pan again, unless a command has moved the pan since.
+void SetNotePan(ChannelState& ch, int32_t& pan, const Instrument& in, const SampleHeader& s) {
+  if (ch.itPanBeforeNote != kNoSavedPan && pan == ch.itNotePan) pan = ch.itPanBeforeNote;
+  ch.itPanBeforeNote = kNoSavedPan;
+  int32_t own;
+  if (!s.keepsChannelPan) {
+    own = (s.panning + 1) / 2 - kMaxPan;  // 0..255 from IT's 0..64 in four steps, 64 as 255
+  } else if (in.itDefaultPan != kItNoPan) {
+    own = 2 * in.itDefaultPan - kMaxPan;
+  } else {
+    return;
+  }
+  ch.itPanBeforeNote = int16_t(pan);
+  ch.itNotePan = int16_t(own);
+  pan = own;
+}
+
 }  // namespace
 
 void ItResetVolumes() {
@@ -80,9 +97,7 @@ void ItNoteVolumesAndPans(int channel, uint8_t instrument, uint8_t note, uint8_t
   const Instrument& in = song->instruments[instrument];
   const int32_t swing = in.itGlobalVolume * in.itRandomVolume / 100;
   ch.itNoteGlobalVolume = uint8_t(std::clamp<int32_t>(in.itGlobalVolume + RandomWithin(swing), 0, kMaxGlobalVolume));
-  if (in.itDefaultPan != kItNoPan && song->samples[sample].keepsChannelPan) {
-    song->channelPan[channel] = std::min(2 * int32_t(in.itDefaultPan) - kMaxPan, kMaxPan - 1);
-  }
+  SetNotePan(ch, song->channelPan[channel], in, song->samples[sample]);
   // Both in IT's pan steps (0..64), twice as many in the song's.
   const int32_t pitchPan = (int32_t(note) - in.itPitchPanCentre) * in.itPitchPanSeparation / 8;
   ch.itPanOffset = int16_t(2 * (pitchPan + RandomWithin(in.itRandomPan)));
@@ -135,10 +150,7 @@ void ItSetVoiceMix(int voice, int64_t level, int32_t pan) {
   if (replay->masterVolume != 64) level = (level * replay->masterVolume) >> kMasterBits;
   // The mixer's 65 steps, to the nearest.
   const int64_t volume = (level * kMaxChannelVolume + kItFullLevel / 2) / kItFullLevel;
-  if (pan != kSurroundPan) {
-    pan = std::clamp<int32_t>(pan + ch.itPanOffset, -kMaxPan, kMaxPan);
-    pan = pan * song->itPanSeparation / kFullSeparation;
-  }
+  if (pan != kSurroundPan) pan = std::clamp<int32_t>(pan + ch.itPanOffset, -kMaxPan, kMaxPan);
   SetVoiceMix(voice, uint8_t(std::min<int64_t>(volume, kMaxChannelVolume)), pan);
 }
 

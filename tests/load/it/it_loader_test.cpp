@@ -72,7 +72,7 @@ TEST_F(ItLoader, ChannelPansFromTheHeaderAndCentredInMono) {
   m.pans[3] = 100;        // surround
   m.pans[4] = 0x80 | 10;  // disabled
   ASSERT_EQ(Load(m), "");
-  const int32_t expected[] = {-64, -32, 63, 0, -44};
+  const int32_t expected[] = {-64, -32, 64, 0, -44};  // 64: as far right as 0 is left
   for (int c = 0; c < 5; ++c) EXPECT_EQ(song->channelPan[c], expected[c]) << c;
   m.flags &= ~1;  // mono
   ASSERT_EQ(Load(m), "");
