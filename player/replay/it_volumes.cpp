@@ -57,12 +57,10 @@ uint8_t Remembered(uint8_t p, uint8_t& memory) {
   return memory;
 }
 
-// The slides of this row: a row with N or W drops what an earlier row left running.
+// The slide of this row (a cell has one command): what an earlier row left running ends.
 void StartSlide(ChannelState& ch, int8_t& slide, int8_t perTick) {
-  if (ch.itSlideRow != replay->rowsRead) {
-    ch.itChannelSlide = ch.itGlobalSlide = 0;
-    ch.itSlideRow = replay->rowsRead;
-  }
+  ch.itChannelSlide = ch.itGlobalSlide = 0;
+  ch.itSlideRow = replay->rowsRead;
   slide = perTick;
 }
 

@@ -1,0 +1,24 @@
+#include "it_song.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/machine.h"
+#include "player/replay/states.h"
+#include "tests/replay/harness.h"
+#include "tests/temp_file.h"
+
+namespace itfix {
+
+void StartSong(const Module& m) {
+  testfiles::ScratchDir dir;
+  const std::vector<uint8_t> bytes = Build(m);
+  std::ofstream(dir.Path() / "song.it", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
+  EXPECT_EQ(zrv::testing::LoadModule(dir.Path().string(), "song.it"), 0);
+  zrv::testing::StartLoadedSong(44100, 0);
+}
+
+}  // namespace itfix
