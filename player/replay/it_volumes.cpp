@@ -146,6 +146,7 @@ int64_t ItVoiceLevel(int voice) {
 void ItSetVoiceMix(int voice, int64_t level, int32_t pan) {
   const ChannelState& ch = replay->channel[voice];
   if (replay->masterVolume != 64) level = (level * replay->masterVolume) >> kMasterBits;
+  if (song->itMixingVolume == 0) level = 0;  // the mixer plays the others at their mixing volume
   // The mixer's 65 steps, to the nearest.
   const int64_t volume = (level * kMaxChannelVolume + kItFullLevel / 2) / kItFullLevel;
   if (pan != kSurroundPan) pan = std::clamp<int32_t>(pan + ch.itPanOffset, -kMaxPan, kMaxPan);

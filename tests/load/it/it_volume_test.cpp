@@ -110,6 +110,36 @@ TEST(ItVolumes, RandomVariationsStayInTheirRangesVaryAndRepeat) {
   EXPECT_EQ(notes(), first);  // the same song plays the same variations
 }
 
+// The song's mixing volume scales what the mixer makes of every voice, 8-bit (through its table)
+// and 16-bit (through its multipliers), as openmpt123's renders scale: 760, 1520 and 4053 RMS
+// for mixing volumes 24, 48 and 128; 0 is silence.
+TEST(ItVolumes, TheMixingVolumeScalesTheMix) {
+  struct Level {
+    int32_t tableEntry, multiplier, volume;
+  };
+  const auto levelAt = [](uint8_t mixingVolume) {
+    itfix::Module m = itfix::ChannelVolumeSong();
+    m.mixVolume = mixingVolume;
+    m.samples.push_back(m.samples[0]);
+    m.samples[1].flags |= 2;  // 16-bit: the same bytes as 32 frames
+    m.samples[1].loopEnd = 32;
+    m.patterns[0].cells[0].channel = 1;  // the 8-bit one on channel 1, the 16-bit one on channel 0
+    m.patterns[0].cells.push_back(itfix::Cell{0, 0, 60, 2});
+    m.patterns[0].cells.push_back(itfix::Cell{2, 1, -1, 0, -1, 'M', 0x40});
+    itfix::StartSong(m);
+    testing::PlayRows(2 * kTicksPerStep);
+    return Level{mix->volumeTable[64 * 256 + 0x20], mix->voice[0].volumeLeft, mix->voiceVolume[1]};
+  };
+  const Level full = levelAt(128), usual = levelAt(48), quiet = levelAt(24), none = levelAt(0);
+  ASSERT_GT(full.tableEntry, 0);
+  ASSERT_GT(full.multiplier, 0);
+  EXPECT_NEAR(double(usual.tableEntry) / full.tableEntry, 48.0 / 128, 0.01);
+  EXPECT_NEAR(double(quiet.tableEntry) / full.tableEntry, 24.0 / 128, 0.01);
+  EXPECT_NEAR(double(usual.multiplier) / full.multiplier, 48.0 / 128, 0.01);
+  EXPECT_EQ(full.volume, 64);
+  EXPECT_EQ(none.volume, 0);
+}
+
 TEST(ItVolumes, TheHeadersVolumesAndPansAreRead) {
   itfix::Module m = itfix::PanSong();
   m.globalVolume = 100;
