@@ -51,6 +51,7 @@ constexpr uint8_t kMaxGlobalVolume = 128;
 constexpr uint16_t kFlagStereo = 1, kFlagInstruments = 4, kFlagLinearSlides = 8;
 constexpr uint8_t kChannelDisabled = 0x80;
 constexpr uint8_t kMaxPan = 64;
+constexpr uint8_t kSurround = 100;
 // Sample header fields ("IMPS" at 0).
 constexpr uint16_t kSampleGlobalVolumeAt = 17;
 constexpr uint16_t kSampleFlagsAt = 18;
@@ -104,15 +105,17 @@ bool CheckCounts(const ByteReader& h) {
   return true;
 }
 
-// IT pans 0..64 from the left, the song -64..64 from the centre; surround (100) plays in the centre.
+// IT pans 0..64 from the left, the song -64..64 from the centre; surround (100) is listed apart.
 void ReadChannels(const ByteReader& h, bool stereo) {
   loadState->mutedChannels = 0;
+  song->itSurroundChannels = 0;
   for (int c = 0; c < kFileChannels; ++c) {
     const uint8_t pan = h.U8(size_t(kChannelPanAt + c));
     if (pan & kChannelDisabled) loadState->mutedChannels |= uint64_t(1) << c;
     if (c >= kMaxChannels) continue;
     const uint8_t p = pan & ~kChannelDisabled;
     song->channelPan[c] = !stereo || p > kMaxPan ? 0 : 2 * int32_t(p) - kMaxPan;
+    if (stereo && p == kSurround) song->itSurroundChannels |= uint64_t(1) << c;
     song->itChannelVolume[c] = std::min(h.U8(size_t(kChannelVolumeAt + c)), kMaxVolume);
   }
 }

@@ -22,7 +22,8 @@ constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastC
 constexpr uint8_t kHighestNote = 119;
 constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
 constexpr uint8_t kNoVolumeField = 0xFF;
-enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kM = 13, kN = 14, kQ = 17, kV = 22, kW = 23 };
+enum Command : uint8_t { kC = 3, kD = 4, kE = 5, kF = 6, kM = 13, kN = 14, kQ = 17, kS = 19, kV = 22, kW = 23 };
+constexpr uint8_t kSurroundCommand = 9;  // S9x
 constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
 constexpr uint8_t kMaxBreakTens = 15;
 
@@ -67,6 +68,9 @@ S3mEffect Translate(uint8_t n, uint8_t x, ChannelMemory& m) {
     case kW: return {kFxItGlobalVolumeSlide, x};
     case kM: return {kFxItChannelVolume, x};
     case kN: return {kFxItChannelVolumeSlide, x};
+    case kS:
+      if ((x >> 4) == kSurroundCommand) return {kFxItSurround, uint8_t(x & 15)};
+      return TranslateS3mCommand(n, x, 0);
     default: return TranslateS3mCommand(n, x, 0);
   }
 }

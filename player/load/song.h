@@ -95,6 +95,7 @@ constexpr uint8_t kFxItGlobalVolume = 0x30;       // IT V
 constexpr uint8_t kFxItGlobalVolumeSlide = 0x31;  // IT W
 constexpr uint8_t kFxItChannelVolume = 0x32;      // IT M
 constexpr uint8_t kFxItChannelVolumeSlide = 0x33; // IT N
+constexpr uint8_t kFxItSurround = 0x34;           // IT S9x: 1 on, 0 off
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 
 // C4 speed by the high nibble of an XM finetune byte (finetune >> 4, masked to 0..15).
@@ -317,8 +318,10 @@ struct Song {
 
   FarPtr tablesMark{};  // the heap after the instrument names
 
-  // IT's mixing volume (0..128) and the channels' start volumes (0..64).
+  // IT's mixing volume (0..128), the channels' start volumes (0..64) and those that start in
+  // surround (bit c: channel c).
   uint8_t itMixingVolume = 128;
+  uint64_t itSurroundChannels = 0;
   uint8_t itChannelVolume[kMaxChannels] = {};
 };
 

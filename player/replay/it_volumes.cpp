@@ -86,7 +86,10 @@ void SetNotePan(ChannelState& ch, int32_t& pan, const Instrument& in, const Samp
 
 void ItResetVolumes() {
   replay->itRandom = kRandomSeed;
-  for (int c = 0; c < kMaxChannels; ++c) replay->channel[c].itChannelVolume = song->itChannelVolume[c];
+  for (int c = 0; c < kMaxChannels; ++c) {
+    replay->channel[c].itChannelVolume = song->itChannelVolume[c];
+    if (song->itSurroundChannels >> c & 1) song->channelPan[c] = kSurroundPan;
+  }
 }
 
 void ItNoteVolumesAndPans(int channel, uint8_t instrument, uint8_t note, uint8_t sample) {
@@ -104,6 +107,10 @@ void ItNoteVolumesAndPans(int channel, uint8_t instrument, uint8_t note, uint8_t
 void ItVolumeRowEffect(int channel, uint8_t effect, uint8_t p) {
   ChannelState& ch = replay->channel[channel];
   switch (effect) {
+    case kFxItSurround:
+      if (p == 1) song->channelPan[channel] = kSurroundPan;
+      if (p == 0 && song->channelPan[channel] == kSurroundPan) song->channelPan[channel] = 0;
+      return;
     case kFxItGlobalVolume:
       if (p <= kMaxGlobalVolume) replay->globalVolume = p;
       return;
@@ -149,7 +156,14 @@ void ItSetVoiceMix(int voice, int64_t level, int32_t pan) {
   if (song->itMixingVolume == 0) level = 0;  // the mixer plays the others at their mixing volume
   // The mixer's 65 steps, to the nearest.
   const int64_t volume = (level * kMaxChannelVolume + kItFullLevel / 2) / kItFullLevel;
-  if (pan != kSurroundPan) pan = std::clamp<int32_t>(pan + ch.itPanOffset, -kMaxPan, kMaxPan);
+  // Surround: the voice plays inverted on one side, each side as loud as a centred voice.
+  Voice& v = mix->voice[voice];
+  if (pan == kSurroundPan) {
+    v.mode |= kModeSurround;
+  } else {
+    v.mode &= uint16_t(~kModeSurround);
+    pan = std::clamp<int32_t>(pan + ch.itPanOffset, -kMaxPan, kMaxPan);
+  }
   SetVoiceMix(voice, uint8_t(std::min<int64_t>(volume, kMaxChannelVolume)), pan);
 }
 

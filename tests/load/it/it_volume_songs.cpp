@@ -87,6 +87,14 @@ Module PanSong(uint8_t separation) {
   return m;
 }
 
+Module SurroundSong(uint8_t pan) {
+  Module m = OneSample();
+  m.pans[0] = pan;
+  m.patterns = {Steps({Cell{0, 0, kMiddleC, 1}, Cell{2, 0, -1, 0, -1, 'S', 0x91},
+                       Cell{4, 0, -1, 0, -1, 'S', 0x90}, Cell{6, 0, -1, 0, -1, 'S', 0x91}, Cell{8, 0, -1, 0, -1, 'X', 0x80}})};
+  return m;
+}
+
 Module RandomSong() {
   Instrument varied = Instrument::Of(1);
   varied.randomVolume = 50;
@@ -101,7 +109,9 @@ Module RandomSong() {
 std::vector<NamedSong> VolumeSongs() {
   return {{"global-volume", GlobalVolumeSong()},   {"channel-volume", ChannelVolumeSong()},
           {"global-volumes", GlobalVolumesSong()}, {"pan", PanSong()},
-          {"pan-separation-64", PanSong(64)},     {"random", RandomSong()}};
+          {"pan-separation-64", PanSong(64)},     {"surround", SurroundSong()},
+          {"surround-from-the-header", SurroundSong(100)},
+          {"random", RandomSong()}};
 }
 
 }  // namespace itfix

@@ -25,6 +25,9 @@ Module GlobalVolumesSong();
 // instrument without pan, then pitch-pan separation 8 around middle C for a note an octave up.
 // The header's pan separation is as given (openmpt123 plays the same pans whatever it says).
 Module PanSong(uint8_t separation = 128);
+// A channel panned to 16 of 64 (100: surround), turned to surround by S91 and back by S90, to
+// surround again and then to X80.
+Module SurroundSong(uint8_t pan = 16);
 // Sixteen notes of an instrument with random volume variation 50 % and pan variation 16.
 Module RandomSong();
 

@@ -20,19 +20,24 @@ namespace {
 
 constexpr int kTicksPerStep = 12;  // two rows at speed 6
 
-// The volume (0..64) and the left and right volumes the mixer has at the end of each step.
+// The volume (0..64), the left and right volumes and the surround mode the mixer has at the end
+// of each step.
 struct Mix {
   int volume, left, right;
+  bool surround = false;
   friend bool operator==(const Mix&, const Mix&) = default;
 };
-void PrintTo(const Mix& m, std::ostream* os) { *os << m.volume << " (" << m.left << "/" << m.right << ")"; }
+void PrintTo(const Mix& m, std::ostream* os) {
+  *os << m.volume << " (" << m.left << "/" << m.right << (m.surround ? " surround" : "") << ")";
+}
 
 std::vector<Mix> MixAtEachStep(const itfix::Module& m, int steps, int ticksPerStep = kTicksPerStep) {
   std::vector<Mix> out;
   for (int k = 1; k <= steps; ++k) {
     itfix::StartSong(m);
     testing::PlayRows(k * ticksPerStep);
-    out.push_back({mix->voiceVolume[0], mix->voice[0].volumeLeft, mix->voice[0].volumeRight});
+    const Voice& v = mix->voice[0];
+    out.push_back({mix->voiceVolume[0], v.volumeLeft, v.volumeRight, (v.mode & kModeSurround) != 0});
   }
   return out;
 }
@@ -92,6 +97,22 @@ TEST(ItPans, APanCommandOutlastsTheNotesOwnPan) {
   const std::vector<Mix> mixes = MixAtEachStep(m, 2);
   EXPECT_EQ(mixes[1], (Mix{64, (128 - (64 + 32)) >> 1, (64 + 32) / 2}));  // X's pan, 0xC0 of 0xFF
   EXPECT_EQ(song->channelPan[0], (0xC0 - 127) >> 1);
+}
+
+// openmpt123 renders the surround steps with one side inverted, each as loud as a centred voice;
+// S90 leaves the channel in the centre.
+TEST(ItPans, SurroundFromTheHeaderAndS91UntilS90OrAPan) {
+  const auto surroundAtEachStep = [](const itfix::Module& m) {
+    std::vector<bool> out;
+    for (const Mix& x : MixAtEachStep(m, 5)) out.push_back(x.surround);
+    return out;
+  };
+  EXPECT_EQ(surroundAtEachStep(itfix::SurroundSong()), (std::vector<bool>{false, true, false, true, false}));
+  EXPECT_EQ(surroundAtEachStep(itfix::SurroundSong(100)), (std::vector<bool>{true, true, false, true, false}));
+  EXPECT_EQ(MixAtEachStep(itfix::SurroundSong(), 3)[2], (Mix{64, 32, 32}));  // S90: centred
+  itfix::Module mono = itfix::SurroundSong(100);
+  mono.flags &= ~1;
+  EXPECT_FALSE(MixAtEachStep(mono, 1)[0].surround);
 }
 
 TEST(ItVolumes, RandomVariationsStayInTheirRangesVaryAndRepeat) {
