@@ -144,7 +144,7 @@ void FineSlide(int channel, int16_t d, const NoteAndSample& ns) {
 
 void SetPanning(int channel, uint8_t p) {
   Voice& v = mix->voice[channel];
-  if (p == 0xA4) {
+  if (p == 0xA4 && song->format != ModuleKind::It) {  // IT's X is a pan all the way, surround is S91
     song->channelPan[channel] = kSurroundPan;
     v.mode |= kModeSurround;
     return;

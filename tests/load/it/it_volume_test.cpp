@@ -110,6 +110,10 @@ TEST(ItPans, SurroundFromTheHeaderAndS91UntilS90OrAPan) {
   EXPECT_EQ(surroundAtEachStep(itfix::SurroundSong()), (std::vector<bool>{false, true, false, true, false}));
   EXPECT_EQ(surroundAtEachStep(itfix::SurroundSong(100)), (std::vector<bool>{true, true, false, true, false}));
   EXPECT_EQ(MixAtEachStep(itfix::SurroundSong(), 3)[2], (Mix{64, 32, 32}));  // S90: centred
+  // XA4 is a pan like any other (openmpt123: 0.36 left, 0.64 right), not the S3M surround.
+  itfix::Module xa4 = itfix::SurroundSong();
+  xa4.patterns[0].cells.back().info = 0xA4;
+  EXPECT_EQ(MixAtEachStep(xa4, 5)[4], (Mix{64, (128 - (64 + 18)) >> 1, (64 + 18) / 2}));
   itfix::Module mono = itfix::SurroundSong(100);
   mono.flags &= ~1;
   EXPECT_FALSE(MixAtEachStep(mono, 1)[0].surround);
