@@ -160,6 +160,8 @@ struct SampleHeader {
   uint8_t itGlobalVolume = 64;  // 0..64
 };
 
+constexpr uint8_t kItNoPan = 0xFF;  // an IT instrument without default pan
+
 struct Instrument {
   uint8_t used = 0;                 // a pattern cell names this instrument
   uint8_t firstSample = kNoSample;  // 2 x sample number of the first sample
@@ -181,12 +183,11 @@ struct Instrument {
   // pitch-pan separation -32..32 around a centre note, random variations (volume in percent,
   // pan in pan steps).
   uint8_t itGlobalVolume = 128;
-  uint8_t itDefaultPan = 0xFF;
+  uint8_t itDefaultPan = kItNoPan;
   int8_t itPitchPanSeparation = 0;
   uint8_t itPitchPanCentre = 60;
   uint8_t itRandomVolume = 0, itRandomPan = 0;
 };
-constexpr uint8_t kItNoPan = 0xFF;
 
 constexpr uint8_t kEnvelopeOn = 1;
 constexpr uint8_t kEnvelopeSustain = 2;
