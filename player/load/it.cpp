@@ -44,9 +44,12 @@ constexpr uint16_t kFormatVersionAt = 42;    // word: the oldest version that re
 constexpr uint16_t kFlagsAt = 44;            // word
 constexpr uint16_t kSpecialAt = 46;          // word
 constexpr uint16_t kGlobalVolumeAt = 48;     // byte, 0..128
+constexpr uint16_t kMixingVolumeAt = 49;     // byte, 0..128
 constexpr uint16_t kSpeedAt = 50;
 constexpr uint16_t kTempoAt = 51;
 constexpr uint16_t kChannelPanAt = 64;       // 64 bytes: 0..64, 100 surround, bit 7 disabled
+constexpr uint16_t kChannelVolumeAt = 128;   // 64 bytes: 0..64
+constexpr uint8_t kMaxGlobalVolume = 128;
 constexpr uint16_t kFlagStereo = 1, kFlagInstruments = 4, kFlagLinearSlides = 8, kFlagOldEffects = 16, kFlagCompatibleGxx = 32;
 constexpr uint8_t kChannelDisabled = 0x80;
 constexpr uint16_t kSpecialEditHistory = 2, kSpecialMacros = 8;
@@ -54,7 +57,9 @@ constexpr uint32_t kEditHistoryEntryBytes = 8;
 constexpr uint32_t kGlobalMacroBytes = 9 * kMacroChars;  // start, stop, tick, note on/off, volume, pan, bank, program
 constexpr uint32_t kMacroConfigBytes = kGlobalMacroBytes + (kParameteredMacros + kFixedMacros) * kMacroChars;
 constexpr uint8_t kMaxPan = 64;
+constexpr uint8_t kSurround = 100;
 // Sample header fields ("IMPS" at 0).
+constexpr uint16_t kSampleGlobalVolumeAt = 17;
 constexpr uint16_t kSampleFlagsAt = 18;
 constexpr uint16_t kSampleVolumeAt = 19;
 constexpr uint16_t kSampleConvertAt = 46;     // bit 0 signed, bit 2 the second delta of IT 2.15
@@ -106,14 +111,17 @@ bool CheckCounts(const ByteReader& h) {
   return true;
 }
 
-// IT pans 0..64 from the left, the song -64..63 from the centre; surround (100) plays in the centre.
+// IT pans 0..64 from the left, the song -64..64 from the centre; surround (100) is listed apart.
 void ReadChannels(const ByteReader& h, bool stereo) {
   loadState->mutedChannels = 0;
+  song->itSurroundChannels = 0;
   for (int c = 0; c < kFileChannels; ++c) {
     const uint8_t pan = h.U8(size_t(kChannelPanAt + c));
     if (pan & kChannelDisabled) loadState->mutedChannels |= uint64_t(1) << c;
     const uint8_t p = pan & ~kChannelDisabled;
-    song->channelPan[c] = !stereo || p > kMaxPan ? 0 : std::min(2 * int32_t(p) - 64, 63);
+    song->channelPan[c] = !stereo || p > kMaxPan ? 0 : 2 * int32_t(p) - kMaxPan;
+    if (stereo && p == kSurround) song->itSurroundChannels |= uint64_t(1) << c;
+    song->itChannelVolume[c] = std::min(h.U8(size_t(kChannelVolumeAt + c)), kMaxVolume);
   }
 }
 
@@ -133,7 +141,8 @@ Header ReadHeader(ItReader& r) {
   song->sampleCount = uint8_t(h.U16(kSampleCountAt));
   song->instrumentCount = instruments ? uint8_t(h.U16(kInstrumentCountAt)) : song->sampleCount;
   song->patternCount = h.U16(kPatternCountAt);
-  song->globalVolume = uint8_t(std::min(h.U8(kGlobalVolumeAt) / 2, int(kMaxVolume)));
+  song->globalVolume = std::min(h.U8(kGlobalVolumeAt), kMaxGlobalVolume);
+  song->itMixingVolume = std::min(h.U8(kMixingVolumeAt), kMaxGlobalVolume);
   song->initialSpeed = h.U8(kSpeedAt);
   song->initialTempo = h.U8(kTempoAt);
   if (flags & kFlagLinearSlides) SetUpLinearFrequencies();
@@ -189,6 +198,7 @@ void ReadSample(ItReader& r, int j, uint32_t at) {
   s.loopLength = (loop || sustain) && loopEnd > loopStart ? int32_t(std::min<uint64_t>(loopEnd - loopStart, INT32_MAX)) : 0;
   s.pingPong = (loop && (flags & kSamplePingPong)) || (sustain && (flags & kSampleSustainPingPong));
   s.volume = std::min(h.U8(kSampleVolumeAt), kMaxVolume);
+  s.itGlobalVolume = std::min(h.U8(kSampleGlobalVolumeAt), kMaxVolume);
   const uint8_t pan = h.U8(kSamplePanAt);
   s.keepsChannelPan = !(pan & kSamplePans);
   s.panning = uint8_t(std::min(4 * (pan & ~kSamplePans), 255));

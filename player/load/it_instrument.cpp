@@ -21,6 +21,17 @@ constexpr uint16_t kNoteMapAt = 64;  // 120 pairs of note and sample
 constexpr uint8_t kMiddleNote = 60;
 // The new form: fade-out 0..256 from 1024 a tick; envelopes of 25 nodes of (value byte, tick word).
 constexpr uint16_t kFadeoutAt = 20;
+// Pitch-pan separation (signed) and centre note, global volume 0..128, default pan (bit 7: none),
+// random volume (percent) and pan variations.
+constexpr uint16_t kPitchPanSeparationAt = 22;
+constexpr uint16_t kPitchPanCentreAt = 23;
+constexpr uint16_t kGlobalVolumeAt = 24;
+constexpr uint16_t kDefaultPanAt = 25;
+constexpr uint16_t kRandomVolumeAt = 26;
+constexpr uint16_t kRandomPanAt = 27;
+constexpr uint8_t kNoDefaultPan = 0x80;
+constexpr uint8_t kMaxGlobalVolume = 128, kMaxPan = 64, kMaxRandomVolume = 100, kHighestNote = 119;
+constexpr int kMaxPitchPanSeparation = 32;
 constexpr uint16_t kVolumeEnvelopeAt = 304;
 constexpr uint16_t kPanEnvelopeAt = 386;
 constexpr uint16_t kPitchEnvelopeAt = 468;
@@ -171,6 +182,15 @@ void ReadNoteMap(Instrument& ins, const ByteReader& h) {
 
 // A byte past the values a field knows reads as its first value.
 uint8_t KnownOr0(uint8_t value, uint8_t last) { return value <= last ? value : 0; }
+void ReadVolumesAndPans(Instrument& ins, const ByteReader& h) {
+  ins.itGlobalVolume = std::min(h.U8(kGlobalVolumeAt), kMaxGlobalVolume);
+  const uint8_t pan = h.U8(kDefaultPanAt);
+  ins.itDefaultPan = (pan & kNoDefaultPan) ? kItNoPan : std::min(pan, kMaxPan);
+  ins.itPitchPanSeparation = int8_t(std::clamp<int>(h.S8(kPitchPanSeparationAt), -kMaxPitchPanSeparation, kMaxPitchPanSeparation));
+  ins.itPitchPanCentre = std::min(h.U8(kPitchPanCentreAt), kHighestNote);
+  ins.itRandomVolume = std::min(h.U8(kRandomVolumeAt), kMaxRandomVolume);
+  ins.itRandomPan = std::min(h.U8(kRandomPanAt), kMaxPan);
+}
 
 }  // namespace
 
@@ -191,6 +211,7 @@ void ReadItInstrument(Instrument& ins, uint8_t* name, const ByteReader& h, bool 
   ins.duplicateCheck = KnownOr0(h.U8(kDuplicateCheckAt), kLastDuplicateCheck);
   ins.duplicateAction = KnownOr0(h.U8(kDuplicateActionAt), kLastDuplicateAction);
   ins.fadeout = uint16_t(std::min<uint32_t>(h.U16(kFadeoutAt) * kNewFadeoutScale, UINT16_MAX));
+  ReadVolumesAndPans(ins, h);
   SetVolumeEnvelope(ins, NewEnvelope(h, kVolumeEnvelopeAt, 0));
   if (PlayerError) return;
   SetPanEnvelope(ins, NewEnvelope(h, kPanEnvelopeAt, kPanCentre));

@@ -22,7 +22,7 @@ constexpr uint8_t kLastNote = 16, kLastInstrument = 32, kLastVolume = 64, kLastC
 constexpr uint8_t kHighestNote = 119;
 constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade: both release the note
 constexpr uint8_t kNoVolumeField = 0xFF;
-enum Command : uint8_t { kC = 3, kV = 22, kZ = 26 };
+enum Command : uint8_t { kC = 3, kV = 22, kZ = 26, kM = 13, kN = 14, kW = 23 };
 constexpr uint8_t kHighestVolumeColumn = 212;
 constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
 constexpr uint8_t kMaxBreakTens = 15;
@@ -61,7 +61,10 @@ S3mEffect Translate(uint8_t n, uint8_t x) {
       const int tens = x / 10;
       return {kFxPatternBreak, tens > kMaxBreakTens ? uint8_t(0) : uint8_t(tens << 4 | x % 10)};
     }
-    case kV: return {kFxSetGlobalVolume, uint8_t(std::min(x / 2, 64))};
+    case kV: return {kFxItGlobalVolume, x};
+    case kW: return {kFxItGlobalVolumeSlide, x};
+    case kM: return {kFxItChannelVolume, x};
+    case kN: return {kFxItChannelVolumeSlide, x};
     case kZ: return {kFxItMacro, x};
     default: return TranslateS3mCommand(n, x, 0);
   }

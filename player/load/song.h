@@ -104,6 +104,12 @@ constexpr uint8_t kFxNoteAction = 0x60;          // IT S70..S76, parameter 0..6:
 constexpr uint8_t kFxItEnvelopeSwitch = 0x61;
 constexpr uint8_t kFxItMacroSelect = 0x62;
 constexpr uint8_t kFxItMacro = 0x63;
+// IT's channel and global volumes: set (0..64, 0..128) and slides with their fine forms.
+constexpr uint8_t kFxItGlobalVolume = 0x30;       // IT V
+constexpr uint8_t kFxItGlobalVolumeSlide = 0x31;  // IT W
+constexpr uint8_t kFxItChannelVolume = 0x32;      // IT M
+constexpr uint8_t kFxItChannelVolumeSlide = 0x33; // IT N
+constexpr uint8_t kFxItSurround = 0x34;           // IT S9x: 1 on, 0 off
 constexpr uint8_t kFxNone = 0xFF;                // ignored commands
 // IT's commands whose info byte the replayer reads against the channel's memories, as written:
 // letter A is kFxItCommand + 1.
@@ -179,7 +185,11 @@ struct SampleHeader {
   // IT: the sample's DOS file name, and its auto-vibrato.
   char fileName[kSampleFileNameChars] = {};
   AutoVibrato vibrato;
+  // IT's volumes.
+  uint8_t itGlobalVolume = 64;  // 0..64
 };
+
+constexpr uint8_t kItNoPan = 0xFF;  // an IT instrument without default pan
 
 struct Instrument {
   uint8_t used = 0;                 // a pattern cell names this instrument
@@ -212,6 +222,14 @@ struct Instrument {
   uint8_t pitchSustain = 0, pitchSustainEnd = 0;
   uint8_t pitchLoopStart = 0;
   uint8_t pitchLoopEnd = 0;
+  // IT's volumes and pans of a note: global volume 0..128, default pan 0..64 (kItNoPan: none),
+  // pitch-pan separation -32..32 around a centre note, random variations (volume in percent,
+  // pan in pan steps).
+  uint8_t itGlobalVolume = 128;
+  uint8_t itDefaultPan = kItNoPan;
+  int8_t itPitchPanSeparation = 0;
+  uint8_t itPitchPanCentre = 60;
+  uint8_t itRandomVolume = 0, itRandomPan = 0;
 };
 
 constexpr uint8_t kEnvelopeOn = 1;
@@ -355,6 +373,11 @@ struct Song {
   // IT: the oldest tracker version that reads the file (formatVersion is the one that saved it).
   uint16_t compatibleVersion = 0;
   ItMacros itMacros = DefaultItMacros();  // what IT's Zxx do
+  // IT's mixing volume (0..128), the channels' start volumes (0..64) and those that start in
+  // surround (bit c: channel c).
+  uint8_t itMixingVolume = 128;
+  uint64_t itSurroundChannels = 0;
+  uint8_t itChannelVolume[kMaxItChannels] = {};
 };
 
 inline constexpr platform::InPlayer<Song, LoadStates, [](auto& s) -> auto& { return s.song; }> song{};

@@ -12,6 +12,15 @@ inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 int32_t ChannelCount() { return int32_t(song->lastChannel) + 1; }
 
+// The divisor of every voice's volume. An IT song plays at its mixing volume, of 128 (a song of
+// mixing volume 0 is silenced by the replayer).
+int32_t MixDivisor() {
+  constexpr int32_t kFullItMixingVolume = 128;
+  const int32_t d = ChannelCount() * 31;
+  if (song->format != ModuleKind::It || song->itMixingVolume == 0) return d;
+  return d * kFullItMixingVolume / song->itMixingVolume;
+}
+
 }  // namespace
 
 void MixReset() { *mix = MixState{}; }
@@ -54,7 +63,7 @@ void SetVoiceMix(int channel, uint8_t volume, int32_t pan) {
     right = uint8_t(uint16_t(vol * weightRight) / 64);
   }
   if (wide) {
-    int32_t d = ChannelCount() * 31;
+    int32_t d = MixDivisor();
     int32_t amp = mix->amplification;
     mono = Wrap32(int64_t(mono) * 32 * amp) / d;
     left = Wrap32(int64_t(left) * 32 * 2 * amp) / d;
@@ -95,7 +104,7 @@ void FillVolumeTable(int32_t a, int32_t d) {
 
 // A stereo row carries half the volume of a centred voice.
 int32_t TableAmplification() { return int32_t(mix->amplification) * (StereoOutput() ? 8 : 4); }
-int32_t TableDivisor() { return ChannelCount() * 31; }
+int32_t TableDivisor() { return MixDivisor(); }
 
 }  // namespace
 

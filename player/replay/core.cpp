@@ -8,6 +8,7 @@
 #include "player/replay/it_note_actions.h"
 #include "player/mix/voice_filter.h"
 #include "player/replay/it_voice.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -222,7 +223,9 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   }
   if (result >= kMaxSamples) return kNoSample;
   ch.sample = result;
-  if (XmRules() && !song->samples[result].keepsChannelPan) {
+  if (song->format == ModuleKind::It) {
+    ItNoteVolumesAndPans(channel, instrument, note, result);
+  } else if (XmRules() && !song->samples[result].keepsChannelPan) {
     song->channelPan[channel] = (int32_t(song->samples[result].panning) - 128) >> 1;
   }
   return result;
@@ -490,6 +493,7 @@ void ResetReplayState() {
     ResetVoice(c);
   }
   for (int c = kMaxItChannels; c < kMaxVoices && song->format == ModuleKind::It; ++c) ResetVoice(c);
+  if (song->format == ModuleKind::It) ItResetVolumes();
 }
 
 void RowTick() {

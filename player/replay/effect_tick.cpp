@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/it_effects.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -264,6 +265,7 @@ void EffectTick() {
     if (ch.noteDelayOn) NoteDelay(c, ch);
     if (ch.noteCutOn) NoteCut(ch);
     if (song->rules.itEffects) ItEffectTick(c, ch);
+    if (song->format == ModuleKind::It) ItVolumeSlideTick(c);
   }
   VoiceUpdate();
 }

@@ -6,6 +6,7 @@
 #include "player/mix/mixer.h"
 #include "player/replay/it_note_actions.h"
 #include "player/replay/it_voice.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 #include "player/replay/tick_clock.h"
@@ -145,7 +146,7 @@ void FineSlide(int channel, int16_t d, const NoteAndSample& ns) {
 
 void SetPanning(int channel, uint8_t p) {
   Voice& v = mix->voice[channel];
-  if (p == 0xA4) {
+  if (p == 0xA4 && song->format != ModuleKind::It) {  // IT's X is a pan all the way, surround is S91
     song->channelPan[channel] = kSurroundPan;
     v.mode |= kModeSurround;
     return;
@@ -434,7 +435,10 @@ void ApplyRowEffect(int channel, uint8_t effect, uint8_t p, NoteAndSample& ns) {
       ch.panSlideStep = x ? x : y;
       break;
     case kFxSetEnvelopePosition: SetEnvelopePosition(channel, p); break;
-    default: ItRowEffect(channel, effect, p); break;
+    default:
+      ItRowEffect(channel, effect, p);
+      ItVolumeRowEffect(channel, effect, p);
+      break;
   }
 }
 

@@ -1,11 +1,14 @@
 // The voice update at the end of every tick: fadeout, volume and panning envelopes of XM and XI
 // instruments, master and global volume, and the hand-over of final volume and pan to the mixer.
+#include <algorithm>
+
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
 #include "player/replay/it_voice.h"
+#include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -72,7 +75,8 @@ void VoiceUpdate() {
   for (int c = FirstVoiceDown(last); c >= 0; c = NextVoiceDown(c, last)) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
-    int32_t v = song->rules.itEffects ? ItEffectVolume(ch) : ch.channelVolume;
+    const int64_t itLevel = song->format == ModuleKind::It ? ItVoiceLevel(c) : 0;
+    int32_t v = ch.channelVolume;
     int32_t pan = song->channelPan[c];
     if (!voice.active) {
       v = 0;
@@ -105,13 +109,26 @@ void VoiceUpdate() {
       }
       ItVoiceUpdate(c);
     }
-    if (song->format == ModuleKind::It) AutoVibratoTick(c);  // round the pitch the envelope gave
+    if (song->format == ModuleKind::It) {
+      AutoVibratoTick(c);  // round the pitch the envelope gave
+      ItSetVoiceMix(c, itLevel, pan);
+      EndSilentBackgroundVoice(c);
+      continue;
+    }
     if (replay->masterVolume != 64) v = (v * replay->masterVolume) >> 6;
     v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
     if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
     SetVoiceMix(c, uint8_t(v), pan);
     EndSilentBackgroundVoice(c);
   }
+}
+
+int32_t VolumeEnvelopeLevel(const ChannelState& ch) {
+  constexpr int32_t kFull = 256 * 64;
+  if (ch.instrument >= kMaxInstruments) return kFull;
+  Envelope e = VolumeEnvelope(song->instruments[ch.instrument]);
+  e.flags = SwitchedEnvelopeFlags(ch, kItVolumeEnvelope, e.flags);
+  return Active(e) ? std::clamp(ValueAt(e, ch.volumeEnvelopeTick), 0, kFull) : kFull;
 }
 
 }  // namespace zrv

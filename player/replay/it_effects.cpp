@@ -16,6 +16,7 @@ enum Letter : uint8_t {
 // S70..S76: past notes' and this note's new note action; S77..S7C switch the envelopes.
 constexpr uint8_t kPastAndNextNotes = 0x7;
 constexpr uint8_t kLastNoteAction = 6;
+constexpr uint8_t kSurroundSwitch = 0x9;  // S90 off, S91 on
 constexpr uint8_t kMacroSelect = 0xF;  // SFx: the macro Z00..Z7F run
 constexpr uint8_t kLowestTempo = 32;
 constexpr uint8_t kFirstTempo = 0x20;  // T20 and up set the tempo; T0x and T1x slide it
@@ -111,6 +112,7 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
       if ((x >> 4) == kPastAndNextNotes) {
         return {(x & 15) <= kLastNoteAction ? kFxNoteAction : kFxItEnvelopeSwitch, uint8_t(x & 15)};
       }
+      if ((x >> 4) == kSurroundSwitch) return {kFxItSurround, uint8_t(x & 15)};
       if ((x >> 4) == kMacroSelect) return {kFxItMacroSelect, uint8_t(x & 15)};
       return S3mSpecial(x);
     }

@@ -19,6 +19,8 @@ struct LoopState {
   uint8_t count = 0;
 };
 
+constexpr int16_t kNoSavedPan = INT16_MIN;
+
 struct ChannelState {
   uint8_t instrument = kNoInstrument;
   uint8_t sample = kNoSample;
@@ -87,6 +89,17 @@ struct ChannelState {
   uint16_t itPitchEnvelopeTick = 0;
   uint8_t itEnvelopeSwitches = 0;  // bit 2e: envelope e switched off, bit 2e + 1: switched on
   uint32_t itFrequency = 0;        // as the pitch gives it
+  // IT's volumes and pans: channel volume (M, N), the slides of N and W with their memories and
+  // the row they run in, the note's instrument global volume after random variation, its pan
+  // offset (random variation and pitch-pan separation, in song pan units), and the channel's pan
+  // a note's own (instrument or sample) pan stood in for, with the pan it set.
+  uint8_t itChannelVolume = 64;
+  uint8_t itChannelSlideMemory = 0, itGlobalSlideMemory = 0;
+  int8_t itChannelSlide = 0, itGlobalSlide = 0;
+  uint32_t itSlideRow = 0;
+  uint8_t itNoteGlobalVolume = 128;
+  int16_t itPanOffset = 0;
+  int16_t itPanBeforeNote = kNoSavedPan, itNotePan = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
@@ -159,6 +172,8 @@ struct ReplayState {
   ChannelState channelBefore;
   int32_t panBefore = 0;
   uint8_t channelBeforeIndex = 0xFF;
+  // IT's random volume and pan variations draw from this, seeded as each song starts.
+  uint32_t itRandom = 0;
 };
 inline constexpr platform::InPlayer<ReplayState, ReplayStates, [](auto& s) -> auto& { return s.replay; }> replay{};
 

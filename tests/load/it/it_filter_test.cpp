@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "it_fixture.h"
-#include "it_load.h"
+#include "it_song.h"
 #include "platform/machine.h"
 #include "player/load/states.h"
 #include "player/mix/it_filter.h"
@@ -47,7 +47,7 @@ itfix::Module Song(itfix::Instrument ins, std::vector<Cell> cells) {
 }
 
 void Start(const itfix::Module& m) {
-  ASSERT_EQ(LoadItFixture(m), 0);
+  ASSERT_EQ(itfix::LoadSong(m), 0);
   StartLoadedSong(44100, 0);
 }
 

@@ -67,9 +67,12 @@ Bytes InstrumentBytes(const Instrument& ins, bool oldFormat) {
   b[18] = ins.duplicateCheck;
   b[19] = ins.duplicateAction;
   Put16(b, 20, ins.fadeout);
-  b[23] = 60;         // the pitch-pan centre: middle C
-  b[24] = 128;        // full global volume
-  b[25] = 0x80 | 32;  // no default pan
+  b[22] = uint8_t(ins.pitchPanSeparation);
+  b[23] = ins.pitchPanCentre;
+  b[24] = ins.globalVolume;
+  b[25] = ins.defaultPan;
+  b[26] = ins.randomVolume;
+  b[27] = ins.randomPan;
   PutEnvelope(b, 304, ins.volume);
   PutEnvelope(b, 386, ins.pan);
   PutEnvelope(b, 468, ins.pitch);
@@ -155,7 +158,7 @@ Bytes Build(const Module& m) {
   b[49] = m.mixVolume;
   b[50] = m.speed;
   b[51] = m.tempo;
-  b[52] = 128;
+  b[52] = m.panSeparation;
   std::copy(m.pans.begin(), m.pans.end(), b.begin() + 64);
   std::copy(m.volumes.begin(), m.volumes.end(), b.begin() + 128);
   b.insert(b.end(), m.orders.begin(), m.orders.end());

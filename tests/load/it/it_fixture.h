@@ -43,6 +43,10 @@ struct Instrument {
   uint8_t newNoteAction = 0, duplicateCheck = 0, duplicateAction = 0;
   Envelope pitch;                     // the third envelope (new form only)
   uint8_t cutoff = 0, resonance = 0;  // bit 7: the instrument sets it
+  // The new form's volumes and pans: pitch-pan separation and centre, global volume, default
+  // pan (bit 7: none), random volume (percent) and pan variations.
+  int8_t pitchPanSeparation = 0;
+  uint8_t pitchPanCentre = 60, globalVolume = 128, defaultPan = 0x80 | 32, randomVolume = 0, randomPan = 0;
   // Every note plays sample s.
   static Instrument Of(uint8_t s, std::string name = "instrument");
 };
@@ -72,6 +76,7 @@ struct Module {
   uint16_t flags = 1 | 8;  // stereo, linear slides; bit 2 instruments
   uint16_t trackerVersion = 0x0214, formatVersion = 0x0214;  // below 0x200: old instruments
   uint8_t globalVolume = 128, mixVolume = 48, speed = 6, tempo = 125;
+  uint8_t panSeparation = 128;
   std::array<uint8_t, 64> pans = Filled(32), volumes = Filled(64);
   std::vector<Instrument> instruments;
   std::vector<Sample> samples;

@@ -51,13 +51,13 @@ TEST_F(ItLoader, TheHeaderGivesNameSpeedsVolumeAndPlaysByImpulseTrackersRulesEit
   m.name = "an-impulse-song-of-26-chars";
   m.speed = 4;
   m.tempo = 150;
-  m.globalVolume = 100;  // 0..128: the song's 0..64
+  m.globalVolume = 100;  // 0..128, kept so
   for (bool tracker : {false, true}) {
     ASSERT_EQ(Load(m, tracker), "");
     EXPECT_EQ(std::string(song->name, 26), "an-impulse-song-of-26-char");
     EXPECT_EQ(song->initialSpeed, 4);
     EXPECT_EQ(song->initialTempo, 150);
-    EXPECT_EQ(song->globalVolume, 50);
+    EXPECT_EQ(song->globalVolume, 100);
     EXPECT_EQ(song->rules.tracker, Tracker::ImpulseTracker);
     EXPECT_TRUE(song->linearFrequencies);
     EXPECT_EQ(song->formatVersion, 0x0214);
@@ -72,7 +72,7 @@ TEST_F(ItLoader, ChannelPansFromTheHeaderAndCentredInMono) {
   m.pans[3] = 100;        // surround
   m.pans[4] = 0x80 | 10;  // disabled
   ASSERT_EQ(Load(m), "");
-  const int32_t expected[] = {-64, -32, 63, 0, -44};
+  const int32_t expected[] = {-64, -32, 64, 0, -44};  // 64: as far right as 0 is left
   for (int c = 0; c < 5; ++c) EXPECT_EQ(song->channelPan[c], expected[c]) << c;
   m.flags &= ~1;  // mono
   ASSERT_EQ(Load(m), "");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "it_fixture.h"
-#include "it_load.h"
+#include "it_song.h"
 #include "platform/machine.h"
 #include "player/load/midi_macros.h"
 #include "player/load/states.h"
@@ -70,7 +70,7 @@ itfix::Module WithOwnMacros() {
 }
 
 void Load(const itfix::Module& m) {
-  ASSERT_EQ(LoadItFixture(m), 0);
+  ASSERT_EQ(itfix::LoadSong(m), 0);
 }
 
 TEST(ItMacroConfig, ASongsOwnMacrosReplaceTheDefaults) {

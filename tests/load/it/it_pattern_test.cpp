@@ -64,12 +64,12 @@ TEST_F(ItPatterns, CellsBecomePackedEntries) {
         0x88, 0x04, 126, 0x89, 0x04, 213, 0},
        1,
        {kVolume | 0, 68, kVolume | 1, 77, kVolume | 2, 86, kVolume | 3, 99, kVolume | 4, 160, kVolume | 6, 193, 0}},
-      {"commands: a break row in plain numbers, global volume halved; Q, D (D00 too) and S as written, their "
-       "memories are the replayer's; and Z, which the model lacks",
+      {"commands: a break row in plain numbers, global volume at IT's 0..128; Q, D (D00 too) and S as written, "
+       "their memories are the replayer's; and Z, which the model lacks",
        {0x81, 0x08, 3, 0x0A, 0x82, 0x08, 22, 0x80, 0x83, 0x08, 17, 0x03, 0x84, 0x08, 4, 0x30, 0,
         0x84, 0x08, 4, 0x00, 0x85, 0x08, 19, 0xB1, 0x86, 0x08, 26, 0x40, 0},
        2,
-       {kEffect | 0, kFxPatternBreak, 0x10, kEffect | 1, kFxSetGlobalVolume, 0x40, kEffect | 2, kFxItCommand + 17, 0x03,
+       {kEffect | 0, kFxPatternBreak, 0x10, kEffect | 1, kFxItGlobalVolume, 0x80, kEffect | 2, kFxItCommand + 17, 0x03,
         kEffect | 3, kFxItCommand + 4, 0x30, 0, kEffect | 3, kFxItCommand + 4, 0x00, kEffect | 4, kFxItCommand + 19, 0xB1, 0}},
       {"a disabled channel, an instrument the song lacks (its note goes with it), a channel twice in a row",
        {0x86, 0x03, 60, 1, 0x81, 0x03, 60, 9, 0x82, 0x01, 50, 0x82, 0x01, 52, 0},

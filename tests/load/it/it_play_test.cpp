@@ -4,19 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "it_fixture.h"
-#include "it_load.h"
+#include "it_song.h"
 #include "platform/machine.h"
 #include "player/control/context.h"
 #include "player/control/player.h"
 #include "player/mix/states.h"
 #include "player/replay/states.h"
 #include "tests/replay/harness.h"
-#include "tests/temp_file.h"
 
 namespace zrv {
 namespace {
@@ -56,8 +54,7 @@ itfix::Module Sequence() {
 // Loads the module under the faithful rules (an IT song plays by its tracker's either way) and
 // plays as many ticks as the expected rows last; each row read is listed with its ticks.
 std::vector<PlayedRow> Play(const itfix::Module& m, int ticks) {
-  EXPECT_EQ(LoadItFixture(m), 0);
-  StartLoadedSong(44100, 0);
+  itfix::StartSong(m);
   return PlayRows(ticks);
 }
 

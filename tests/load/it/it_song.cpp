@@ -1,4 +1,6 @@
-#include "it_load.h"
+#include "it_song.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -7,15 +9,20 @@
 #include "tests/replay/harness.h"
 #include "tests/temp_file.h"
 
-namespace zrv {
+namespace itfix {
 
-int LoadItFixture(const itfix::Module& m) {
+int LoadSong(const Module& m) {
   testfiles::ScratchDir dir;
-  const std::vector<uint8_t> bytes = itfix::Build(m);
+  const std::vector<uint8_t> bytes = Build(m);
   std::ofstream(dir.Path() / "song.it", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   platform::Boot(platform::Profile{}, platform::TimeMode::Virtual);
-  return testing::LoadModule(dir.Path().string(), "song.it");
+  return zrv::testing::LoadModule(dir.Path().string(), "song.it");
 }
 
-}  // namespace zrv
+void StartSong(const Module& m) {
+  EXPECT_EQ(LoadSong(m), 0);
+  zrv::testing::StartLoadedSong(44100, 0);
+}
+
+}  // namespace itfix

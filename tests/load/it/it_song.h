@@ -1,0 +1,14 @@
+// An IT song written by the fixture, loaded on a freshly booted machine, and started as zrvplay
+// starts one (44100 Hz).
+#pragma once
+
+#include "it_fixture.h"
+
+namespace itfix {
+
+// Boots the machine and loads m through the player's load driver; returns PlayerError.
+int LoadSong(const Module& m);
+// LoadSong, then the start; a failed load fails the test.
+void StartSong(const Module& m);
+
+}  // namespace itfix
