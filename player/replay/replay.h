@@ -87,6 +87,10 @@ struct ChannelState {
   uint16_t itPitchEnvelopeTick = 0;
   uint8_t itEnvelopeSwitches = 0;  // bit 2e: envelope e switched off, bit 2e + 1: switched on
   uint32_t itFrequency = 0;        // as the pitch gives it
+
+  // IT: the vibrato as IT plays it (on this row, on the row before), where it is, and its waveform.
+  uint8_t itVibratoOn = 0, itVibratoRan = 0, itVibratoPosition = 0, itVibratoWaveform = 0;
+  uint32_t itVibratoRandom = 0;  // the random waveform's generator
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
