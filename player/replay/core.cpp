@@ -7,6 +7,7 @@
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
 #include "player/mix/voice_filter.h"
+#include "player/replay/it_vibrato.h"
 #include "player/replay/it_voice.h"
 #include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
@@ -328,6 +329,7 @@ uint32_t TakeSample(int channel, uint8_t effect) {
   const bool fromLoop = song->rules.loopOnly && s.loopMode == 1;
   if (effect == kFxSampleOffset || fromLoop) {
     uint32_t offset = effect == kFxSampleOffset ? uint32_t(replay->sampleOffset) << (s.bits != 8 ? 1 : 0) : 0;
+    if (effect == kFxSampleOffset && song->rules.itEffects) offset = ItSampleOffsetBytes(ch, s);
     if (fromLoop) offset += uint32_t(s.loopStart);
     if (sampleStore->xms) {
       start = start + offset >= s.endAddress ? s.endAddress : start + offset;
@@ -550,6 +552,9 @@ void RowTick() {
   }
   if (song->rules.st3Vibrato) {
     for (int c = 0; c <= last; ++c) St3VibratoRowTick(c);
+  }
+  if (song->rules.itEffects) {
+    for (int c = 0; c <= last; ++c) ItVibratoRowTick(c);
   }
   if (song->rules.delaySkipsTarget) SkipTargetBesideDelay();
   VoiceUpdate();

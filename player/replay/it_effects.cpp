@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "player/replay/it_vibrato.h"
 #include "player/replay/states.h"
 
 namespace zrv {
@@ -17,6 +18,8 @@ enum Letter : uint8_t {
 constexpr uint8_t kPastAndNextNotes = 0x7;
 constexpr uint8_t kLastNoteAction = 6;
 constexpr uint8_t kSurroundSwitch = 0x9;  // S90 off, S91 on
+constexpr uint8_t kVibratoWaveform = 0x3;
+constexpr uint8_t kOffsetHigh = 0xA;  // SAy: the sample offset's third byte
 constexpr uint8_t kMacroSelect = 0xF;  // SFx: the macro Z00..Z7F run
 constexpr uint8_t kLowestTempo = 32;
 constexpr uint8_t kFirstTempo = 0x20;  // T20 and up set the tempo; T0x and T1x slide it
@@ -36,12 +39,10 @@ uint8_t& TonePortaMemory(ChannelState& ch) {
 }
 
 // H and U: speed and depth each kept apart; the depth in U's units, H's four times as deep.
-S3mEffect Vibrato(ChannelState& ch, uint8_t info, uint8_t depthUnits) {
+void Vibrato(ChannelState& ch, uint8_t info, uint8_t depthUnits) {
   if (info >> 4) ch.itVibratoSpeed = info >> 4;
   if (info & 15) ch.itVibratoDepth = uint8_t((info & 15) * depthUnits);
-  ch.vibratoSpeed = ch.itVibratoSpeed;
-  ch.vibratoDepth = ch.itVibratoDepth;
-  return {kFxVibrato, 0};
+  StartItVibrato(ch);
 }
 
 void AdvanceTremolo(ChannelState& ch) {
@@ -95,11 +96,11 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
     case kE: return S3mPortamento(Recall(info, ch.itPortaMemory), false);
     case kF: return S3mPortamento(Recall(info, ch.itPortaMemory), true);
     case kG: return {kFxTonePorta, Recall(info, TonePortaMemory(ch))};
-    case kH: return Vibrato(ch, info, 4);
-    case kU: return Vibrato(ch, info, 1);
+    case kH: Vibrato(ch, info, 4); return {kFxNone, 0};
+    case kU: Vibrato(ch, info, 1); return {kFxNone, 0};
     case kI: Tremor(ch, info); return {kFxNone, 0};
     case kJ: return {kFxArpeggioMemory, Recall(info, ch.itArpeggioMemory)};
-    case kK: return {kFxVibratoVolumeSlide, Recall(info, ch.itVolumeSlideMemory)};
+    case kK: StartItVibrato(ch); return S3mVolumeSlide(Recall(info, ch.itVolumeSlideMemory));
     case kL: return {kFxTonePortaVolumeSlide, Recall(info, ch.itVolumeSlideMemory)};
     case kO: return {kFxSampleOffset, Recall(info, ch.itOffsetMemory)};
     case kQ: {
@@ -113,6 +114,14 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
         return {(x & 15) <= kLastNoteAction ? kFxNoteAction : kFxItEnvelopeSwitch, uint8_t(x & 15)};
       }
       if ((x >> 4) == kSurroundSwitch) return {kFxItSurround, uint8_t(x & 15)};
+      if ((x >> 4) == kVibratoWaveform) {
+        SetItVibratoWaveform(ch, x & 15);
+        return {kFxNone, 0};
+      }
+      if ((x >> 4) == kOffsetHigh) {
+        ch.itOffsetHigh = x & 15;
+        return {kFxNone, 0};
+      }
       if ((x >> 4) == kMacroSelect) return {kFxItMacroSelect, uint8_t(x & 15)};
       return S3mSpecial(x);
     }
@@ -145,15 +154,14 @@ void ItVolumeColumn(int channel, uint8_t v, NoteAndSample& ns) {
   } else if (v >= 193 && v <= 202) {
     ApplyRowEffect(channel, kFxTonePorta, Recall(kColumnTonePorta[v - 193], TonePortaMemory(ch)), ns);
   } else if (v >= 203 && v <= 212) {
-    const S3mEffect e = Vibrato(ch, uint8_t(v - 203), 4);
-    ApplyRowEffect(channel, e.type, e.parameter, ns);
+    Vibrato(ch, uint8_t(v - 203), 4);
   }
 }
 
 void ItRowStart(ChannelState& ch) {
   ch.itTempoSlide = 0;
   ch.itTremoloRan = ch.itTremoloOn;
-  ch.itTremoloOn = ch.itTremorOn = 0;
+  ch.itTremoloOn = ch.itTremorOn = ch.itVibratoOn = 0;
 }
 
 void ItEffectTick(int channel, ChannelState& ch) {
@@ -164,6 +172,15 @@ void ItEffectTick(int channel, ChannelState& ch) {
   }
   if (ch.itTremoloOn) AdvanceTremolo(ch);
   if (ch.itTremorOn) TremorTick(ch);
+  ItVibratoTick(channel, ch);
+}
+
+uint32_t ItSampleOffsetBytes(const ChannelState& ch, const SampleHeader& s) {
+  const int bytesPerFrame = s.bits != 8 ? 2 : 1;
+  const uint32_t bytes = ((uint32_t(ch.itOffsetHigh) << 16) + replay->sampleOffset) * bytesPerFrame;
+  if (bytes < uint32_t(std::max(s.length, 0))) return bytes;
+  // Past the end: old effects play from the end, IT's own ignore the offset.
+  return song->rules.itOldEffects ? uint32_t(s.length) : 0;
 }
 
 int32_t ItEffectVolume(const ChannelState& ch) {

@@ -21,6 +21,8 @@ void ItVolumeColumn(int channel, uint8_t v, NoteAndSample& ns);
 void ItRowStart(ChannelState& ch);
 // A tick after the row's first.
 void ItEffectTick(int channel, ChannelState& ch);
+// Oxx with SAy: where in the sample the note starts, in bytes.
+uint32_t ItSampleOffsetBytes(const ChannelState& ch, const SampleHeader& s);
 // The volume the voice plays at this tick: the channel's, with tremolo and tremor over it.
 int32_t ItEffectVolume(const ChannelState& ch);
 

@@ -73,6 +73,7 @@ void ItNoteStarts(int channel, uint8_t effect, uint16_t volume) {
   ChannelState& ch = replay->channel[channel];
   ch.itFilterRestart = 1;
   ch.itEnvelopeSwitches = 0;
+  ch.itVibratoPosition = 0;
   const Instrument* in = InstrumentOf(ch);
   if (!in) return;
   if (in->filterCutoff != kNoFilterDefault) ch.itCutoff = in->filterCutoff;

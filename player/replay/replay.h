@@ -100,6 +100,10 @@ struct ChannelState {
   uint8_t itNoteGlobalVolume = 128;
   int16_t itPanOffset = 0;
   int16_t itPanBeforeNote = kNoSavedPan, itNotePan = 0;
+
+  // IT: the vibrato as IT plays it (on this row, on the row before), where it is, and its waveform.
+  uint8_t itVibratoOn = 0, itVibratoRan = 0, itVibratoPosition = 0, itVibratoWaveform = 0;
+  uint32_t itVibratoRandom = 0;  // the random waveform's generator
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;

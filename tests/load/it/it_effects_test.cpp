@@ -22,12 +22,8 @@ using namespace testing;
 using itfix::Cell;
 
 itfix::Module OneSampleSong(std::vector<Cell> cells, uint8_t speed = 6) {
-  itfix::Sample s;
-  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x40 : 0xC0);
-  s.flags = 0x10;
-  s.loopEnd = 64;
   itfix::Module m;
-  m.samples = {s};
+  m.samples = {itfix::Sample::LoopedSquare()};
   m.speed = speed;
   m.patterns[0].cells = std::move(cells);
   return m;
@@ -172,7 +168,7 @@ TEST(ItEffects, VolumeColumnPortamentoAndVibratoTakeItsTables) {
   EXPECT_EQ(steps[12], 4 * 8);
   itfix::Module h = OneSampleSong({Cell{0, 0, 60, 1, -1, 'H', 0x51}, Cell{1, 0, -1, 0, 206}});
   const std::vector<int> depths = EachTick(h, 7, [] {
-    return 100 * replay->channel[0].vibratoSpeed + replay->channel[0].vibratoDepth;
+    return 100 * replay->channel[0].itVibratoSpeed + replay->channel[0].itVibratoDepth;
   });
   EXPECT_EQ(depths[0], 500 + 4);
   EXPECT_EQ(depths[6], 500 + 4 * 3);

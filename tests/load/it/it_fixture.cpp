@@ -110,6 +110,14 @@ Bytes SampleHeader(const Sample& s, uint32_t dataAt) {
 
 }  // namespace
 
+Sample Sample::LoopedSquare() {
+  Sample s;
+  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x40 : 0xC0);
+  s.flags = 0x10;
+  s.loopEnd = 64;
+  return s;
+}
+
 Instrument Instrument::Of(uint8_t s, std::string name) {
   Instrument ins;
   ins.samples.fill(s);

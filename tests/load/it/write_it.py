@@ -3,9 +3,10 @@
 constant level (no instruments), one pattern of cells given as row:channel:note:volume:command:info
 (fields empty for none; note in IT numbers, 255 off, 254 cut), and the header's flags.
 
-  write_it.py OUT.it [--flags 9] [--speed 6] [--tempo 125] [--rows 16] CELL...
+  write_it.py OUT.it [--flags 9] [--speed 6] [--tempo 125] [--rows 16] [--sine --c5 N] CELL...
 """
 import argparse
+import math
 import struct
 
 
@@ -39,6 +40,9 @@ def main():
     ap.add_argument("--tempo", type=int, default=125)
     ap.add_argument("--rows", type=int, default=16)
     ap.add_argument("--level", type=int, default=96, help="the sample's constant level, signed 8-bit")
+    ap.add_argument("--sine", action="store_true", help="a 32-frame sine instead, for measuring pitch")
+    ap.add_argument("--c5", type=int, default=8363, help="the sample's C5 speed")
+    ap.add_argument("--oneshot", action="store_true", help="the sample plays once, without its loop")
     ap.add_argument("cells", nargs="*")
     a = ap.parse_intermixed_args()
     cells = []
@@ -48,6 +52,8 @@ def main():
                       f[4] or None, int(f[5], 16) if f[5] else 0))
     frames = 256
     data = bytes([a.level & 0xFF, (-a.level) & 0xFF] * (frames // 2))  # loud at any pitch
+    if a.sine:
+        data = bytes(round(a.level * math.sin(2 * math.pi * i / 32)) & 0xFF for i in range(frames))
     pat = pattern_data(cells, a.rows)
     orders = bytes([0, 255])
     header_end = 192 + len(orders) + 4 + 4
@@ -64,9 +70,9 @@ def main():
         h[128 + c] = 64
     s = bytearray(80)
     s[0:4] = b"IMPS"
-    s[17], s[18], s[19] = 64, 1 | 16, 64
+    s[17], s[18], s[19] = 64, 1 if a.oneshot else 1 | 16, 64
     s[46] = 1
-    struct.pack_into("<IIIIIII", s, 48, frames, 0, frames, 8363, 0, 0, data_at)
+    struct.pack_into("<IIIIIII", s, 48, frames, 0, frames, a.c5, 0, 0, data_at)
     body = h + orders + struct.pack("<I", sample_at) + struct.pack("<I", pattern_at) + s
     body += struct.pack("<HH4x", len(pat), a.rows) + pat + data
     with open(a.out, "wb") as f:

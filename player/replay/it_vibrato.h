@@ -1,0 +1,21 @@
+// IT's vibrato (H, U, K and the volume column's h): its waveforms, its depth in 64ths of a
+// semitone, and when it moves: on every tick, the row's first too, but under old effects, which
+// doubles its depth, turns it round and leaves the row's first tick as it was.
+#pragma once
+
+#include <cstdint>
+
+#include "player/replay/replay.h"
+
+namespace zrv {
+
+// The row runs the vibrato with the speed and depth the channel keeps.
+void StartItVibrato(ChannelState& ch);
+// S3x: the vibrato's waveform (0 sine, 1 ramp down, 2 square, 3 random).
+void SetItVibratoWaveform(ChannelState& ch, uint8_t waveform);
+// The row's entries are played: the vibrato moves, or the pitch is back where a row ends it.
+void ItVibratoRowTick(int channel);
+// A tick after the row's first.
+void ItVibratoTick(int channel, ChannelState& ch);
+
+}  // namespace zrv
