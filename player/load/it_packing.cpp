@@ -61,7 +61,8 @@ uint32_t DecodeItBlock(const uint8_t* stream, size_t bytes, uint8_t* out, uint32
   std::memset(out, 0, size_t(frames) * frameBytes);
   BitStream in{stream, bytes};
   int width = w.top;
-  int32_t sum = 0, sumOfSums = 0;
+  // The sums wrap as the tracker's 8- and 16-bit registers did; only their low bits are kept.
+  uint32_t sum = 0, sumOfSums = 0;
   uint32_t done = 0;
   while (done < frames && in.Has(width)) {
     const uint32_t v = in.Read(width);
@@ -71,9 +72,9 @@ uint32_t DecodeItBlock(const uint8_t* stream, size_t bytes, uint8_t* out, uint32
       width = changed;
       continue;
     }
-    sum += width < w.frameBits ? SignExtend(v, width) : SignExtend(v & ((1u << w.frameBits) - 1), w.frameBits);
+    sum += uint32_t(width < w.frameBits ? SignExtend(v, width) : SignExtend(v & ((1u << w.frameBits) - 1), w.frameBits));
     sumOfSums += sum;
-    const int32_t value = twice ? sumOfSums : sum;
+    const uint32_t value = twice ? sumOfSums : sum;
     out[done * frameBytes] = uint8_t(value);
     if (bits == 16) out[done * frameBytes + 1] = uint8_t(value >> 8);
     ++done;
