@@ -121,32 +121,35 @@ FarPtr StoreEnvelope(const Envelope& e) {
   return block;
 }
 
+// An instrument's envelope fields, which the model keeps side by side for each envelope.
+struct EnvelopeFields {
+  FarPtr& points;
+  uint8_t &flags, &count, &sustain, &loopStart, &loopEnd;
+};
+
+void SetEnvelope(EnvelopeFields f, const Envelope& e) {
+  f.points = StoreEnvelope(e);
+  f.flags = f.points == FarPtr{} ? 0 : e.flags;
+  f.count = e.points;
+  f.sustain = e.sustain;
+  f.loopStart = e.loopStart;
+  f.loopEnd = e.loopEnd;
+}
+
 void SetVolumeEnvelope(Instrument& ins, const Envelope& e) {
-  ins.volumeEnvelope = StoreEnvelope(e);
-  ins.volumeFlags = ins.volumeEnvelope == FarPtr{} ? 0 : e.flags;
-  ins.volumePoints = e.points;
-  ins.volumeSustain = e.sustain;
-  ins.volumeLoopStart = e.loopStart;
-  ins.volumeLoopEnd = e.loopEnd;
+  SetEnvelope({ins.volumeEnvelope, ins.volumeFlags, ins.volumePoints, ins.volumeSustain, ins.volumeLoopStart,
+               ins.volumeLoopEnd}, e);
 }
 
 void SetPanEnvelope(Instrument& ins, const Envelope& e) {
-  ins.panningEnvelope = StoreEnvelope(e);
-  ins.panningFlags = ins.panningEnvelope == FarPtr{} ? 0 : e.flags;
-  ins.panningPoints = e.points;
-  ins.panningSustain = e.sustain;
-  ins.panningLoopStart = e.loopStart;
-  ins.panningLoopEnd = e.loopEnd;
+  SetEnvelope({ins.panningEnvelope, ins.panningFlags, ins.panningPoints, ins.panningSustain, ins.panningLoopStart,
+               ins.panningLoopEnd}, e);
 }
 
 void SetPitchEnvelope(Instrument& ins, const Envelope& e) {
-  ins.pitchEnvelope = StoreEnvelope(e);
-  ins.pitchFlags = ins.pitchEnvelope == FarPtr{} ? 0 : e.flags;
-  ins.pitchPoints = e.points;
-  ins.pitchSustain = e.sustain;
+  SetEnvelope({ins.pitchEnvelope, ins.pitchFlags, ins.pitchPoints, ins.pitchSustain, ins.pitchLoopStart,
+               ins.pitchLoopEnd}, e);
   ins.pitchSustainEnd = e.sustainEnd;
-  ins.pitchLoopStart = e.loopStart;
-  ins.pitchLoopEnd = e.loopEnd;
 }
 
 void ReadFilterDefaults(Instrument& ins, const ByteReader& h) {

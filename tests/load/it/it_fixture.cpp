@@ -110,9 +110,9 @@ Bytes SampleHeader(const Sample& s, uint32_t dataAt) {
 
 }  // namespace
 
-Sample Sample::LoopedSquare() {
+Sample Sample::LoopedSquare(uint8_t amplitude) {
   Sample s;
-  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x40 : 0xC0);
+  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? amplitude : uint8_t(0x100 - amplitude));
   s.flags = 0x10;
   s.loopEnd = 64;
   return s;

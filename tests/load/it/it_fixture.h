@@ -21,8 +21,8 @@ struct Sample {
   std::optional<uint32_t> length;  // frames; default: the frames of data
   uint32_t loopStart = 0, loopEnd = 0, sustainStart = 0, sustainEnd = 0;
   uint32_t c5Speed = 8363;
-  // 64 frames of a square wave, looped: loud at any pitch and for ever.
-  static Sample LoopedSquare();
+  // 64 frames of a square wave of +amplitude and -amplitude, looped: heard at any pitch and for ever.
+  static Sample LoopedSquare(uint8_t amplitude = 0x40);
   std::vector<uint8_t> data;  // as stored in the file (stereo, flag bit 2: the left frames, then the right)
   std::string fileName;
   uint8_t vibratoSpeed = 0, vibratoDepth = 0, vibratoRate = 0, vibratoWaveform = 0;

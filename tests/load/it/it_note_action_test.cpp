@@ -21,20 +21,12 @@ namespace {
 using itfix::Cell;
 using namespace testing;
 
-itfix::Sample LoopedSquare() {
-  itfix::Sample s;
-  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x40 : 0xC0);
-  s.flags = 0x10;
-  s.loopEnd = 64;
-  return s;
-}
-
 // One instrument of the looped square, a speed of 1 (a row a tick) and the cells given.
 itfix::Module Song(const itfix::Instrument& instrument, std::vector<Cell> cells, uint16_t rows = 16) {
   itfix::Module m;
   m.flags |= 4;
   m.speed = 1;
-  m.samples = {LoopedSquare()};
+  m.samples = {itfix::Sample::LoopedSquare()};
   m.instruments = {instrument};
   m.patterns[0].rows = rows;
   m.patterns[0].cells = std::move(cells);

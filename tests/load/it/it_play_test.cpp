@@ -21,20 +21,12 @@ namespace {
 
 using namespace testing;
 
-itfix::Sample Square() {
-  itfix::Sample s;
-  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x40 : 0xC0);
-  s.flags = 0x10;
-  s.loopEnd = 64;
-  return s;
-}
-
 // Speed A04 and tempo T60 on the first rows, SE2 holding a row three times, C03 into the next
 // order's row 3, SB0/SB1 looping rows 3 and 4 once, B02 to a skip entry and on to pattern 2,
 // whose C10 lands on row 16 (IT's break row is a plain number, not a decimal pair).
 itfix::Module Sequence() {
   itfix::Module m;
-  m.samples = {Square()};
+  m.samples = {itfix::Sample::LoopedSquare()};
   m.orders = {0, 1, 254, 2, 3, 255};
   using itfix::Cell;
   itfix::Pattern p0, p1, p2, p3;
@@ -86,7 +78,7 @@ TEST(ItPlay, NotesPlayAtTheC5SpeedAnOctaveEveryTwelveNotes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.note) + " at " + std::to_string(c.c5Speed) + (c.linear ? " linear" : " Amiga"));
     itfix::Module m;
-    itfix::Sample s = Square();
+    itfix::Sample s = itfix::Sample::LoopedSquare();
     s.c5Speed = c.c5Speed;
     m.samples = {s};
     m.flags = c.linear ? 1 | 8 : 1;
@@ -111,7 +103,7 @@ TEST(ItPlay, ANoteOffWithoutEnvelopePlaysOnAndFadesByTheFadeOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     itfix::Module m;
-    m.samples = {Square()};
+    m.samples = {itfix::Sample::LoopedSquare()};
     m.patterns[0].cells = {itfix::Cell{0, 0, 60, 1}, itfix::Cell{1, 0, 255}};
     if (c.instrument) {
       m.flags |= 4;

@@ -13,9 +13,11 @@ Pattern Steps(const std::vector<Cell>& cells) {
   return p;
 }
 
+Sample QuarterSquare() { return Sample::LoopedSquare(0x20); }
+
 Module OneSample() {
   Module m;
-  m.samples = {LoopedSquare()};
+  m.samples = {QuarterSquare()};
   return m;
 }
 
@@ -34,21 +36,13 @@ Instrument Playing(uint8_t sample, uint8_t globalVolume) {
 }
 
 Sample SquareAt(uint8_t globalVolume, uint8_t pan = 32) {
-  Sample s = LoopedSquare();
+  Sample s = QuarterSquare();
   s.globalVolume = globalVolume;
   s.pan = pan;
   return s;
 }
 
 }  // namespace
-
-Sample LoopedSquare() {
-  Sample s;
-  for (int i = 0; i < 64; ++i) s.data.push_back(i < 32 ? 0x20 : 0xE0);
-  s.flags = 0x10;
-  s.loopEnd = 64;
-  return s;
-}
 
 Module GlobalVolumeSong() {
   Module m = OneSample();

@@ -10,9 +10,6 @@
 
 namespace itfix {
 
-// A looped square of 64 frames at a quarter of full scale.
-Sample LoopedSquare();
-
 // Global volume 64 in the header, then V80, V60, W04 (on 5 ticks), W00 (its memory), W8F, WF4
 // and V90, which is out of range.
 Module GlobalVolumeSong();
