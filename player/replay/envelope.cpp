@@ -5,6 +5,7 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_sustain_loop.h"
 #include "player/replay/it_voice.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
@@ -106,6 +107,7 @@ void VoiceUpdate() {
       ItVoiceUpdate(c);
     }
     if (song->format == ModuleKind::It) AutoVibratoTick(c);  // round the pitch the envelope gave
+    if (song->format == ModuleKind::It) ReleaseSustainLoop(c);
     if (replay->masterVolume != 64) v = (v * replay->masterVolume) >> 6;
     v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
     if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
