@@ -10,6 +10,7 @@
 #include "player/load/bytes.h"
 #include "player/load/it_instrument.h"
 #include "player/load/it_sample.h"
+#include "player/load/it_sustain_copy.h"
 #include "player/load/load_state.h"
 #include "player/load/patterns.h"
 #include "player/load/s3m.h"
@@ -71,7 +72,7 @@ constexpr uint16_t kSampleC5SpeedAt = 60;
 constexpr uint16_t kSampleSustainStartAt = 64;
 constexpr uint16_t kSampleSustainEndAt = 68;
 constexpr uint16_t kSampleDataAt = 72;
-constexpr uint8_t kSampleHasData = 1, kSample16Bit = 2, kSamplePacked = 8;
+constexpr uint8_t kSampleHasData = 1, kSample16Bit = 2, kSampleStereo = 4, kSamplePacked = 8;
 constexpr uint8_t kSampleLoop = 0x10, kSampleSustain = 0x20, kSamplePingPong = 0x40, kSampleSustainPingPong = 0x80;
 constexpr uint8_t kConvertSigned = 1, kConvertTwice = 4;
 constexpr uint8_t kSamplePans = 0x80;
@@ -190,13 +191,12 @@ void ReadSample(ItReader& r, int j, uint32_t at) {
   const uint64_t width = s.bits / 8;
   const uint64_t length = (flags & kSampleHasData) ? h.U32(kSampleLengthAt) * width : 0;
   s.length = int32_t(std::min<uint64_t>(length, INT32_MAX));
-  // The model has one loop: the sustain loop stands in where the sample has no other.
-  const bool loop = flags & kSampleLoop, sustain = !loop && (flags & kSampleSustain);
-  const uint64_t loopStart = h.U32(loop ? kSampleLoopStartAt : kSampleSustainStartAt) * width;
-  const uint64_t loopEnd = h.U32(loop ? kSampleLoopEndAt : kSampleSustainEndAt) * width;
+  const bool loop = flags & kSampleLoop;
+  const uint64_t loopStart = h.U32(kSampleLoopStartAt) * width, loopEnd = h.U32(kSampleLoopEndAt) * width;
   s.loopStart = int32_t(std::min<uint64_t>(loopStart, INT32_MAX));
-  s.loopLength = (loop || sustain) && loopEnd > loopStart ? int32_t(std::min<uint64_t>(loopEnd - loopStart, INT32_MAX)) : 0;
-  s.pingPong = (loop && (flags & kSamplePingPong)) || (sustain && (flags & kSampleSustainPingPong));
+  s.loopLength = loop && loopEnd > loopStart ? int32_t(std::min<uint64_t>(loopEnd - loopStart, INT32_MAX)) : 0;
+  s.pingPong = loop && (flags & kSamplePingPong);
+  s.stereo = flags & kSampleStereo;
   s.volume = std::min(h.U8(kSampleVolumeAt), kMaxVolume);
   s.itGlobalVolume = std::min(h.U8(kSampleGlobalVolumeAt), kMaxVolume);
   const uint8_t pan = h.U8(kSamplePanAt);
@@ -210,8 +210,11 @@ void ReadSample(ItReader& r, int j, uint32_t at) {
   SetSampleFileOffset(j, data);
   AddSampleBytes(uint32_t(s.length));
   if (!s.itPacking && s.length > 0) {
-    song->fileEnd = int32_t(std::min<uint64_t>(std::max<uint64_t>(uint32_t(song->fileEnd), uint64_t(data) + uint32_t(s.length)), INT32_MAX));
+    const uint64_t end = uint64_t(data) + uint32_t(s.length) * (s.stereo ? 2u : 1u);
+    song->fileEnd = int32_t(std::min<uint64_t>(std::max<uint64_t>(uint32_t(song->fileEnd), end), INT32_MAX));
   }
+  SetUpSustainCopy(j, flags & kSampleSustain, flags & kSampleSustainPingPong, h.U32(kSampleSustainStartAt) * width,
+                   h.U32(kSampleSustainEndAt) * width);
 }
 
 // Without instruments each sample is an instrument of its own, named as the sample.

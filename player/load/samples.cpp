@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "player/load/formats.h"
-#include "player/load/it_packing.h"
+#include "player/load/it_sample_data.h"
+#include "player/load/it_sustain_copy.h"
 #include "player/load/load_state.h"
+#include "player/load/sample_load.h"
 #include "player/load/song.h"
 #include "player/load/song_tables.h"
 #include "player/load/states.h"
@@ -29,16 +30,7 @@ constexpr uint32_t kTempCapBytes = 64513;
 constexpr uint32_t kTempHeadroom = 4;
 constexpr int32_t kSlotMinBytes = 4;  // samples of 4 bytes or fewer are not loaded (no-instrument formats)
 constexpr uint32_t kAdpcmTableBytes = 16;
-constexpr uint16_t kPackWorkBytes = 4096;  // IT blocks pass through it on their way to the decoder
-constexpr uint16_t kBlockLengthBytes = 2;
-
-struct SampleLoad {
-  PlayerFile file;
-  FarPtr temp{};
-  uint32_t tempBytes = 0;
-  bool truncated = false;  // once the file ran out, every later sample is silence
-  FarPtr packWork{};       // only when the song has IT-compressed samples
-};
+constexpr uint16_t kPackWorkBytes = 4096;  // IT data passes through it on its way to the decoder
 
 bool IsLoaded(int s) {
   if (song->hasInstruments) return true;
@@ -67,17 +59,6 @@ uint32_t ReadPiece(SampleLoad& l, FarPtr buffer, uint32_t count) {
     std::memset(platform::RealPtr(buffer) + got, 0, count - got);
   }
   return got;
-}
-
-// Positions the file at the sample's n bytes of data; data beyond the end of the file is missing.
-void SeekSample(SampleLoad& l, int s, uint32_t n) {
-  uint32_t offset = SampleFileOffset(s);
-  if (l.truncated || n == 0) return;
-  if (offset >= uint32_t(song->fileSize)) {
-    l.truncated = true;
-    return;
-  }
-  FileSeek(l.file, offset);
 }
 
 // Decoding or sign conversion of n bytes of which r file bytes were read, the unread part left
@@ -140,43 +121,6 @@ void WriteTail(const SampleHeader& s, uint8_t* data) {
   }
 }
 
-// Reads count bytes through the pack work block; returns the bytes the file gave.
-uint32_t ReadThroughWork(SampleLoad& l, uint8_t* to, uint32_t count) {
-  uint32_t done = 0;
-  while (done < count) {
-    const uint16_t piece = uint16_t(std::min<uint32_t>(count - done, kPackWorkBytes));
-    const uint16_t got = FileReadThrough(l.file, l.packWork, to + done, piece);
-    done += got;
-    if (PlayerError || got < piece) break;
-  }
-  return done;
-}
-
-// An IT-compressed sample, block by block, decoded into the stored bytes at out; what the file
-// does not give stays silent. Returns the bytes decoded.
-uint32_t ReadItPacked(SampleLoad& l, int s, uint8_t* out) {
-  const SampleHeader& sample = song->samples[s];
-  const uint32_t width = sample.bits / 8u, frames = StoredBytes(sample) / width;
-  std::memset(out, 0, size_t(frames) * width);
-  SeekSample(l, s, frames);
-  std::vector<uint8_t> block;
-  uint32_t decoded = 0;
-  for (uint32_t done = 0; done < frames && !l.truncated && !PlayerError;) {
-    uint8_t length[kBlockLengthBytes];
-    if (ReadThroughWork(l, length, kBlockLengthBytes) < kBlockLengthBytes) {
-      l.truncated = true;
-      break;
-    }
-    block.assign(size_t(length[0] | length[1] << 8), 0);
-    const uint32_t got = ReadThroughWork(l, block.data(), uint32_t(block.size()));
-    const uint32_t want = std::min(frames - done, ItBlockFrames(sample.bits));
-    decoded += DecodeItBlock(block.data(), got, out + done * width, want, sample.bits, sample.itPacking == 2);
-    done += want;
-    if (got < block.size()) l.truncated = true;
-  }
-  return decoded * width;
-}
-
 // The sample's data from the file into the stored bytes at data (packed data at its place in
 // the buffer); returns the file bytes read or decoded.
 uint32_t ReadSampleData(SampleLoad& l, int s, uint8_t* data, FarPtr buffer) {
@@ -220,6 +164,7 @@ bool LoadSegmented(SampleLoad& l, int s) {
   uint32_t r = ReadSampleData(l, s, platform::RealPtr(buffer), buffer);
   if (PlayerError) return false;
   ConvertSample(sample, platform::RealPtr(buffer), n, r, false);
+  if (sample.stereo) MixInRightChannel(l, s, platform::RealPtr(buffer));
   MirrorLoop(sample, platform::RealPtr(buffer));
   WriteTail(sample, platform::RealPtr(buffer));
   if (sampleStore->ems) {
@@ -259,6 +204,7 @@ bool LoadFlat(SampleLoad& l, int s) {
   xms->cursor = a + room;
   uint8_t* data = platform::LinearPtr(a, room);
   ConvertSample(sample, data, n, r, true);
+  if (sample.stereo) MixInRightChannel(l, s, data);
   MirrorLoop(sample, data);
   WriteTail(sample, data);
   const int32_t end = sample.loopMode == 1 ? sample.loopStart + sample.loopLength : sample.storedLength;
@@ -284,7 +230,7 @@ void PrepareSamples() {
   const uint32_t limit = sampleStore->xms ? kXmsSampleLimit : kConventionalSampleLimit;
   song->maxStoredLength = 0;
   song->all16Bit = sampleStore->xms;
-  for (int i = 0; i < song->sampleCount; ++i) {
+  for (int i : StoredSamples()) {
     SampleHeader& s = song->samples[i];
     const uint32_t length = uint32_t(std::max(s.length, 0));
     uint32_t stored = std::min(length, limit);
@@ -327,7 +273,7 @@ void LoadSamples() {
     }
     l.temp = SongGetMem(l.tempBytes);
   }
-  if (std::any_of(song->samples, song->samples + song->sampleCount, [](const SampleHeader& s) { return s.itPacking != 0; })) {
+  if (std::any_of(song->samples, song->samples + song->sampleCount, [](const SampleHeader& s) { return s.itPacking != 0 || s.stereo; })) {
     if (platform::MaxAvail() < kPackWorkBytes + kTempHeadroom) {
       PlayerError = kErrorTemporaryBuffers;
       if (l.tempBytes) SongFreeMem(l.temp, l.tempBytes);
@@ -337,7 +283,7 @@ void LoadSamples() {
     l.packWork = SongGetMem(kPackWorkBytes);
   }
   CountSlots();
-  for (int s = 0; s < song->sampleCount; ++s) {
+  for (int s : StoredSamples()) {
     if (!IsLoaded(s)) continue;
     bool ok = sampleStore->xms ? LoadFlat(l, s) : LoadSegmented(l, s);
     if (!ok) break;
@@ -349,12 +295,33 @@ void LoadSamples() {
 }
 
 void SetUpSampleAddresses() {
-  for (int i = 0; i < song->sampleCount; ++i) {
+  for (int i : StoredSamples()) {
     SampleHeader& s = song->samples[i];
     uint32_t offset = s.address & 0xFFFF;
     s.endAddress = offset + uint32_t(s.loopMode == 1 ? s.loopStart + s.loopLength : s.storedLength);
     s.loopAddress = offset + uint32_t(s.loopStart);
   }
+}
+
+void SeekSample(SampleLoad& l, int s, uint32_t n) {
+  uint32_t offset = SampleFileOffset(SampleOfStored(s));
+  if (l.truncated || n == 0) return;
+  if (offset >= uint32_t(song->fileSize)) {
+    l.truncated = true;
+    return;
+  }
+  FileSeek(l.file, offset);
+}
+
+uint32_t ReadThroughWork(SampleLoad& l, uint8_t* to, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    const uint16_t piece = uint16_t(std::min<uint32_t>(count - done, kPackWorkBytes));
+    const uint16_t got = FileReadThrough(l.file, l.packWork, to + done, piece);
+    done += got;
+    if (PlayerError || got < piece) break;
+  }
+  return done;
 }
 
 void ConvertUnsigned(uint8_t* data, uint32_t n, uint8_t bits) {

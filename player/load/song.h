@@ -24,6 +24,10 @@ using platform::FarPtr;
 // Sizes and limits of the model.
 constexpr int kMaxInstruments = 128;
 constexpr int kMaxSamples = 128;
+// IT: sample s keeps a copy of its data up to the sustain loop's end as sample kMaxSamples + s.
+constexpr int kMaxStoredSamples = 2 * kMaxSamples;
+// The sample whose file data a stored sample (one of the song's or a sustain copy) holds.
+constexpr int SampleOfStored(int stored) { return stored % kMaxSamples; }
 constexpr int kMaxPatterns = 256;
 constexpr int kMaxOrders = 256;
 constexpr int kMaxChannels = 32;
@@ -187,6 +191,9 @@ struct SampleHeader {
   AutoVibrato vibrato;
   // IT's volumes.
   uint8_t itGlobalVolume = 64;  // 0..64
+
+  // IT: the file holds a right channel after the left (mixed down to mono when loaded).
+  bool stereo = false;
 };
 
 constexpr uint8_t kItNoPan = 0xFF;  // an IT instrument without default pan
@@ -365,7 +372,7 @@ struct Song {
   FarPtr patternFileOffset{};  // 256 dwords
   FarPtr fileOffset{};         // 128 dwords, per sample
 
-  SampleHeader samples[kMaxSamples];
+  SampleHeader samples[kMaxStoredSamples];
   Instrument instruments[kMaxInstruments];
 
   FarPtr tablesMark{};  // the heap after the instrument names

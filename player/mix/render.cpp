@@ -181,7 +181,7 @@ bool AtEnd(uint32_t position, uint32_t endAddress) {
 template <bool kFlat>
 void EndOfBlock(Voice& v) {
   if (!AtEnd<kFlat>(v.position, v.endAddress)) return;
-  const SampleHeader* s = v.sampleIndex < kMaxSamples ? &song->samples[v.sampleIndex] : nullptr;
+  const SampleHeader* s = v.sampleIndex < kMaxStoredSamples ? &song->samples[v.sampleIndex] : nullptr;
   if constexpr (kFlat) {
     uint32_t loopLength = s ? uint32_t(s->loopLength) : 0;
     if (v.loopMode == 1 && loopLength != 0) {
@@ -668,7 +668,7 @@ void MapEmsPage(uint16_t page, uint16_t handle) {
 // the last 512 bytes of its page and the sample goes on.
 void MapVoicePages(int channel) {
   const Voice& v = mix->voice[channel];
-  if (v.sampleIndex >= kMaxSamples) return;
+  if (v.sampleIndex >= kMaxStoredSamples) return;
   const SampleHeader& s = song->samples[v.sampleIndex];
   uint16_t offset = uint16_t(v.position);
   uint16_t page = offset >> 14;

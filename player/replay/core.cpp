@@ -6,6 +6,7 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_sustain_loop.h"
 #include "player/mix/voice_filter.h"
 #include "player/replay/it_vibrato.h"
 #include "player/replay/it_voice.h"
@@ -321,8 +322,8 @@ namespace {
 uint32_t TakeSample(int channel, uint8_t effect) {
   const ChannelState& ch = replay->channel[channel];
   Voice& v = mix->voice[channel];
-  const SampleHeader& s = song->samples[ch.sample];
-  v.sampleIndex = ch.sample;
+  v.sampleIndex = StartingSample(ch);
+  const SampleHeader& s = song->samples[v.sampleIndex];
   v.mode = uint16_t((v.mode & ~kMode16Bit) | (s.bits != 8 ? kMode16Bit : 0));
   v.loopMode = uint8_t(s.loopMode);
   uint32_t start = s.address;
@@ -392,7 +393,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
     if (uint16_t(v.position) > end) v.position = (v.position & 0xFFFF0000) | end;
     return;
   }
-  if (previous >= kMaxSamples) return;
+  if (previous >= kMaxStoredSamples) return;
   uint32_t oldStart = song->samples[previous].address;
   if (v.position < oldStart) return;
   uint32_t moved = start + (v.position - oldStart);

@@ -7,6 +7,7 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_sustain_loop.h"
 #include "player/replay/it_voice.h"
 #include "player/replay/it_volumes.h"
 #include "player/replay/replay.h"
@@ -111,6 +112,7 @@ void VoiceUpdate() {
     }
     if (song->format == ModuleKind::It) {
       AutoVibratoTick(c);  // round the pitch the envelope gave
+      ReleaseSustainLoop(c);
       ItSetVoiceMix(c, itLevel, pan);
       EndSilentBackgroundVoice(c);
       continue;

@@ -90,7 +90,8 @@ TEST_F(ItLoader, OrdersSkipEntriesAndEndAtTheFirst255) {
   EXPECT_EQ(song->orders[2], 0);
 }
 
-// Lengths and loops in bytes; the sustain loop stands in for a missing loop; the C5 speed becomes
+// Lengths and loops in bytes; the sustain loop goes to the sample's sustain copy, and the sample
+// itself keeps its normal loop (here none); the C5 speed becomes
 // relative note and finetune (linear slides) or stays the C4 speed an octave down (Amiga slides).
 TEST_F(ItLoader, SampleHeadersInTheModelsUnits) {
   itfix::Module m = OneNote();
@@ -121,9 +122,13 @@ TEST_F(ItLoader, SampleHeadersInTheModelsUnits) {
   EXPECT_FALSE(a.keepsChannelPan);
   EXPECT_EQ(a.panning, 64);
   const SampleHeader& b = song->samples[1];
-  EXPECT_EQ(b.loopStart, 8);
-  EXPECT_EQ(b.loopLength, 2 * 16);
-  EXPECT_TRUE(b.pingPong);
+  EXPECT_EQ(b.loopMode, 0);
+  EXPECT_EQ(b.storedLength, 32);
+  const SampleHeader& held = song->samples[kMaxSamples + 1];
+  EXPECT_EQ(held.loopStart, 8);
+  EXPECT_EQ(held.loopLength, 2 * 16);
+  EXPECT_TRUE(held.pingPong);
+  EXPECT_TRUE(held.unsignedData);
   EXPECT_EQ(b.relativeNote, -5);  // an octave down: -4.9811
   EXPECT_EQ(b.finetune, 2);       // 0.0189 of a semitone in 128ths
   EXPECT_TRUE(b.keepsChannelPan);
