@@ -112,8 +112,9 @@ template <bool kWide, bool kProduct, class Scale>
 ZRV_AVX512 inline ScaleForm<kWide, kProduct> ScaleOf(const Scale& scale) {
   if constexpr (kProduct && !kWide) {
     const RowProduct& p = *scale.product;
-    return {_mm512_set1_epi32(p.multiplier), _mm512_set1_epi32(int32_t((uint32_t(1) << p.shift) - 1)),
-            _mm_cvtsi32_si128(p.shift)};
+    const int shift = std::max(p.shift, 0);  // the unused second side of a single-valued voice may have none
+    return {_mm512_set1_epi32(p.multiplier), _mm512_set1_epi32(int32_t((uint32_t(1) << shift) - 1)),
+            _mm_cvtsi32_si128(shift)};
   } else if constexpr (kWide) {
     return {_mm512_set1_epi32(scale.multiplier)};
   } else {
