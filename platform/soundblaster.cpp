@@ -237,8 +237,12 @@ uint64_t LastFrameDue(Nanos now) {
   if (now < sb->play.anchor) return 0;
   uint64_t num, den;
   FramePeriod(num, den);
+  const uint64_t periods = uint64_t(now - sb->play.anchor) + 1;
+  uint64_t product = 0;
+  // The product fits 64 bits for two days of playing (den is at least 1): the wide division is rare.
+  if (!__builtin_mul_overflow(periods, den, &product)) return (product - 1) / num;
   __extension__ using Wide = unsigned __int128;
-  return uint64_t((Wide(uint64_t(now - sb->play.anchor) + 1) * den - 1) / num);
+  return uint64_t((Wide(periods) * den - 1) / num);
 }
 
 // The card's events are its block ends and, while something listens live, the ends of its sink batches;

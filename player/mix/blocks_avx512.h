@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "player/mix/mixer.h"
 
@@ -97,9 +98,24 @@ struct SideScale<false> {
   __m512i entries[8];
 };
 
-template <bool kWide, class Scale>
-ZRV_AVX512 inline SideScale<kWide> ScaleOf(const Scale& scale) {
-  if constexpr (kWide) {
+// An 8-bit voice's row as its exact product (see RowProduct).
+struct ProductScale {
+  __m512i multiplier, bias;  // bias: 2^shift − 1, which turns the shift of a negative product toward zero
+  __m128i shift;
+};
+
+// The scale of a side as the routines take it: kProduct, an 8-bit voice's row by products.
+template <bool kWide, bool kProduct>
+using ScaleForm = std::conditional_t<kProduct && !kWide, ProductScale, SideScale<kWide>>;
+
+template <bool kWide, bool kProduct, class Scale>
+ZRV_AVX512 inline ScaleForm<kWide, kProduct> ScaleOf(const Scale& scale) {
+  if constexpr (kProduct && !kWide) {
+    const RowProduct& p = *scale.product;
+    const int shift = std::max(p.shift, 0);  // the unused second side of a single-valued voice may have none
+    return {_mm512_set1_epi32(p.multiplier), _mm512_set1_epi32(int32_t((uint32_t(1) << shift) - 1)),
+            _mm_cvtsi32_si128(shift)};
+  } else if constexpr (kWide) {
     return {_mm512_set1_epi32(scale.multiplier)};
   } else {
     SideScale<false> row;
@@ -111,10 +127,13 @@ ZRV_AVX512 inline SideScale<kWide> ScaleOf(const Scale& scale) {
 // The samples the next 16 carries fetch, from the one after the position on: 8-bit in the word
 // lanes of the low half, 16-bit in the 32-bit lanes. The load ends at the 16th sample, within what
 // the routines' reach covers.
-template <bool kWide>
+// kProduct: 8-bit samples too in 32-bit lanes, signed.
+template <bool kWide, bool kProduct>
 ZRV_AVX512 inline __m512i ConsecutiveSamples(const uint8_t* at) {
   if constexpr (kWide) {
     return _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)));
+  } else if constexpr (kProduct) {
+    return _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1)));
   } else {
     return _mm512_castsi256_si512(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1))));
   }
@@ -143,6 +162,11 @@ ZRV_AVX512 inline __m512i PlacedSamples(const uint8_t* at, __m512i positions, ui
   }
 }
 
+// The bytes of PlacedSamples<false> as the signed samples in 32-bit lanes.
+ZRV_AVX512 inline __m512i SignedBytes(__m512i placed) {
+  return _mm512_srai_epi32(_mm512_slli_epi32(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(placed)), 24), 24);
+}
+
 // The table entries of 32 8-bit samples (bytes in word lanes), in word lanes.
 ZRV_AVX512 inline __m512i Entries(__m512i samples, const SideScale<false>& scale) {
   // Bits 0..5 of a byte pick one of 64 entries from two registers; bits 6 and 7 pick the pair.
@@ -157,6 +181,12 @@ ZRV_AVX512 inline __m512i Entries(__m512i samples, const SideScale<false>& scale
 }
 
 // The scaled values of samples (in the lanes of ConsecutiveSamples), as the scalar Scaler gives them.
+ZRV_AVX512 inline __m512i Scaled(__m512i samples, const ProductScale& scale) {
+  __m512i product = _mm512_mullo_epi32(samples, scale.multiplier);
+  product = _mm512_mask_add_epi32(product, _mm512_cmplt_epi32_mask(product, _mm512_setzero_si512()), product, scale.bias);
+  return _mm512_sra_epi32(product, scale.shift);
+}
+
 template <bool kWide>
 ZRV_AVX512 inline __m512i Scaled(__m512i samples, const SideScale<kWide>& scale) {
   if constexpr (kWide) {
@@ -174,6 +204,10 @@ ZRV_AVX512 inline __m512i Between(__m512i a, __m512i b, __m512i weights) {
 // The scaled values read between samples and the ones after them (both in the lanes of
 // PlacedSamples), as the scalar routine reads them: a 16-bit voice scales the sample read between,
 // an 8-bit one reads between the two table entries, looked up together.
+ZRV_AVX512 inline __m512i ScaledBetween(__m512i samples, __m512i nexts, __m512i weights, const ProductScale& scale) {
+  return Between(Scaled(SignedBytes(samples), scale), Scaled(SignedBytes(nexts), scale), weights);
+}
+
 template <bool kWide>
 ZRV_AVX512 inline __m512i ScaledBetween(__m512i samples, __m512i nexts, __m512i weights,
                                         const SideScale<kWide>& scale) {
@@ -228,16 +262,16 @@ ZRV_AVX512 inline void EmitPairs(int32_t* slots, __m512i left, __m512i right) {
 // storing (kFirst) or adding, until the blocks run out or goOn (given the blocks done) says to stop;
 // returns the blocks rendered. kTwin: a stereo voice whose sides scale and ramp alike, so that one
 // side is worked out and heard on both. kLinear: a plain voice read between each sample and the
-// next by the position's fraction (in 15 bits).
+// next by the position's fraction (in 15 bits). kProduct: an 8-bit voice whose rows are products.
 template <bool kStereo, bool kInterpolate, bool kSurround, bool kTwin, bool kWide, bool kFirst, bool kLinear,
-          class Cursor, class Scale, class GoOn>
+          bool kProduct, class Cursor, class Scale, class GoOn>
 ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const Scale& second, int32_t* out,
                            int blocks, GoOn goOn) {
   constexpr bool kPair = kStereo && !kSurround && !kTwin;  // a value for each side
   constexpr uint32_t kWidth = kWide ? 2 : 1;
   const BlockSteps steps = StepsOf(cursor.stepFraction, v.interpolationStep);
-  const SideScale<kWide> scaleA = ScaleOf<kWide>(first);
-  const SideScale<kWide> scaleB = ScaleOf<kWide>(second);
+  const ScaleForm<kWide, kProduct> scaleA = ScaleOf<kWide, kProduct>(first);
+  const ScaleForm<kWide, kProduct> scaleB = ScaleOf<kWide, kProduct>(second);
   // Plain: frame i is at i × whole step + the carries before it, the carries counted from -1.
   const uint32_t whole = cursor.wholeBytes / kWidth;
   const __m512i wholeSteps = _mm512_add_epi32(
@@ -254,9 +288,9 @@ ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const S
     const BlockCarries c = CarriesOf(fraction, steps);
     __m512i outA, outB;
     if constexpr (kInterpolate) {
-      __m512i samples = ConsecutiveSamples<kWide>(at);
-      outA = RampBlockSide(a, Scaled<kWide>(samples, scaleA), c, steps.step);
-      if constexpr (kPair) outB = RampBlockSide(b, Scaled<kWide>(samples, scaleB), c, steps.step);
+      __m512i samples = ConsecutiveSamples<kWide, kProduct>(at);
+      outA = RampBlockSide(a, Scaled(samples, scaleA), c, steps.step);
+      if constexpr (kPair) outB = RampBlockSide(b, Scaled(samples, scaleB), c, steps.step);
     } else {
       const __m512i positions = _mm512_add_epi32(c.lastCarry, wholeSteps);
       const uint32_t span = kBlockFrames * (whole + 1);
@@ -265,11 +299,12 @@ ZRV_AVX512 int VoiceBlocks(Voice& v, Cursor& cursor, const Scale& first, const S
         // The samples after, from the next sample on; the reach covers the one past the span.
         __m512i nexts = PlacedSamples<kWide>(at + kWidth, positions, span);
         __m512i weights = _mm512_srli_epi32(_mm512_add_epi32(_mm512_set1_epi32(int32_t(fraction)), steps.fractions), 17);
-        outA = ScaledBetween<kWide>(samples, nexts, weights, scaleA);
-        if constexpr (kPair) outB = ScaledBetween<kWide>(samples, nexts, weights, scaleB);
+        outA = ScaledBetween(samples, nexts, weights, scaleA);
+        if constexpr (kPair) outB = ScaledBetween(samples, nexts, weights, scaleB);
       } else {
-        outA = Scaled<kWide>(samples, scaleA);
-        if constexpr (kPair) outB = Scaled<kWide>(samples, scaleB);
+        if constexpr (kProduct && !kWide) samples = SignedBytes(samples);
+        outA = Scaled(samples, scaleA);
+        if constexpr (kPair) outB = Scaled(samples, scaleB);
       }
     }
     if constexpr (kSurround) {

@@ -102,13 +102,46 @@ void FillVolumeTable(int32_t a, int32_t d) {
   }
 }
 
+// Whether s × m / 2^shift, truncated toward zero, gives every entry of a row, and s × m fits in 32 bits.
+bool ProductGivesRow(const int16_t* row, int64_t m, int shift) {
+  for (int b = 0; b < 256; ++b) {
+    const int64_t product = int8_t(uint8_t(b)) * m;
+    if (product < INT32_MIN || product > INT32_MAX || product / (int64_t(1) << shift) != row[b]) return false;
+  }
+  return true;
+}
+
+// Each row's entries are s × r × a / d truncated: a multiplier of r × a × 2^shift / d rounded up
+// gives them all once 2^shift reaches 128 × d; the least shift that does (if the products fit) is
+// taken, and the table itself is the proof, so wrapped or clipped entries never match by chance.
+void FitRowProducts(int32_t a, int32_t d) {
+  for (int r = 0; r < kVolumeRows; ++r) {
+    RowProduct& fit = mix->rowProduct[r];
+    fit = RowProduct{};
+    const int64_t scale = int64_t(r) * a;
+    for (int shift = 0; shift < 31; ++shift) {
+      const int64_t m = ((scale << shift) + d - 1) / d;
+      if (m * 128 > INT32_MAX) break;
+      if (ProductGivesRow(mix->volumeTable + r * 256, m, shift)) {
+        fit = RowProduct{int32_t(m), shift};
+        break;
+      }
+    }
+  }
+}
+
+void FillAndFit(int32_t a, int32_t d) {
+  FillVolumeTable(a, d);
+  FitRowProducts(a, d);
+}
+
 // A stereo row carries half the volume of a centred voice.
 int32_t TableAmplification() { return int32_t(mix->amplification) * (StereoOutput() ? 8 : 4); }
 int32_t TableDivisor() { return MixDivisor(); }
 
 }  // namespace
 
-void BuildVolumeTable() { FillVolumeTable(TableAmplification(), TableDivisor()); }
+void BuildVolumeTable() { FillAndFit(TableAmplification(), TableDivisor()); }
 
 void AskVolumeTable() {
   mix->volumeTableDue = true;
@@ -119,7 +152,7 @@ void AskVolumeTable() {
 void BuildDueVolumeTable() {
   if (!mix->volumeTableDue) return;
   mix->volumeTableDue = false;
-  FillVolumeTable(mix->dueAmplification, mix->dueDivisor);
+  FillAndFit(mix->dueAmplification, mix->dueDivisor);
 }
 
 }  // namespace zrv

@@ -19,6 +19,13 @@ constexpr int kRunBlocks = 16;  // the most blocks rendered voice by voice betwe
 constexpr int kLongRunBlocks = 2 * kRunBlocks;
 constexpr int kVolumeRows = 65;  // volumes 0..64
 
+// A volume row as one product: its entry for the sample s is s × multiplier / 2^shift, truncated
+// toward zero, exactly; shift -1 where no such product (in 32 bits) gives every entry.
+struct RowProduct {
+  int32_t multiplier = 0;
+  int32_t shift = -1;
+};
+
 // Mode bits of a voice; bits 0..4 index the routine tables.
 constexpr uint16_t kModeStereo = 1 << 0;
 constexpr uint16_t kModeFlat = 1 << 1;
@@ -63,6 +70,7 @@ struct MixState {
   uint16_t filterPasses = 0;
   int32_t mixBlock[kLongRunBlocks * kBlockValues] = {};  // the sums of the blocks of a run
   int16_t volumeTable[kVolumeRows * 256] = {};  // row × 256 + sample byte
+  RowProduct rowProduct[kVolumeRows];  // the table's rows as products, for the vector routines
   // A table asked for is built with the first mixing after, with the values of the moment it was
   // asked for: a load asks for one, and the amplification set after it for another.
   bool volumeTableDue = false;

@@ -36,10 +36,11 @@ inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 // A volume byte names a row of the volume table; rows above 64 do not exist.
-inline const int16_t* Row(int32_t volume) {
+inline int RowIndex(int32_t volume) {
   uint8_t row = uint8_t(volume);
-  return mix->volumeTable + (row > 64 ? 64 : row) * 256;
+  return row > 64 ? 64 : row;
 }
+inline const int16_t* Row(int32_t volume) { return mix->volumeTable + RowIndex(volume) * 256; }
 
 template <bool kFirst>
 inline void Emit(int32_t& slot, int32_t value) {
@@ -156,12 +157,17 @@ struct DirectCursor {
 };
 
 // The scaled value of a fetched sample for one volume: a table entry, or a 16-bit multiplier product.
+// An 8-bit row carries its exact product form too, for the vector routines.
 template <bool kWide>
 struct Scaler {
   const int16_t* row;
+  const RowProduct* product;
   int32_t multiplier;
 
-  explicit Scaler(int32_t volume) : row(kWide ? nullptr : Row(volume)), multiplier(volume) {}
+  explicit Scaler(int32_t volume)
+      : row(kWide ? nullptr : Row(volume)),
+        product(kWide ? nullptr : &mix->rowProduct[RowIndex(volume)]),
+        multiplier(volume) {}
   int32_t operator()(int32_t sample) const {
     if constexpr (kWide) {
       return Wrap32(int64_t(sample) * multiplier) >> 11;
@@ -441,7 +447,7 @@ void RenderFrames(Voice& v, Cursor& cursor, const Scaler<kWide>& first, const Sc
 // loop or stops there, and goes on in the same run when it still plays (voice 0 always does) and
 // the cursor reaches through the blocks left.
 template <VectorLevel kLevel, bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kTwin, bool kWide,
-          bool kFirst, bool kLinear, class Cursor>
+          bool kFirst, bool kLinear, bool kProduct, class Cursor>
 int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                   int blocks) {
   auto goOn = [&](int done) {
@@ -453,8 +459,8 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
   };
   int done;
   if constexpr (kLevel == VectorLevel::kAvx512) {
-    done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear>(v, cursor, first, second,
-                                                                                               out, blocks, goOn);
+    done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear, kProduct>(
+        v, cursor, first, second, out, blocks, goOn);
   } else {
     done = avx2::VoiceBlocks<kStereo, kSurround, kTwin, kFirst, kLinear>(cursor, first, second, out, blocks, goOn);
   }
@@ -465,17 +471,23 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
 
 // The blocks of a run at a vector level, both sides worked out or, when they are alike, one.
 template <VectorLevel kLevel, bool kStereo, bool kFlat, bool kInterpolate, bool kSurround, bool kWide, bool kFirst,
-          bool kLinear, class Cursor>
+          bool kLinear, bool kProduct = false, class Cursor>
 int VectorBlocks(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Scaler<kWide>& second, int32_t* out,
                  int blocks) {
   if constexpr (kStereo && !kSurround) {
     if (SameSides<kInterpolate>(v, first, second)) {
-      return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear>(
+      return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, true, kWide, kFirst, kLinear, kProduct>(
           v, cursor, first, second, out, blocks);
     }
   }
-  return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear>(
+  return BlocksThrough<kLevel, kStereo, kFlat, kInterpolate, kSurround, false, kWide, kFirst, kLinear, kProduct>(
       v, cursor, first, second, out, blocks);
+}
+
+// Whether both sides of an 8-bit voice scale by exact products (a mono voice's second is unused).
+template <bool kSingle>
+bool ByProducts(const Scaler<false>& first, const Scaler<false>& second) {
+  return first.product->shift >= 0 && (kSingle || second.product->shift >= 0);
 }
 #endif
 
@@ -503,6 +515,12 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
         if (level == VectorLevel::kAvx2) {
           return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
               v, cursor, first, second, out, blocks);
+        }
+      }
+      if constexpr (!kWide) {
+        if (level == VectorLevel::kAvx512 && ByProducts<kSingle>(first, second)) {
+          return VectorBlocks<VectorLevel::kAvx512, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear,
+                              true>(v, cursor, first, second, out, blocks);
         }
       }
       if (level == VectorLevel::kAvx512 && (kWide || blocks >= kVectorRowBlocks)) {

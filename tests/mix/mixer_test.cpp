@@ -51,6 +51,36 @@ TEST(VolumeTable, EveryEntryFollowsItsFormulaForStereoAndMono) {
   }
 }
 
+// A row's product form gives each of its entries exactly, or the row has none; the amplifications
+// the player picks for itself give every row one (so that the vector routines multiply), and wrapped
+// tables keep their rows to the lookups.
+TEST(VolumeTable, RowProductsGiveEveryEntryOfTheirRows) {
+  struct Case {
+    uint8_t mode;
+    uint16_t amplification;
+    int channels;
+    bool everyRow;
+  };
+  for (const Case& c : {Case{1, 42, 4, true}, Case{3, 42, 4, true}, Case{1, 74, 12, true}, Case{1, 119, 32, true},
+                        Case{1, 47, 6, true}, Case{1, 1000, 3, false}, Case{1, 65535, 32, false}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << ", amplification " << c.amplification << ", "
+                                      << c.channels << " channels");
+    ExpectVolumeTable(c.mode, c.amplification, c.channels);
+    int rowsWithProducts = 0;
+    for (int r = 0; r <= 64; ++r) {
+      const RowProduct& p = mix->rowProduct[r];
+      if (p.shift < 0) continue;
+      ++rowsWithProducts;
+      for (int b = 0; b < 256; ++b) {
+        const int64_t product = int64_t(int8_t(b)) * p.multiplier;
+        ASSERT_EQ(product, int32_t(product)) << r << " " << b;
+        ASSERT_EQ(product / (int64_t(1) << p.shift), mix->volumeTable[r * 256 + b]) << r << " " << b;
+      }
+    }
+    EXPECT_EQ(rowsWithProducts == 65, c.everyRow);
+  }
+}
+
 // A table asked for waits for the mixing, and is built then, once, as the values were when asked.
 TEST(VolumeTable, OneAskedForIsBuiltWhenDueWithTheValuesOfTheAsking) {
   BootSong(Format::Mod, 6);

@@ -435,12 +435,13 @@ TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
   std::memcpy(platform::LinearPtr(kFlatBase, 0x10000), platform::RealPtr({kSegment, 0}), 0x10000);
   const uint32_t memoryEnd = uint32_t(platform::memory->bytes.size());
   for (uint32_t i = memoryEnd - 0x1000; i < memoryEnd; ++i) platform::memory->bytes[i] = uint8_t(rng());
-  mix->amplification = 53;
   mix->outputMode = 1;
-  BuildVolumeTable();
 
+  // 53: every volume row multiplies exactly; 9000: the rows wrap, and 8-bit voices look them up.
   int compared = 0;
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
+    mix->amplification = round < 40 ? 53 : 9000;
+    BuildVolumeTable();
     for (uint16_t family = 0; family < 4; ++family) {
       bool flat = family & kModeFlat;
       for (int kind : {0, +kMode16Bit, +kModeSurround, +kModeInterpolate, kModeInterpolate | kMode16Bit,
@@ -477,7 +478,7 @@ TEST(Routines, VectorBlocksMatchTheFrameByFrameRoutinesOverWholeRuns) {
       }
     }
   }
-  EXPECT_EQ(compared, 40 * 4 * 6 * 2 * 7);
+  EXPECT_EQ(compared, 80 * 4 * 6 * 2 * 7);
 }
 
 TEST(Routines, ALoopOvershootOfSeveralLengthsLandsAtTheSamePhase) {
