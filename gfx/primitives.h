@@ -121,6 +121,12 @@ inline ScreenPos ProjectPoint(int16_t x, int16_t y, int16_t z, int16_t K) {
   return {int16_t(Round16((long double)x * f) + 160), int16_t(Round16((long double)y * f) + 100)};
 }
 
+// The vector units the blurs may use, narrowest first; all give the same bytes. They take the
+// widest the processor has unless capped (to compare them).
+enum class BlurUnits : uint8_t { kPlain, kSse2, kAvx512 };
+// Caps the units to widest and returns the ones now in use.
+BlurUnits UseBlurUnits(BlurUnits widest);
+
 void BlurCross(uint8_t* buf);
 void TrailBlur4(uint8_t* buf);
 void TrailBlur8(uint8_t* buf);
