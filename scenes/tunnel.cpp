@@ -8,6 +8,7 @@
 
 #include "gfx/pcx.h"
 #include "gfx/primitives.h"
+#include "gfx/wide_loops.h"
 #include "platform/machine.h"
 #include "scenes/common.h"
 
@@ -25,7 +26,7 @@ constexpr long double kDepthScale = 10000;
 
 // frame[64000 - k] = frame[k] for k = 1 .. 31680, eight bytes at a time: a byte-swapped word holds
 // its eight bytes in reverse order.
-void MirrorUpperHalf(uint8_t* frame) {
+QUORV_WIDE_LOOPS void MirrorUpperHalf(uint8_t* frame) {
   static_assert(kMirrorBytes % 8 == 0);
   for (int k = 1; k <= kMirrorBytes; k += 8) {
     uint64_t word;
@@ -72,7 +73,7 @@ void TunnelBegin() {
   gfx::WriteDac(s.texturePalette);
 }
 
-void TunnelRender(uint8_t p) {
+QUORV_WIDE_LOOPS void TunnelRender(uint8_t p) {
   const TunnelState& s = tunnelState;
   const uint8_t* angles = gfx::Pixels(s.AngleTable);
   const uint8_t* distances = gfx::Pixels(s.DistanceTable);
