@@ -116,10 +116,33 @@ void RotateChain(const P* model, P* work, P* copy, uint16_t n, uint16_t angle) {
 }
 
 // Perspective with the eye at z = K: f = K / (K - z), kept as a double. Callers keep K - z > 0.
-inline ScreenPos ProjectPoint(int16_t x, int16_t y, int16_t z, int16_t K) {
-  double f = double((long double)K / (long double)(int32_t(K) - z));
+inline double PerspectiveFactor(int16_t z, int16_t K) {
+  return double((long double)K / (long double)(int32_t(K) - z));
+}
+inline ScreenPos ProjectWith(int16_t x, int16_t y, double f) {
   return {int16_t(Round16((long double)x * f) + 160), int16_t(Round16((long double)y * f) + 100)};
 }
+inline ScreenPos ProjectPoint(int16_t x, int16_t y, int16_t z, int16_t K) {
+  return ProjectWith(x, y, PerspectiveFactor(z, K));
+}
+
+// ProjectPoint for one K, with the factors of the depths K - kDepths .. K - 1 worked out once
+// (the scenes' points lie there); other depths are worked out on each call.
+class Perspective {
+ public:
+  static constexpr int kDepths = 256;
+  explicit Perspective(int16_t K) : K_(K) {
+    for (int d = 0; d < kDepths; ++d) factors_[d] = PerspectiveFactor(int16_t(K - 1 - d), K);
+  }
+  ScreenPos Project(int16_t x, int16_t y, int16_t z) const {
+    const int32_t d = int32_t(K_) - 1 - z;
+    return ProjectWith(x, y, d >= 0 && d < kDepths ? factors_[d] : PerspectiveFactor(z, K_));
+  }
+
+ private:
+  int16_t K_;
+  std::array<double, kDepths> factors_{};
+};
 
 // The vector units the blurs may use, narrowest first; all give the same bytes. They take the
 // widest the processor has unless capped (to compare them).

@@ -181,6 +181,21 @@ struct BlurCase {
 
 // One pixel of 100 in the middle of a black buffer, and a white buffer whose running value passes
 // 255 (only its low byte is stored, the full value is carried on).
+// The stored factors are those ProjectPoint works out, for every depth in the table and past
+// both its ends.
+TEST_F(PrimitivesTest, PerspectiveProjectsAsProjectPoint) {
+  for (int16_t K : {int16_t(128), int16_t(256), int16_t(300)}) {
+    const gfx::Perspective perspective(K);
+    for (int z = K - 1 - gfx::Perspective::kDepths - 40; z < K; ++z) {
+      for (auto [x, y] : {std::pair<int16_t, int16_t>{40, -30}, {-159, 99}, {1, 1}, {-7000, 5000}}) {
+        gfx::ScreenPos want = gfx::ProjectPoint(x, y, int16_t(z), K), got = perspective.Project(x, y, int16_t(z));
+        ASSERT_EQ(got.sx, want.sx) << K << " " << z << " " << x;
+        ASSERT_EQ(got.sy, want.sy) << K << " " << z << " " << y;
+      }
+    }
+  }
+}
+
 TEST_F(PrimitivesTest, BlursOfOnePixelAndOfAWhiteBuffer) {
   const BlurCase cases[] = {
       {gfx::BlurCross, "BlurCross", {{0, 12}, {1, 25}, {320, 25}, {-320, 4}, {-319, 6}, {-1, 4}}, {255, 255, 255}},
