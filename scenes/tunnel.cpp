@@ -22,6 +22,7 @@ constexpr uint16_t kCentreX = 160, kCentreY = 100;
 constexpr uint16_t kFirstRow = 40, kLastRow = 100;
 constexpr uint16_t kFirstColumn = 5, kLastColumn = 315;
 constexpr uint16_t kMirrorBytes = 31680;  // 99 rows: bytes 1..31680 reappear turned at 63999..32320
+constexpr uint16_t kMirroredFrom = gfx::kPixelBufferBytes - kMirrorBytes;  // the mirror writes all from here on
 constexpr long double kDepthScale = 10000;
 
 // frame[64000 - k] = frame[k] for k = 1 .. 31680, eight bytes at a time: a byte-swapped word holds
@@ -94,7 +95,7 @@ QUORV_WIDE_LOOPS void TunnelRender(uint8_t p) {
 }
 
 void TunnelDraw(uint16_t t) {
-  FillBuffer(tunnelState.frame, 0);
+  FillBuffer(tunnelState.frame, 0, kMirroredFrom);
   TunnelRender(uint8_t(t));
 }
 
