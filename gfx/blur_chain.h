@@ -13,6 +13,7 @@ namespace gfx::blur {
 
 constexpr int kRun = 16;  // pixels a vector unit works on at once
 static_assert(kRun < kBufferWidth, "a stretch never reaches the neighbours a row above its pixels");
+constexpr int kReach = kBufferWidth + 1;  // no neighbour lies farther from its pixel
 
 // The neighbours of a pixel that are off the pixel-to-pixel chain, as offsets from it.
 template <size_t N>
@@ -56,21 +57,30 @@ void StepEach(const uint32_t* sums, unsigned& acc, uint8_t* run) {
 // read before any of it is stored, as its pixels see them one by one: those of the row below lie
 // past the stretch and are filtered already, those of the row above (at least a row less one pixel
 // away) lie before it, and the left one is in the stretch but not yet filtered when its pixel
-// reads it. Runs::kRunsPerTry stretches are stepped before the next fill is tried. Runs without
-// vector units leave every pixel to the loop at the end.
+// reads it. Runs::kRunsPerTry stretches are stepped before the next fill is tried.
+// A chain that starts at 0 keeps it, and stores 0, up to the first pixel that sees a lit one
+// (a non-zero byte): the pass starts there. It ends where the value is 0 again below the lowest
+// lit pixel with no lit one left among the filtered neighbours of what remains.
+// Runs without vector units leave every pixel to the loop at the end.
 template <typename Runs, typename Step, size_t N>
 [[gnu::always_inline]] inline void ChainPass(uint8_t* buf, int first, int last, unsigned acc,
                                              const Neighbours<N>& neighbours) {
   int i = last;
   if constexpr (Runs::kVector) {
-    while (true) {
+    int lowestLit = first;
+    if (acc == 0) {
+      const int highestLit = Runs::HighestNonZero(buf, first - kReach, last + kReach);
+      i = highestLit + kReach < last ? highestLit + kReach : last;
+      lowestLit = Runs::LowestNonZero(buf, first - kReach, highestLit);
+    }
+    while (i - kRun + 1 >= first) {
+      if (acc == 0 && i < lowestLit && Runs::AllZero(buf + i + 1, kReach)) return;
       if (acc <= 0xFF && Step::Next(acc, unsigned(N) * acc) == acc) {
         i = Runs::FillWhileSteady(buf, first, i, neighbours, uint8_t(acc));
       }
       for (int k = 0; k < Runs::kRunsPerTry && i - kRun + 1 >= first; ++k, i -= kRun) {
         Runs::template StepRun<Step>(buf + i - kRun + 1, neighbours, acc);
       }
-      if (i - kRun + 1 < first) break;
     }
   }
   for (; i >= first; --i) {

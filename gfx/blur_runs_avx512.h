@@ -42,6 +42,14 @@ struct Avx512Runs {
     return i;
   }
 
+  QUORV_GFX_AVX512 static int HighestNonZero(const uint8_t* buf, int low, int high) {
+    return Sse2Runs::HighestNonZero(buf, low, high);
+  }
+  QUORV_GFX_AVX512 static int LowestNonZero(const uint8_t* buf, int low, int high) {
+    return Sse2Runs::LowestNonZero(buf, low, high);
+  }
+  QUORV_GFX_AVX512 static bool AllZero(const uint8_t* p, int count) { return Sse2Runs::AllZero(p, count); }
+
   // Lane p of each eight gains lane p + d of its eight over 4^d, zero past the eight's end.
   QUORV_GFX_AVX512 static __m512i AddLanesAbove(__m512i v, int d, __mmask16 inside, int shift) {
     const __m512i above = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),

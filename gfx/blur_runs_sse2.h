@@ -36,6 +36,35 @@ struct Sse2Runs {
     return i;
   }
 
+  // The mask of the zero bytes among the sixteen from p up.
+  static unsigned ZeroBytes(const uint8_t* p) {
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(Load(p), _mm_setzero_si128())));
+  }
+
+  // The highest index from low to high of a non-zero byte, or low - 1.
+  static int HighestNonZero(const uint8_t* buf, int low, int high) {
+    int i = high;
+    for (; i - kRun + 1 >= low; i -= kRun) {
+      const unsigned lit = ~ZeroBytes(buf + i - kRun + 1) & 0xFFFF;
+      if (lit != 0) return i - kRun + 1 + 31 - __builtin_clz(lit);
+    }
+    for (; i >= low && buf[i] == 0; --i) {}
+    return i;
+  }
+
+  // The lowest index from low to high of a non-zero byte, or high + 1.
+  static int LowestNonZero(const uint8_t* buf, int low, int high) {
+    int i = low;
+    for (; i + kRun - 1 <= high; i += kRun) {
+      const unsigned lit = ~ZeroBytes(buf + i) & 0xFFFF;
+      if (lit != 0) return i + __builtin_ctz(lit);
+    }
+    for (; i <= high && buf[i] == 0; ++i) {}
+    return i;
+  }
+
+  static bool AllZero(const uint8_t* p, int count) { return LowestNonZero(p, 0, count - 1) == count; }
+
   // The running values of four pixels in a row (lane 3 first in the chain) from their shares at
   // 6 fraction bits and the value before them, which becomes the value after the last. Lane p
   // gains the shares of lanes p + 1 over 4, p + 2 over 16 and p + 3 over 64, so it holds

@@ -325,6 +325,29 @@ TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnSteadyStretches) {
   }
 }
 
+// Black with two lit pixels far apart, the lower one at every offset within four wide stretches:
+// the pass may start above the highest and end below the lowest only where the result is the same.
+TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsAroundTheLitPart) {
+  for (gfx::BlurUnits units : UnitsHere()) {
+    gfx::UseBlurUnits(units);
+    for (auto [name, fast, plain] : kFilters) {
+      for (uint8_t lower : {uint8_t(2), uint8_t(200)}) {
+        for (int offset = 0; offset < 256; ++offset) {
+          SCOPED_TRACE(std::string(name) + " in " + UnitsName(units) + ", lower pixel " + std::to_string(lower) +
+                       " at +" + std::to_string(offset));
+          Buffer a(64000, 0);
+          a[45000] = 200;
+          a[20000 + offset] = lower;
+          Buffer b = a;
+          fast(a.data());
+          plain(b.data());
+          ASSERT_EQ(a, b);
+        }
+      }
+    }
+  }
+}
+
 // Stops at the first byte changed outside the range, and returns to the loop over the blurs.
 void ExpectUnchangedOutside(const Buffer& buf, const Buffer& before, std::pair<int, int> range) {
   for (int i = 0; i < 64000; ++i) {
