@@ -41,17 +41,14 @@ struct ScreenPos {
 
 void BuildDegreeTables();
 
-// To the nearest integer, ties to even, as a 32-bit value. Adding 1.5 x 2^63 leaves the sum no
-// fraction bits, so the FPU rounds it (ties to even); subtracting gives the integer back exactly.
-// That whole number converts to a double exactly and from there with an SSE truncation: the x87
-// truncating conversion would switch the FPU's control word twice per call.
-// A value outside the 32-bit range (none of the scenes makes one) gives -2^31, the integer
-// indefinite of the FPU's own conversion.
+// To the nearest integer, ties to even, as a 32-bit value: the FPU's own store of an integer,
+// which rounds by the control word's mode (to nearest, as the run time leaves it). A value
+// outside the 32-bit range (none of the scenes makes one) gives -2^31, its integer indefinite.
 inline int32_t Round(long double v) {
   static_assert(std::numeric_limits<long double>::digits == 64, "the x87 extended format");
-  constexpr long double kIntegerShift = 0x1.8p63L;
-  long double r = (v + kIntegerShift) - kIntegerShift;
-  return r >= -0x1p31L && r < 0x1p31L ? int32_t(double(r)) : INT32_MIN;
+  int32_t r;
+  __asm__("fistpl %0" : "=m"(r) : "t"(v) : "st");
+  return r;
 }
 // The same, where the result lands in a 16-bit field: only its low 16 bits remain.
 inline int16_t Round16(long double v) { return int16_t(uint16_t(uint32_t(Round(v)))); }
