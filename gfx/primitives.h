@@ -41,17 +41,14 @@ struct ScreenPos {
 
 void BuildDegreeTables();
 
-// To the nearest integer, ties to even, as a 32-bit value. Adding 1.5 x 2^63 leaves the sum no
-// fraction bits, so the FPU rounds it (ties to even); subtracting gives the integer back exactly.
-// That whole number converts to a double exactly and from there with an SSE truncation: the x87
-// truncating conversion would switch the FPU's control word twice per call.
-// A value outside the 32-bit range (none of the scenes makes one) gives -2^31, the integer
-// indefinite of the FPU's own conversion.
+// To the nearest integer, ties to even, as a 32-bit value: the FPU's own store of an integer,
+// which rounds by the control word's mode (to nearest, as the run time leaves it). A value
+// outside the 32-bit range (none of the scenes makes one) gives -2^31, its integer indefinite.
 inline int32_t Round(long double v) {
   static_assert(std::numeric_limits<long double>::digits == 64, "the x87 extended format");
-  constexpr long double kIntegerShift = 0x1.8p63L;
-  long double r = (v + kIntegerShift) - kIntegerShift;
-  return r >= -0x1p31L && r < 0x1p31L ? int32_t(double(r)) : INT32_MIN;
+  int32_t r;
+  __asm__("fistpl %0" : "=m"(r) : "t"(v) : "st");
+  return r;
 }
 // The same, where the result lands in a 16-bit field: only its low 16 bits remain.
 inline int16_t Round16(long double v) { return int16_t(uint16_t(uint32_t(Round(v)))); }
@@ -116,10 +113,39 @@ void RotateChain(const P* model, P* work, P* copy, uint16_t n, uint16_t angle) {
 }
 
 // Perspective with the eye at z = K: f = K / (K - z), kept as a double. Callers keep K - z > 0.
-inline ScreenPos ProjectPoint(int16_t x, int16_t y, int16_t z, int16_t K) {
-  double f = double((long double)K / (long double)(int32_t(K) - z));
+inline double PerspectiveFactor(int16_t z, int16_t K) {
+  return double((long double)K / (long double)(int32_t(K) - z));
+}
+inline ScreenPos ProjectWith(int16_t x, int16_t y, double f) {
   return {int16_t(Round16((long double)x * f) + 160), int16_t(Round16((long double)y * f) + 100)};
 }
+inline ScreenPos ProjectPoint(int16_t x, int16_t y, int16_t z, int16_t K) {
+  return ProjectWith(x, y, PerspectiveFactor(z, K));
+}
+
+// ProjectPoint for one K, with the factors of the depths K - kDepths .. K - 1 worked out once
+// (the scenes' points lie there); other depths are worked out on each call.
+class Perspective {
+ public:
+  static constexpr int kDepths = 256;
+  explicit Perspective(int16_t K) : K_(K) {
+    for (int d = 0; d < kDepths; ++d) factors_[d] = PerspectiveFactor(int16_t(K - 1 - d), K);
+  }
+  ScreenPos Project(int16_t x, int16_t y, int16_t z) const {
+    const int32_t d = int32_t(K_) - 1 - z;
+    return ProjectWith(x, y, d >= 0 && d < kDepths ? factors_[d] : PerspectiveFactor(z, K_));
+  }
+
+ private:
+  int16_t K_;
+  std::array<double, kDepths> factors_{};
+};
+
+// The vector units the blurs may use, narrowest first; all give the same bytes. They take the
+// widest the processor has unless capped (to compare them).
+enum class BlurUnits : uint8_t { kPlain, kSse2, kAvx512 };
+// Caps the units to widest and returns the ones now in use.
+BlurUnits UseBlurUnits(BlurUnits widest);
 
 void BlurCross(uint8_t* buf);
 void TrailBlur4(uint8_t* buf);

@@ -18,8 +18,12 @@ void SetDotsPalette();
 inline uint8_t DotColour(int16_t z) { return uint8_t(z + 90 < 10 ? 10 : z + 90); }
 
 // The dot of a point (x, y, z) projected with K = 128.
+inline const gfx::Perspective& DotPerspective() {
+  static const gfx::Perspective perspective(kDotPerspective);
+  return perspective;
+}
 inline void PlotDot(uint8_t* frame, int16_t x, int16_t y, int16_t z) {
-  gfx::ScreenPos p = gfx::ProjectPoint(x, y, z, kDotPerspective);
+  gfx::ScreenPos p = DotPerspective().Project(x, y, z);
   gfx::PutPixel(frame, p.sx, p.sy, DotColour(z));
 }
 

@@ -37,7 +37,7 @@ void BuildModels() {
 
 void Project(ProjPoint* points) {
   for (uint16_t k = 0; k < kBallPoints; ++k) {
-    gfx::ScreenPos p = gfx::ProjectPoint(points[k].x, points[k].y, points[k].z, kDotPerspective);
+    gfx::ScreenPos p = DotPerspective().Project(points[k].x, points[k].y, points[k].z);
     points[k].sx = p.sx;
     points[k].sy = p.sy;
   }

@@ -4,6 +4,7 @@
 
 #include "gfx/primitives.h"
 #include "gfx/screen.h"
+#include "gfx/wide_loops.h"
 #include "platform/machine.h"
 #include "scenes/common.h"
 
@@ -49,7 +50,7 @@ void FlameBStep(uint16_t& angleB) {
 
 // Flame A with flame B laid over it where B is opaque, in one pass rather than a copy of A and an
 // overlay of B.
-void FlamesCompose() {
+QUORV_WIDE_LOOPS void FlamesCompose() {
   const uint8_t* a = gfx::Pixels(flameState.FlameA);
   const uint8_t* b = gfx::Pixels(flameState.FlameB);
   uint8_t* out = gfx::Pixels(flameState.composite);

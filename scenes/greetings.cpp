@@ -4,6 +4,7 @@
 
 #include "gfx/pcx.h"
 #include "gfx/primitives.h"
+#include "gfx/wide_loops.h"
 #include "platform/machine.h"
 #include "scenes/common.h"
 
@@ -44,7 +45,7 @@ void GreetShowBackground() {
 void GreetLoadText(const char* name) { LoadFullPicture(name, greetState.text); }
 
 // Source rows past the picture's end read its pixel 0 instead.
-void GreetCompose(uint16_t r) {
+QUORV_WIDE_LOOPS void GreetCompose(uint16_t r) {
   const uint8_t* text = gfx::Pixels(greetState.text);
   uint8_t* work = gfx::Pixels(greetState.work);
   uint32_t lift = uint32_t(r) * gfx::kBufferWidth;

@@ -8,6 +8,7 @@
 
 #include "gfx/pcx.h"
 #include "gfx/primitives.h"
+#include "gfx/wide_loops.h"
 #include "platform/machine.h"
 #include "scenes/common.h"
 
@@ -21,11 +22,12 @@ constexpr uint16_t kCentreX = 160, kCentreY = 100;
 constexpr uint16_t kFirstRow = 40, kLastRow = 100;
 constexpr uint16_t kFirstColumn = 5, kLastColumn = 315;
 constexpr uint16_t kMirrorBytes = 31680;  // 99 rows: bytes 1..31680 reappear turned at 63999..32320
+constexpr uint16_t kMirroredFrom = gfx::kPixelBufferBytes - kMirrorBytes;  // the mirror writes all from here on
 constexpr long double kDepthScale = 10000;
 
 // frame[64000 - k] = frame[k] for k = 1 .. 31680, eight bytes at a time: a byte-swapped word holds
 // its eight bytes in reverse order.
-void MirrorUpperHalf(uint8_t* frame) {
+QUORV_WIDE_LOOPS void MirrorUpperHalf(uint8_t* frame) {
   static_assert(kMirrorBytes % 8 == 0);
   for (int k = 1; k <= kMirrorBytes; k += 8) {
     uint64_t word;
@@ -72,7 +74,7 @@ void TunnelBegin() {
   gfx::WriteDac(s.texturePalette);
 }
 
-void TunnelRender(uint8_t p) {
+QUORV_WIDE_LOOPS void TunnelRender(uint8_t p) {
   const TunnelState& s = tunnelState;
   const uint8_t* angles = gfx::Pixels(s.AngleTable);
   const uint8_t* distances = gfx::Pixels(s.DistanceTable);
@@ -93,7 +95,7 @@ void TunnelRender(uint8_t p) {
 }
 
 void TunnelDraw(uint16_t t) {
-  FillBuffer(tunnelState.frame, 0);
+  FillBuffer(tunnelState.frame, 0, kMirroredFrom);
   TunnelRender(uint8_t(t));
 }
 

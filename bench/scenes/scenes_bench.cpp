@@ -146,22 +146,26 @@ void BM_Greet(benchmark::State& state) {
 BENCHMARK(BM_Greet);
 
 // The primitives behind those frames: the blurs on a busy pattern, where every pixel takes its
-// step, and on black, where whole stretches keep the running value.
+// step, and on black, where whole stretches keep the running value; on each vector unit the
+// processor has (the argument: 0 plain, 1 SSE2, 2 AVX-512).
 template <void (*Blur)(uint8_t*), bool kBlack>
 void BM_Blur(benchmark::State& state) {
+  const auto units = gfx::BlurUnits(state.range(0));
+  if (gfx::UseBlurUnits(units) != units) state.SkipWithError("not on this processor");
   std::vector<uint8_t> buf(gfx::kPixelBufferBytes);
   for (size_t i = 0; i < buf.size(); ++i) buf[i] = kBlack ? 0 : uint8_t(i * 7);
   for (auto _ : state) {
     Blur(buf.data());
     benchmark::DoNotOptimize(buf[32160]);
   }
+  gfx::UseBlurUnits(gfx::BlurUnits::kAvx512);
 }
-BENCHMARK(BM_Blur<gfx::BlurCross, false>)->Name("BM_BlurCross");
-BENCHMARK(BM_Blur<gfx::TrailBlur4, false>)->Name("BM_TrailBlur4");
-BENCHMARK(BM_Blur<gfx::TrailBlur8, false>)->Name("BM_TrailBlur8");
-BENCHMARK(BM_Blur<gfx::BlurCross, true>)->Name("BM_BlurCross/black");
-BENCHMARK(BM_Blur<gfx::TrailBlur4, true>)->Name("BM_TrailBlur4/black");
-BENCHMARK(BM_Blur<gfx::TrailBlur8, true>)->Name("BM_TrailBlur8/black");
+BENCHMARK(BM_Blur<gfx::BlurCross, false>)->Name("BM_BlurCross")->DenseRange(0, 2);
+BENCHMARK(BM_Blur<gfx::TrailBlur4, false>)->Name("BM_TrailBlur4")->DenseRange(0, 2);
+BENCHMARK(BM_Blur<gfx::TrailBlur8, false>)->Name("BM_TrailBlur8")->DenseRange(0, 2);
+BENCHMARK(BM_Blur<gfx::BlurCross, true>)->Name("BM_BlurCross/black")->DenseRange(0, 2);
+BENCHMARK(BM_Blur<gfx::TrailBlur4, true>)->Name("BM_TrailBlur4/black")->DenseRange(0, 2);
+BENCHMARK(BM_Blur<gfx::TrailBlur8, true>)->Name("BM_TrailBlur8/black")->DenseRange(0, 2);
 
 void BM_RotateChain561(benchmark::State& state) {
   gfx::BuildDegreeTables();

@@ -181,6 +181,21 @@ struct BlurCase {
 
 // One pixel of 100 in the middle of a black buffer, and a white buffer whose running value passes
 // 255 (only its low byte is stored, the full value is carried on).
+// The stored factors are those ProjectPoint works out, for every depth in the table and past
+// both its ends.
+TEST_F(PrimitivesTest, PerspectiveProjectsAsProjectPoint) {
+  for (int16_t K : {int16_t(128), int16_t(256), int16_t(300)}) {
+    const gfx::Perspective perspective(K);
+    for (int z = K - 1 - gfx::Perspective::kDepths - 40; z < K; ++z) {
+      for (auto [x, y] : {std::pair<int16_t, int16_t>{40, -30}, {-159, 99}, {1, 1}, {-7000, 5000}}) {
+        gfx::ScreenPos want = gfx::ProjectPoint(x, y, int16_t(z), K), got = perspective.Project(x, y, int16_t(z));
+        ASSERT_EQ(got.sx, want.sx) << K << " " << z << " " << x;
+        ASSERT_EQ(got.sy, want.sy) << K << " " << z << " " << y;
+      }
+    }
+  }
+}
+
 TEST_F(PrimitivesTest, BlursOfOnePixelAndOfAWhiteBuffer) {
   const BlurCase cases[] = {
       {gfx::BlurCross, "BlurCross", {{0, 12}, {1, 25}, {320, 25}, {-320, 4}, {-319, 6}, {-1, 4}}, {255, 255, 255}},
@@ -230,20 +245,38 @@ const struct {
                 {"TrailBlur4", gfx::TrailBlur4, PlainTrailBlur4},
                 {"TrailBlur8", gfx::TrailBlur8, PlainTrailBlur8}};
 
+// Every unit the processor has, each run of a test over them ending on the widest.
+std::vector<gfx::BlurUnits> UnitsHere() {
+  std::vector<gfx::BlurUnits> here;
+  for (gfx::BlurUnits u : {gfx::BlurUnits::kPlain, gfx::BlurUnits::kSse2, gfx::BlurUnits::kAvx512}) {
+    if (gfx::UseBlurUnits(u) == u) here.push_back(u);
+  }
+  return here;
+}
+
+std::string UnitsName(gfx::BlurUnits u) {
+  return u == gfx::BlurUnits::kPlain ? "plain" : u == gfx::BlurUnits::kSse2 ? "sse2" : "avx512";
+}
+
 TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnNoise) {
-  uint32_t seed = 12345;
-  for (auto [name, fast, plain] : kFilters) {
-    SCOPED_TRACE(name);
-    for (int round = 0; round < 3; ++round) {
-      Buffer a(64000);
-      for (uint8_t& v : a) {
-        seed = seed * 1103515245 + 12345;
-        v = round == 2 ? uint8_t(255 - (seed >> 30)) : uint8_t(seed >> 24);  // noise, then near-white
+  for (gfx::BlurUnits units : UnitsHere()) {
+    gfx::UseBlurUnits(units);
+    uint32_t seed = 12345;
+    for (auto [name, fast, plain] : kFilters) {
+      SCOPED_TRACE(std::string(name) + " in " + UnitsName(units));
+      for (int round = 0; round < 4; ++round) {
+        Buffer a(64000);
+        for (uint8_t& v : a) {
+          seed = seed * 1103515245 + 12345;
+          // noise, bright noise (where the eight-neighbour chain passes 255 now and then), near-white
+          const uint8_t noise = uint8_t(seed >> 24);
+          v = round == 3 ? uint8_t(255 - (seed >> 30)) : round == 2 ? uint8_t(noise | 0xC0) : noise;
+        }
+        Buffer b = a;
+        fast(a.data());
+        plain(b.data());
+        EXPECT_EQ(a, b) << round;
       }
-      Buffer b = a;
-      fast(a.data());
-      plain(b.data());
-      EXPECT_EQ(a, b) << round;
     }
   }
 }
@@ -276,14 +309,40 @@ TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsOnSteadyStretches) {
   const std::pair<const char*, Buffer> pictures[] = {
       {"black with dots", sparse(0)}, {"grey with dots", sparse(37)}, {"white with dots", sparse(255)},
       {"stretches", stretches()}};
-  for (auto [name, fast, plain] : kFilters) {
-    for (const auto& [picture, start] : pictures) {
-      SCOPED_TRACE(std::string(name) + " on " + picture);
-      Buffer a = start, b = start;
-      for (int pass = 0; pass < 6; ++pass) {
-        fast(a.data());
-        plain(b.data());
-        ASSERT_EQ(a, b) << "pass " << pass;
+  for (gfx::BlurUnits units : UnitsHere()) {
+    gfx::UseBlurUnits(units);
+    for (auto [name, fast, plain] : kFilters) {
+      for (const auto& [picture, start] : pictures) {
+        SCOPED_TRACE(std::string(name) + " on " + picture + " in " + UnitsName(units));
+        Buffer a = start, b = start;
+        for (int pass = 0; pass < 6; ++pass) {
+          fast(a.data());
+          plain(b.data());
+          ASSERT_EQ(a, b) << "pass " << pass;
+        }
+      }
+    }
+  }
+}
+
+// Black with two lit pixels far apart, the lower one at every offset within four wide stretches:
+// the pass may start above the highest and end below the lowest only where the result is the same.
+TEST_F(PrimitivesTest, BlursMatchTheirDefinitionsAroundTheLitPart) {
+  for (gfx::BlurUnits units : UnitsHere()) {
+    gfx::UseBlurUnits(units);
+    for (auto [name, fast, plain] : kFilters) {
+      for (uint8_t lower : {uint8_t(2), uint8_t(200)}) {
+        for (int offset = 0; offset < 256; ++offset) {
+          SCOPED_TRACE(std::string(name) + " in " + UnitsName(units) + ", lower pixel " + std::to_string(lower) +
+                       " at +" + std::to_string(offset));
+          Buffer a(64000, 0);
+          a[45000] = 200;
+          a[20000 + offset] = lower;
+          Buffer b = a;
+          fast(a.data());
+          plain(b.data());
+          ASSERT_EQ(a, b);
+        }
       }
     }
   }
