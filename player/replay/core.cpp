@@ -6,6 +6,7 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_row_effects.h"
 #include "player/mix/voice_filter.h"
 #include "player/replay/it_vibrato.h"
 #include "player/replay/it_voice.h"
@@ -470,6 +471,7 @@ void ResetReplayState() {
   replay->readRow = 1;
   replay->patternDelayActive = replay->loopActive = replay->loopStartSet = replay->loopCount = 0;
   replay->songEnded = replay->globalSlideActive = 0;
+  replay->itExtraTicks = 0;
   replay->repeat.playsLeft = replay->repeat.plays;
   replay->repeat.arrivedByJump = 0;
   replay->repeat.rowsPlayed.reset();
@@ -531,6 +533,7 @@ void RowTick() {
   replay->lastRow = LastRowOf(replay->orderPosition);
   replay->breakDone = replay->jumpDone = replay->loopJumpDone = 0;
   replay->globalSlideActive = 0;
+  replay->itExtraTicks = 0;
   int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last; ++c) {
     ChannelState& ch = replay->channel[c];
@@ -554,7 +557,10 @@ void RowTick() {
     for (int c = 0; c <= last; ++c) St3VibratoRowTick(c);
   }
   if (song->rules.itEffects) {
-    for (int c = 0; c <= last; ++c) ItVibratoRowTick(c);
+    for (int c = 0; c <= last; ++c) {
+      ItVibratoRowTick(c);
+      ItRowTickAfterEntries(c);
+    }
   }
   if (song->rules.delaySkipsTarget) SkipTargetBesideDelay();
   VoiceUpdate();

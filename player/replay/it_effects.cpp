@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "player/replay/it_row_effects.h"
 #include "player/replay/it_vibrato.h"
 #include "player/replay/states.h"
 
@@ -21,6 +22,8 @@ constexpr uint8_t kSurroundSwitch = 0x9;  // S90 off, S91 on
 constexpr uint8_t kVibratoWaveform = 0x3;
 constexpr uint8_t kOffsetHigh = 0xA;  // SAy: the sample offset's third byte
 constexpr uint8_t kMacroSelect = 0xF;  // SFx: the macro Z00..Z7F run
+constexpr uint8_t kFinePatternDelay = 0x6;
+constexpr uint8_t kCutAtOnce = 0xC0;  // stands for the note cut ^^^ in the patterns
 constexpr uint8_t kLowestTempo = 32;
 constexpr uint8_t kFirstTempo = 0x20;  // T20 and up set the tempo; T0x and T1x slide it
 
@@ -103,10 +106,7 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
     case kK: StartItVibrato(ch); return S3mVolumeSlide(Recall(info, ch.itVolumeSlideMemory));
     case kL: return {kFxTonePortaVolumeSlide, Recall(info, ch.itVolumeSlideMemory)};
     case kO: return {kFxSampleOffset, Recall(info, ch.itOffsetMemory)};
-    case kQ: {
-      const uint8_t q = Recall(info, ch.itRetrigMemory);
-      return {kFxMultiRetrig, (q & 15) != 0 ? uint8_t(q - 1) : q};  // the XM rules count one tick less
-    }
+    case kQ: ItRetrigger(ch, Recall(info, ch.itRetrigMemory)); return {kFxNone, 0};
     case kR: Tremolo(ch, info); return {kFxNone, 0};
     case kS: {
       const uint8_t x = Recall(info, ch.itSpecialMemory);
@@ -123,6 +123,11 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
         return {kFxNone, 0};
       }
       if ((x >> 4) == kMacroSelect) return {kFxItMacroSelect, uint8_t(x & 15)};
+      if ((x >> 4) == kFinePatternDelay) {
+        ItFinePatternDelay(x & 15);
+        return {kFxNone, 0};
+      }
+      if (x == kCutAtOnce) return S3mSpecial(kCutAtOnce + 1);  // SC0 cuts where SC1 does
       return S3mSpecial(x);
     }
     case kT: return Tempo(ch, info);
@@ -162,6 +167,7 @@ void ItRowStart(ChannelState& ch) {
   ch.itTempoSlide = 0;
   ch.itTremoloRan = ch.itTremoloOn;
   ch.itTremoloOn = ch.itTremorOn = ch.itVibratoOn = 0;
+  ch.itRetrigOn = ch.itNoteOnRow = 0;
 }
 
 void ItEffectTick(int channel, ChannelState& ch) {
@@ -172,6 +178,7 @@ void ItEffectTick(int channel, ChannelState& ch) {
   }
   if (ch.itTremoloOn) AdvanceTremolo(ch);
   if (ch.itTremorOn) TremorTick(ch);
+  ItRetriggerTick(channel, ch);
   ItVibratoTick(channel, ch);
 }
 

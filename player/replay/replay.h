@@ -104,6 +104,11 @@ struct ChannelState {
   // IT: the vibrato as IT plays it (on this row, on the row before), where it is, and its waveform.
   uint8_t itVibratoOn = 0, itVibratoRan = 0, itVibratoPosition = 0, itVibratoWaveform = 0;
   uint32_t itVibratoRandom = 0;  // the random waveform's generator
+
+  // IT's retrigger, counting its ticks across rows (a note on a row with Q counts afresh), and
+  // the volume it changes, kept in quarters while nothing else sets the channel's volume.
+  uint8_t itRetrigOn = 0, itRetrigCounter = 0, itRetrigInfo = 0, itNoteOnRow = 0;
+  uint16_t itRetrigVolume = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
@@ -178,6 +183,8 @@ struct ReplayState {
   uint8_t channelBeforeIndex = 0xFF;
   // IT's random volume and pan variations draw from this, seeded as each song starts.
   uint32_t itRandom = 0;
+  // IT's S6x: ticks the row plays after its speed's (every channel's added).
+  uint8_t itExtraTicks = 0;
 };
 inline constexpr platform::InPlayer<ReplayState, ReplayStates, [](auto& s) -> auto& { return s.replay; }> replay{};
 

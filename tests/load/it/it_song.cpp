@@ -25,4 +25,14 @@ void StartSong(const Module& m) {
   zrv::testing::StartLoadedSong(44100, 0);
 }
 
+std::vector<int> EachTick(const Module& m, int ticks, const std::function<int()>& value) {
+  StartSong(m);
+  std::vector<int> values;
+  for (int t = 0; t < ticks; ++t) {
+    zrv::testing::Tick();
+    values.push_back(value());
+  }
+  return values;
+}
+
 }  // namespace itfix

@@ -2,6 +2,9 @@
 // starts one (44100 Hz).
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "it_fixture.h"
 
 namespace itfix {
@@ -10,5 +13,7 @@ namespace itfix {
 int LoadSong(const Module& m);
 // LoadSong, then the start; a failed load fails the test.
 void StartSong(const Module& m);
+// StartSong, then ticks from the first row on, taking one value after each.
+std::vector<int> EachTick(const Module& m, int ticks, const std::function<int()>& value);
 
 }  // namespace itfix
