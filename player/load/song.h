@@ -33,6 +33,8 @@ constexpr int kMaxVoices = 256;
 constexpr int kMaxRows = 256;
 constexpr int kNoteCount = 120;             // notes 0..119, note 48 = C-4
 constexpr int kSampleMapNotes = 96;         // an instrument maps notes 0..95 to samples
+// IT: an instrument's map holds a sample for each of the notes 0..119, then the note each plays.
+constexpr int kItMapBytes = 2 * kNoteCount;
 constexpr int kNameChars = 28;
 constexpr int kSampleNameChars = 22;              // song name and instrument names, blank-padded
 constexpr int kItSampleNameChars = 26;
@@ -141,6 +143,8 @@ constexpr std::array<uint16_t, kNoteCount> MakePeriodTable() {
 constexpr std::array<uint16_t, kNoteCount> periodTable = MakePeriodTable();
 static_assert(periodTable[48] == 1712 && periodTable[119] == 28);
 constexpr uint16_t kAmigaPitchBase = 27392;  // pitch = 27392 - period
+// IT: pitch = 54784 - period, IT's notes 0..119 at the table's periods of notes -12..107.
+constexpr uint16_t kItAmigaPitchBase = 2 * kAmigaPitchBase;
 
 // Far pointers travel in dwords with the segment in the high word, as in memory (offset first).
 constexpr FarPtr kNoSampleMap{0xFFFF, 0xFFFF};  // sampleMap -1: every note plays firstSample

@@ -6,6 +6,7 @@
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_pitch.h"
 #include "player/replay/it_row_effects.h"
 #include "player/mix/voice_filter.h"
 #include "player/replay/it_vibrato.h"
@@ -217,7 +218,8 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   if (XmRules()) {
     const Instrument& in = song->instruments[instrument];
     result = DecodeIndex(in.firstSample);
-    if (in.firstSample != kNoSample && !(in.sampleMap == kNoSampleMap) && note < kSampleMapNotes) {
+    const int mapNotes = song->format == ModuleKind::It ? kNoteCount : kSampleMapNotes;
+    if (in.firstSample != kNoSample && !(in.sampleMap == kNoSampleMap) && note < mapNotes) {
       result = DecodeIndex(platform::PeekB(platform::Offset(in.sampleMap, note)));
     }
   } else {
@@ -257,6 +259,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
 
   uint8_t s = SelectSample(channel, i, n);
   NoteAndSample ns{n, s};
+  if (song->format == ModuleKind::It) ns.note = ItPlayedNote(i, n);
 
   if (song->rules.continuousSlides && n != kNoNote) {
     ch.vibratoEnding = 1;
@@ -281,7 +284,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
       eventFlags->volumeSet = 1;
     }
   }
-  if (XmRules() && eventFlags->startSample && RealNote(ns.note) && s != kNoSample) {
+  if (XmRules() && eventFlags->startSample && RealNote(ns.note) && s != kNoSample && song->format != ModuleKind::It) {
     int note = ns.note + song->samples[s].relativeNote;
     ns.note = uint8_t(note < 0 ? 0 : note > kNoteCount - 1 ? kNoteCount - 1 : note);
   }
@@ -489,7 +492,7 @@ void ResetReplayState() {
     replay->upperPitchLimit = kAmigaPitchBase - (song->rules.st3AmigaTop ? 452 : 453);  // period of note 71, or 113
   } else {
     replay->lowerPitchLimit = 0;
-    replay->upperPitchLimit = kAmigaUpperPitch;
+    replay->upperPitchLimit = song->format == ModuleKind::It ? kItAmigaUpperPitch : kAmigaUpperPitch;
   }
   int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last; ++c) {

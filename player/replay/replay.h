@@ -213,6 +213,7 @@ constexpr uint8_t vibratoTable[32] = {0,   25,  50,  74,  98,  120, 142, 162, 18
 constexpr int8_t retrigVolumeTable[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
 
 constexpr uint16_t kAmigaUpperPitch = kAmigaPitchBase - 28;
+constexpr uint16_t kItAmigaUpperPitch = kItAmigaPitchBase - 28;
 constexpr uint16_t kLinearUpperPitch = 7680;
 constexpr uint32_t kS3mFrequencyBase = 14317456;  // 8363 × 1712
 
