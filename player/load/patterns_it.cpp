@@ -48,7 +48,7 @@ bool KeptAsWritten(uint8_t n) {
   switch (n) {
     case 'D' - '@': case 'E' - '@': case 'F' - '@': case 'G' - '@': case 'H' - '@':
     case 'I' - '@': case 'J' - '@': case 'K' - '@': case 'L' - '@': case 'O' - '@':
-    case 'Q' - '@': case 'R' - '@': case 'S' - '@': case 'T' - '@': case 'U' - '@': return true;
+    case 'Q' - '@': case 'R' - '@': case 'S' - '@': case 'T' - '@': case 'U' - '@': case 'Y' - '@': return true;
     default: return false;
   }
 }

@@ -67,6 +67,11 @@ void ItRowTickAfterEntries(int channel) {
       CountRetrigger(channel, ch);
     }
   }
+  // The arpeggio plays the note itself on the row's first tick; a row without J ends it there.
+  if (ch.arpeggioOn) {
+    if (ch.arpeggioEnding) ch.arpeggioOn = 0;
+    ApplyPitch(channel, ch.pitch);
+  }
   if (ch.noteCutOn && ch.noteCutTick == 0) {  // the note cut ^^^
     ch.channelVolume = 0;
     ch.noteCutOn = 0;

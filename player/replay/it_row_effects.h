@@ -1,5 +1,6 @@
-// IT's effects that count ticks: the retrigger, whose count runs on across rows; the note cut,
-// at once where IT cuts on the row's first tick; and the ticks S6x adds to its row.
+// IT's effects that count ticks: the retrigger, whose count runs on across rows; the arpeggio,
+// from the row's first tick; the note cut, at once where IT cuts on the row's first tick; and the
+// ticks S6x adds to its row.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace zrv {
 void ItRetrigger(ChannelState& ch, uint8_t info);
 // S6x: x more ticks for the row; those of every channel add up.
 void ItFinePatternDelay(uint8_t ticks);
-// The row's entries are played: its first tick counts for the retrigger, a cut on it cuts now.
+// The row's entries are played: its first tick counts for the retrigger, plays an arpeggio's
+// note itself, and a cut on it cuts now.
 void ItRowTickAfterEntries(int channel);
 // A tick after the row's first.
 void ItRetriggerTick(int channel, ChannelState& ch);

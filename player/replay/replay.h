@@ -109,6 +109,14 @@ struct ChannelState {
   // the volume it changes, kept in quarters while nothing else sets the channel's volume.
   uint8_t itRetrigOn = 0, itRetrigCounter = 0, itRetrigInfo = 0, itNoteOnRow = 0;
   uint16_t itRetrigVolume = 0;
+  // IT's tremolo waveform (S4x) and its value at the position; the panbrello (Y, S5x) and the pan
+  // offset it leaves, which holds after its rows.
+  uint8_t itTremoloWaveform = 0;
+  int8_t itTremoloWave = 0;
+  uint32_t itTremoloRandom = 0;
+  uint8_t itPanbrelloOn = 0, itPanbrelloRan = 0, itPanbrelloSpeed = 0, itPanbrelloDepth = 0, itPanbrelloPosition = 0, itPanbrelloWaveform = 0;
+  uint32_t itPanbrelloRandom = 0;
+  int16_t itPanbrelloOffset = 0;  // in song pan units
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;

@@ -15,14 +15,7 @@ namespace zrv {
 namespace {
 
 using itfix::Cell;
-
-itfix::Module OneSampleSong(std::vector<Cell> cells, uint8_t speed) {
-  itfix::Module m;
-  m.samples = {itfix::Sample::LoopedSquare()};
-  m.speed = speed;
-  m.patterns[0].cells = std::move(cells);
-  return m;
-}
+using itfix::OneSampleSong;
 
 int VoiceVolume() { return mix->voiceVolume[0]; }
 int RowsRead() { return int(replay->rowsRead); }

@@ -11,6 +11,14 @@
 
 namespace itfix {
 
+Module OneSampleSong(std::vector<Cell> cells, uint8_t speed) {
+  Module m;
+  m.samples = {Sample::LoopedSquare()};
+  m.speed = speed;
+  m.patterns[0].cells = std::move(cells);
+  return m;
+}
+
 int LoadSong(const Module& m) {
   testfiles::ScratchDir dir;
   const std::vector<uint8_t> bytes = Build(m);

@@ -9,6 +9,8 @@
 
 namespace itfix {
 
+// One looped square sample played by the cells at the speed.
+Module OneSampleSong(std::vector<Cell> cells, uint8_t speed);
 // Boots the machine and loads m through the player's load driver; returns PlayerError.
 int LoadSong(const Module& m);
 // LoadSong, then the start; a failed load fails the test.
