@@ -121,3 +121,32 @@ TEST(ItRowEffects, NoteCutsOnTheTicksImpulseTrackerCutsOn) {
 
 }  // namespace
 }  // namespace zrv
+
+namespace zrv {
+namespace {
+
+// Pattern loops and row delays at speed 1, each row's note at its own volume (the volume per tick
+// shows the rows played), as openmpt123 plays them: loops in two channels each with its own
+// start, a finished loop starting again on the row after it (a second SB1 there goes on), SB
+// with SE on its row looping the delayed row, and the first SEx of a row (SE0 too) its delay.
+TEST(ItRowEffects, LoopsAndRowDelaysAsImpulseTrackerPlaysThem) {
+  auto row = [](int r, int volume, uint8_t info = 0) { return Cell{r, 0, 60, 1, volume, info ? 'S' : char(0), info}; };
+  auto second = [](int r, uint8_t info) { return Command(r, 'S', info, 1); };
+  const Case cases[] = {
+      {"loops in two channels", 1, {row(0, 10), second(0, 0xB0), row(1, 20), row(2, 30, 0xB1), second(3, 0xB2), row(4, 40)},
+       {10, 20, 30, 10, 20, 30, 30, 10, 20, 30, 30, 10, 20, 30, 30, 40, 40}},
+      {"a finished loop starts on the row after", 1, {row(0, 10), row(1, 20, 0xB0), row(2, 30, 0xB2), row(3, 40, 0xB1), row(4, 50)},
+       {10, 20, 30, 20, 30, 20, 30, 40, 40, 50}},
+      {"SB beside SE", 1, {row(0, 10, 0xB0), row(1, 20, 0xE1), second(1, 0xB1), row(2, 30)}, {10, 20, 20, 10, 20, 20, 30, 30}},
+      {"SE2 before SE1", 1, {row(0, 10, 0xE2), second(0, 0xE1), row(1, 20), row(2, 30)}, {10, 10, 10, 20, 30}},
+      {"SE1 before SE2", 1, {row(0, 10, 0xE1), second(0, 0xE2), row(1, 20), row(2, 30)}, {10, 10, 20, 30}},
+      {"SE0 before SE2", 1, {row(0, 10, 0xE0), second(0, 0xE2), row(1, 20), row(2, 30)}, {10, 20, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(itfix::EachTick(OneSampleSong(c.cells, c.speed), int(c.expected.size()), VoiceVolume), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace zrv
