@@ -1,5 +1,5 @@
 // IT's panbrello (Yxy with S5x's waveform): the pan swings about the channel's by the waveform, a
-// period of 256 positions, and holds where it was when its rows end.
+// period of 256 positions, and holds where it was when its rows end, until a new note.
 #pragma once
 
 #include <cstdint>

@@ -55,7 +55,7 @@ void ItRetrigger(ChannelState& ch, uint8_t info) {
 }
 
 void ItFinePatternDelay(uint8_t ticks) {
-  replay->itExtraTicks = uint8_t(std::min(replay->itExtraTicks + ticks, 255 - int(replay->speed)));
+  replay->itExtraTicks = uint8_t(std::min(replay->itExtraTicks + ticks, 255));
 }
 
 void ItRowTickAfterEntries(int channel) {
@@ -67,6 +67,7 @@ void ItRowTickAfterEntries(int channel) {
       CountRetrigger(channel, ch);
     }
   }
+  if (ch.itNoteOnRow && !ch.itPanbrelloOn) ch.itPanbrelloOffset = 0;  // a new note ends a held panbrello
   // The arpeggio plays the note itself on the row's first tick; a row without J ends it there.
   if (ch.arpeggioOn) {
     if (ch.arpeggioEnding) ch.arpeggioOn = 0;

@@ -14,7 +14,7 @@ void ItRetrigger(ChannelState& ch, uint8_t info);
 // S6x: x more ticks for the row; those of every channel add up.
 void ItFinePatternDelay(uint8_t ticks);
 // The row's entries are played: its first tick counts for the retrigger, plays an arpeggio's
-// note itself, and a cut on it cuts now.
+// note itself, a note ends the pan a panbrello left, and a cut on it cuts now.
 void ItRowTickAfterEntries(int channel);
 // A tick after the row's first.
 void ItRetriggerTick(int channel, ChannelState& ch);

@@ -44,7 +44,7 @@ TEST(ItWaveforms, TremoloTakesS4xsWaveform) {
 // Y88 at speed 8 (S50 sine, S51 ramp down, S52 square with Y8F then Y40): openmpt123 swings the
 // pan 2 × the depth in IT's pan units (4 × in the song's) over 256 positions, moving on at the
 // first tick of a row that goes on with it too, Y40 keeping the depth; the pan holds where the
-// panbrello left it on the rows after.
+// panbrello left it on the rows after, until a new note.
 TEST(ItWaveforms, PanbrelloSwingsThePanAndHoldsWhereItEnds) {
   struct Case {
     const char* what;
@@ -57,6 +57,8 @@ TEST(ItWaveforms, PanbrelloSwingsThePanAndHoldsWhereItEnds) {
        {32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 2, 2}},
       {"square, Y40 keeps the depth", {Cell{0, 0, 60, 1, 32, 'S', 0x52}, Command(1, 'Y', 0x8F), Command(2, 'Y', 0x40)},
        {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60}},
+      {"a new note ends the held pan", {Cell{0, 0, 60, 1, 32, 'S', 0x52}, Command(1, 'Y', 0x8F), Cell{2, 0, 60, 1, 32}},
+       {60, 60, 60, 60, 60, 60, 60, 60, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
