@@ -56,6 +56,7 @@ constexpr uint8_t kPackedEffect = 0x80;       // effect byte and parameter byte 
 // IT only: an entry of no fields; the next entry's channel is 32 higher (channels 32..63).
 constexpr uint8_t kPackedHighChannels = 0x1F;
 constexpr uint8_t kKeyOff = 0xFE;             // note byte: key off
+constexpr uint8_t kItNoteCut = 0xFC;          // note byte (IT): the note cut ^^^
 constexpr uint8_t kNoNote = 0xFF;             // note byte: no note
 constexpr uint8_t kNoInstrument = 0xFF;       // instrument byte: none
 constexpr uint8_t kNoSample = 0xFF;           // Instrument::firstSample: the instrument has no sample

@@ -25,6 +25,7 @@ namespace {
 // Packed note bytes are doubled notes; bytes past note 119 are no note.
 uint8_t DecodeNote(uint8_t b) {
   if (b == kKeyOff || b == kNoNote) return b;
+  if (b == kItNoteCut && song->format == ModuleKind::It) return b;
   uint8_t n = b >> 1;
   return n < kNoteCount ? n : kNoNote;
 }
@@ -240,6 +241,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
   replay->newNoteFineSlidePending = 0;
   *eventFlags = EventFlags{};
   if (song->format == ModuleKind::It) KeepChannelBeforeEvent(channel);
+  if (n == kItNoteCut) n = ItNoteCut(ch);
 
   if (XmRules() && ch.instrument != kNoInstrument && i != kNoInstrument &&
       (e == kFxTonePorta || (v != kNoVolume && v >= 0xF0) || n == kKeyOff)) {

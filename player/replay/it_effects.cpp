@@ -24,7 +24,7 @@ constexpr uint8_t kVibratoWaveform = 0x3, kTremoloWaveform = 0x4, kPanbrelloWave
 constexpr uint8_t kOffsetHigh = 0xA;  // SAy: the sample offset's third byte
 constexpr uint8_t kMacroSelect = 0xF;  // SFx: the macro Z00..Z7F run
 constexpr uint8_t kFinePatternDelay = 0x6, kRowDelay = 0xE;
-constexpr uint8_t kCutAtOnce = 0xC0;  // stands for the note cut ^^^ in the patterns
+constexpr uint8_t kSc0 = 0xC0;  // SC0
 constexpr int kTremoloWaveUnits = 32;  // the waveform's top swings 2 × the depth
 constexpr uint8_t kLowestTempo = 32;
 constexpr uint8_t kFirstTempo = 0x20;  // T20 and up set the tempo; T0x and T1x slide it
@@ -138,7 +138,7 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
         ItFinePatternDelay(x & 15);
         return {kFxNone, 0};
       }
-      if (x == kCutAtOnce) return S3mSpecial(kCutAtOnce + 1);  // SC0 cuts where SC1 does
+      if (x == kSc0) return S3mSpecial(kSc0 + 1);  // SC0 cuts where SC1 does
       if ((x >> 4) == kRowDelay && replay->patternDelayActive) return {kFxNone, 0};  // the row's first SEx, SE0 too
       return S3mSpecial(x);
     }

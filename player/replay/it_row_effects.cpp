@@ -54,6 +54,13 @@ void ItRetrigger(ChannelState& ch, uint8_t info) {
   ch.itRetrigOn = 1;
 }
 
+uint8_t ItNoteCut(ChannelState& ch) {
+  ch.noteCutOn = 1;
+  ch.noteCutCounter = 1;
+  ch.noteCutTick = 0;
+  return kNoNote;
+}
+
 void ItFinePatternDelay(uint8_t ticks) {
   replay->itExtraTicks = uint8_t(std::min(replay->itExtraTicks + ticks, 255));
 }

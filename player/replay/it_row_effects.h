@@ -13,6 +13,8 @@ namespace zrv {
 void ItRetrigger(ChannelState& ch, uint8_t info);
 // S6x: x more ticks for the row; those of every channel add up.
 void ItFinePatternDelay(uint8_t ticks);
+// The note cut ^^^: the note is cut on this tick; returns the note the event goes on with (none).
+uint8_t ItNoteCut(ChannelState& ch);
 // The row's entries are played: its first tick counts for the retrigger, plays an arpeggio's
 // note itself, a note ends the pan a panbrello left, and a cut on it cuts now.
 void ItRowTickAfterEntries(int channel);

@@ -101,13 +101,17 @@ TEST(ItRowEffects, FinePatternDelayAddsTicksToTheRow) {
   }
 }
 
-// The note cut ^^^ silences the note on its row's first tick, at speed 1 too; SC0 cuts where
+// The note cut ^^^ silences the note on its row's first tick, at speed 1 and beside any command
+// too, and on the tick an SDx delays it to; SC0 cuts where
 // SC1 does, and an SCx or SDx of x at or past the speed never acts (openmpt123 alike).
 TEST(ItRowEffects, NoteCutsOnTheTicksImpulseTrackerCutsOn) {
   const Case cases[] = {
       {"^^^ at speed 1", 1, {Note(0, 32), Cell{1, 0, 254}, Note(2, 32), Note(3, 32, 'S', 0xC0), Note(4, 32, 'S', 0xC1)},
        {32, 0, 32, 32, 32}},
       {"^^^ at speed 4", 4, {Note(0, 32), Cell{1, 0, 254}}, {32, 32, 32, 32, 0, 0}},
+      {"^^^ beside a command, and delayed by SD2", 4,
+       {Note(0, 32), Cell{1, 0, 254, 0, -1, 'D', 0x01}, Note(2, 32), Cell{3, 0, 254, 0, -1, 'S', 0xD2}},
+       {32, 32, 32, 32, 0, 0, 0, 0, 32, 32, 32, 32, 32, 32, 0, 0}},
       {"SCx", 4, {Note(0, 32, 'S', 0xC0), Note(1, 32, 'S', 0xC3), Note(2, 32, 'S', 0xC4), Note(3, 32, 'S', 0xC9)},
        {32, 0, 0, 0, 32, 32, 32, 0, 32, 32, 32, 32, 32, 32, 32, 32}},
       {"SDx", 4, {Note(0, 32), Note(1, 16, 'S', 0xD3), Note(2, 16, 'S', 0xD4), Note(3, 16, 'S', 0xD9)},
