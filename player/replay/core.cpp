@@ -241,7 +241,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
   replay->newNoteFineSlidePending = 0;
   *eventFlags = EventFlags{};
   if (song->format == ModuleKind::It) KeepChannelBeforeEvent(channel);
-  if (n == kItNoteCut) n = ItNoteCut(ch);
+  if (n == kItNoteCut && song->format == ModuleKind::It) n = ItNoteCut(ch);
 
   if (XmRules() && ch.instrument != kNoInstrument && i != kNoInstrument &&
       (e == kFxTonePorta || (v != kNoVolume && v >= 0xF0) || n == kKeyOff)) {

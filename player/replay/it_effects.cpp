@@ -50,9 +50,13 @@ void Vibrato(ChannelState& ch, uint8_t info, uint8_t depthUnits) {
   StartItVibrato(ch);
 }
 
+void TakeTremoloWave(ChannelState& ch) {
+  ch.itTremoloWave = int8_t(ItWaveValue(ch.itTremoloWaveform, ch.itTremoloPosition, ch.itTremoloRandom));
+}
+
 void AdvanceTremolo(ChannelState& ch) {
   ch.itTremoloPosition = uint8_t((ch.itTremoloPosition + ch.itTremoloSpeed) & 63);
-  ch.itTremoloWave = int8_t(ItWaveValue(ch.itTremoloWaveform, ch.itTremoloPosition, ch.itTremoloRandom));
+  TakeTremoloWave(ch);
 }
 
 // Rxy: speed and depth kept apart; a tremolo that goes on from the row before moves on at the
@@ -62,7 +66,7 @@ void Tremolo(ChannelState& ch, uint8_t info) {
   if (ch.itTremoloRan) {
     AdvanceTremolo(ch);
   } else {
-    ch.itTremoloWave = int8_t(ItWaveValue(ch.itTremoloWaveform, ch.itTremoloPosition, ch.itTremoloRandom));
+    TakeTremoloWave(ch);
   }
   if (info >> 4) ch.itTremoloSpeed = info >> 4;
   if (info & 15) ch.itTremoloDepth = info & 15;
