@@ -164,8 +164,14 @@ uint8_t MapEntry(uint8_t sample) {
                                                                                              : kNoSample;
 }
 
-// The map of notes 0..95 (the song's map has no more) and the first sample, the one of middle C
-// or else the first the map names; the note half of each pair is not kept.
+// The note a note plays; a byte past the notes plays the note itself.
+uint8_t PlayedNote(const ByteReader& h, int note) {
+  const uint8_t played = h.U8(kNoteMapAt + 2u * size_t(note));
+  return played <= kHighestNote ? played : uint8_t(note);
+}
+
+// The first sample, the one of middle C or else the first the map names, and the map of every
+// note's sample and the note it plays where they are not all the first sample's and the notes.
 void ReadNoteMap(Instrument& ins, const ByteReader& h) {
   auto entryOf = [&](int note) { return MapEntry(h.U8(kNoteMapAt + 2u * size_t(note) + 1)); };
   ins.firstSample = entryOf(kMiddleNote);
@@ -173,13 +179,16 @@ void ReadNoteMap(Instrument& ins, const ByteReader& h) {
   for (int note = 0; note < kNoteCount; ++note) {
     const uint8_t e = entryOf(note);
     if (ins.firstSample == kNoSample) ins.firstSample = e;
-    if (note < kSampleMapNotes && e != ins.firstSample) varies = true;
+    if (e != ins.firstSample || PlayedNote(h, note) != note) varies = true;
   }
   ins.sampleMap = kNoSampleMap;
   if (!varies || ins.firstSample == kNoSample) return;
-  FarPtr map = SongTryGetMem(kSampleMapNotes);
+  FarPtr map = SongTryGetMem(kItMapBytes);
   if (PlayerError) return;
-  for (int note = 0; note < kSampleMapNotes; ++note) platform::PokeB(platform::Offset(map, uint16_t(note)), entryOf(note));
+  for (int note = 0; note < kNoteCount; ++note) {
+    platform::PokeB(platform::Offset(map, uint16_t(note)), entryOf(note));
+    platform::PokeB(platform::Offset(map, uint16_t(kNoteCount + note)), PlayedNote(h, note));
+  }
   ins.sampleMap = map;
 }
 

@@ -24,7 +24,6 @@ constexpr uint8_t kNoteCut = 254;  // 255 is note off, the others above 119 fade
 constexpr uint8_t kNoVolumeField = 0xFF;
 enum Command : uint8_t { kC = 3, kV = 22, kZ = 26, kM = 13, kN = 14, kW = 23 };
 constexpr uint8_t kHighestVolumeColumn = 212;
-constexpr uint8_t kCutNow = 0xC0;  // ECx at tick 0
 constexpr uint8_t kMaxBreakTens = 15;
 constexpr uint32_t kLongestEntry = 7;  // the high-channel byte, flag, note, instrument, volume, effect, parameter
 
@@ -48,7 +47,7 @@ bool KeptAsWritten(uint8_t n) {
   switch (n) {
     case 'D' - '@': case 'E' - '@': case 'F' - '@': case 'G' - '@': case 'H' - '@':
     case 'I' - '@': case 'J' - '@': case 'K' - '@': case 'L' - '@': case 'O' - '@':
-    case 'Q' - '@': case 'R' - '@': case 'S' - '@': case 'T' - '@': case 'U' - '@': return true;
+    case 'Q' - '@': case 'R' - '@': case 'S' - '@': case 'T' - '@': case 'U' - '@': case 'Y' - '@': return true;
     default: return false;
   }
 }
@@ -72,7 +71,7 @@ S3mEffect Translate(uint8_t n, uint8_t x) {
 
 uint8_t NoteByte(uint8_t note) {
   if (note <= kHighestNote) return uint8_t(2 * note);
-  return note == kNoteCut ? kNoNote : kKeyOff;
+  return note == kNoteCut ? kItNoteCut : kKeyOff;
 }
 
 // An instrument that can sound, or none; a note of one that cannot goes with it.
@@ -92,7 +91,6 @@ uint32_t WriteEntry(uint8_t* out, int c, const Cell& cell) {
   const uint8_t volume = cell.volume ? VolumeColumn(cell.volumeValue) : kNoVolumeField;
   S3mEffect e = cell.command ? Translate(cell.commandValue, cell.info) : S3mEffect{kFxNone, 0};
   if (e.type == 0 && e.parameter == 0) e.type = kFxNone;  // commands the model lacks
-  if (cell.note && cell.noteValue == kNoteCut && e.type == kFxNone) e = {kFxExtended, kCutNow};
   uint8_t flag = uint8_t(c & kPackedChannelMask);
   if (noteByte != kNoNote || instrumentByte != kNoInstrument) flag |= kPackedNote;
   if (volume != kNoVolumeField) flag |= kPackedVolume;

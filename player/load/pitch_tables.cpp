@@ -28,6 +28,15 @@ const std::array<uint32_t, kLinearTableEntries>& LinearFrequencies() {
   return table;
 }
 
+// IT's notes sound an octave under the table's: the lowest octave at twice its periods.
+void SetUpItAmigaNoteTable() {
+  constexpr int kOctave = 12;
+  for (int note = 0; note < kNoteCount; ++note) {
+    const uint32_t period = note >= kOctave ? periodTable[size_t(note - kOctave)] : 2u * periodTable[size_t(note)];
+    pitchTables->noteTable[note] = uint16_t(kItAmigaPitchBase - period);
+  }
+}
+
 }  // namespace
 
 void SetUpLinearFrequencies() {
@@ -42,6 +51,7 @@ void SetUpLinearFrequencies() {
 }
 
 void SetUpAmigaNoteTable() {
+  if (song->format == ModuleKind::It) return SetUpItAmigaNoteTable();
   for (int note = 0; note < kNoteCount; ++note) {
     pitchTables->noteTable[note] = uint16_t(kAmigaPitchBase - periodTable[size_t(note)]);
   }

@@ -37,6 +37,8 @@ constexpr int kMaxVoices = 256;
 constexpr int kMaxRows = 256;
 constexpr int kNoteCount = 120;             // notes 0..119, note 48 = C-4
 constexpr int kSampleMapNotes = 96;         // an instrument maps notes 0..95 to samples
+// IT: an instrument's map holds a sample for each of the notes 0..119, then the note each plays.
+constexpr int kItMapBytes = 2 * kNoteCount;
 constexpr int kNameChars = 28;
 constexpr int kSampleNameChars = 22;              // song name and instrument names, blank-padded
 constexpr int kItSampleNameChars = 26;
@@ -58,6 +60,7 @@ constexpr uint8_t kPackedEffect = 0x80;       // effect byte and parameter byte 
 // IT only: an entry of no fields; the next entry's channel is 32 higher (channels 32..63).
 constexpr uint8_t kPackedHighChannels = 0x1F;
 constexpr uint8_t kKeyOff = 0xFE;             // note byte: key off
+constexpr uint8_t kItNoteCut = 0xFC;          // note byte (IT): the note cut ^^^
 constexpr uint8_t kNoNote = 0xFF;             // note byte: no note
 constexpr uint8_t kNoInstrument = 0xFF;       // instrument byte: none
 constexpr uint8_t kNoSample = 0xFF;           // Instrument::firstSample: the instrument has no sample
@@ -145,6 +148,8 @@ constexpr std::array<uint16_t, kNoteCount> MakePeriodTable() {
 constexpr std::array<uint16_t, kNoteCount> periodTable = MakePeriodTable();
 static_assert(periodTable[48] == 1712 && periodTable[119] == 28);
 constexpr uint16_t kAmigaPitchBase = 27392;  // pitch = 27392 - period
+// IT: pitch = 54784 - period, IT's notes 0..119 at the table's periods of notes -12..107.
+constexpr uint16_t kItAmigaPitchBase = 2 * kAmigaPitchBase;
 
 // Far pointers travel in dwords with the segment in the high word, as in memory (offset first).
 constexpr FarPtr kNoSampleMap{0xFFFF, 0xFFFF};  // sampleMap -1: every note plays firstSample

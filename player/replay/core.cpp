@@ -3,11 +3,13 @@
 #include "platform/machine.h"
 #include "player/load/s3m_commands.h"
 #include "player/mix/mixer.h"
+#include "player/mix/voice_filter.h"
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
 #include "player/replay/it_note_actions.h"
+#include "player/replay/it_pitch.h"
+#include "player/replay/it_row_effects.h"
 #include "player/replay/it_sustain_loop.h"
-#include "player/mix/voice_filter.h"
 #include "player/replay/it_vibrato.h"
 #include "player/replay/it_voice.h"
 #include "player/replay/it_volumes.h"
@@ -24,6 +26,7 @@ namespace {
 // Packed note bytes are doubled notes; bytes past note 119 are no note.
 uint8_t DecodeNote(uint8_t b) {
   if (b == kKeyOff || b == kNoNote) return b;
+  if (b == kItNoteCut && song->format == ModuleKind::It) return b;
   uint8_t n = b >> 1;
   return n < kNoteCount ? n : kNoNote;
 }
@@ -217,7 +220,8 @@ uint8_t SelectSample(int channel, uint8_t instrument, uint8_t note) {
   if (XmRules()) {
     const Instrument& in = song->instruments[instrument];
     result = DecodeIndex(in.firstSample);
-    if (in.firstSample != kNoSample && !(in.sampleMap == kNoSampleMap) && note < kSampleMapNotes) {
+    const int mapNotes = song->format == ModuleKind::It ? kNoteCount : kSampleMapNotes;
+    if (in.firstSample != kNoSample && !(in.sampleMap == kNoSampleMap) && note < mapNotes) {
       result = DecodeIndex(platform::PeekB(platform::Offset(in.sampleMap, note)));
     }
   } else {
@@ -238,6 +242,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
   replay->newNoteFineSlidePending = 0;
   *eventFlags = EventFlags{};
   if (song->format == ModuleKind::It) KeepChannelBeforeEvent(channel);
+  if (n == kItNoteCut && song->format == ModuleKind::It) n = ItNoteCut(ch);
 
   if (XmRules() && ch.instrument != kNoInstrument && i != kNoInstrument &&
       (e == kFxTonePorta || (v != kNoVolume && v >= 0xF0) || n == kKeyOff)) {
@@ -257,6 +262,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
 
   uint8_t s = SelectSample(channel, i, n);
   NoteAndSample ns{n, s};
+  if (song->format == ModuleKind::It) ns.note = ItPlayedNote(i, n);
 
   if (song->rules.continuousSlides && n != kNoNote) {
     ch.vibratoEnding = 1;
@@ -281,7 +287,7 @@ NoteAndSample SetUpEvent(int channel, uint8_t n, uint8_t i, uint16_t v, uint8_t 
       eventFlags->volumeSet = 1;
     }
   }
-  if (XmRules() && eventFlags->startSample && RealNote(ns.note) && s != kNoSample) {
+  if (XmRules() && eventFlags->startSample && RealNote(ns.note) && s != kNoSample && song->format != ModuleKind::It) {
     int note = ns.note + song->samples[s].relativeNote;
     ns.note = uint8_t(note < 0 ? 0 : note > kNoteCount - 1 ? kNoteCount - 1 : note);
   }
@@ -471,6 +477,7 @@ void ResetReplayState() {
   replay->readRow = 1;
   replay->patternDelayActive = replay->loopActive = replay->loopStartSet = replay->loopCount = 0;
   replay->songEnded = replay->globalSlideActive = 0;
+  replay->itExtraTicks = 0;
   replay->repeat.playsLeft = replay->repeat.plays;
   replay->repeat.arrivedByJump = 0;
   replay->repeat.rowsPlayed.reset();
@@ -488,7 +495,7 @@ void ResetReplayState() {
     replay->upperPitchLimit = kAmigaPitchBase - (song->rules.st3AmigaTop ? 452 : 453);  // period of note 71, or 113
   } else {
     replay->lowerPitchLimit = 0;
-    replay->upperPitchLimit = kAmigaUpperPitch;
+    replay->upperPitchLimit = song->format == ModuleKind::It ? kItAmigaUpperPitch : kAmigaUpperPitch;
   }
   int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last; ++c) {
@@ -532,6 +539,7 @@ void RowTick() {
   replay->lastRow = LastRowOf(replay->orderPosition);
   replay->breakDone = replay->jumpDone = replay->loopJumpDone = 0;
   replay->globalSlideActive = 0;
+  replay->itExtraTicks = 0;
   int last = song->lastChannel < kMaxItChannels ? song->lastChannel : kMaxItChannels - 1;
   for (int c = 0; c <= last; ++c) {
     ChannelState& ch = replay->channel[c];
@@ -555,7 +563,10 @@ void RowTick() {
     for (int c = 0; c <= last; ++c) St3VibratoRowTick(c);
   }
   if (song->rules.itEffects) {
-    for (int c = 0; c <= last; ++c) ItVibratoRowTick(c);
+    for (int c = 0; c <= last; ++c) {
+      ItVibratoRowTick(c);
+      ItRowTickAfterEntries(c);
+    }
   }
   if (song->rules.delaySkipsTarget) SkipTargetBesideDelay();
   VoiceUpdate();

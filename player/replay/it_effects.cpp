@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/machine.h"
+#include "player/replay/it_panbrello.h"
+#include "player/replay/it_row_effects.h"
 #include "player/replay/it_vibrato.h"
 #include "player/replay/states.h"
 
@@ -12,15 +14,18 @@ namespace {
 
 enum Letter : uint8_t {
   kD = 4, kE = 5, kF = 6, kG = 7, kH = 8, kI = 9, kJ = 10, kK = 11, kL = 12,
-  kO = 15, kQ = 17, kR = 18, kS = 19, kT = 20, kU = 21
+  kO = 15, kQ = 17, kR = 18, kS = 19, kT = 20, kU = 21, kY = 25
 };
 // S70..S76: past notes' and this note's new note action; S77..S7C switch the envelopes.
 constexpr uint8_t kPastAndNextNotes = 0x7;
 constexpr uint8_t kLastNoteAction = 6;
 constexpr uint8_t kSurroundSwitch = 0x9;  // S90 off, S91 on
-constexpr uint8_t kVibratoWaveform = 0x3;
+constexpr uint8_t kVibratoWaveform = 0x3, kTremoloWaveform = 0x4, kPanbrelloWaveform = 0x5;
 constexpr uint8_t kOffsetHigh = 0xA;  // SAy: the sample offset's third byte
 constexpr uint8_t kMacroSelect = 0xF;  // SFx: the macro Z00..Z7F run
+constexpr uint8_t kFinePatternDelay = 0x6, kRowDelay = 0xE;
+constexpr uint8_t kSc0 = 0xC0;  // SC0
+constexpr int kTremoloWaveUnits = 32;  // the waveform's top swings 2 × the depth
 constexpr uint8_t kLowestTempo = 32;
 constexpr uint8_t kFirstTempo = 0x20;  // T20 and up set the tempo; T0x and T1x slide it
 
@@ -45,15 +50,24 @@ void Vibrato(ChannelState& ch, uint8_t info, uint8_t depthUnits) {
   StartItVibrato(ch);
 }
 
+void TakeTremoloWave(ChannelState& ch) {
+  ch.itTremoloWave = int8_t(ItWaveValue(ch.itTremoloWaveform, ch.itTremoloPosition, ch.itTremoloRandom));
+}
+
 void AdvanceTremolo(ChannelState& ch) {
   ch.itTremoloPosition = uint8_t((ch.itTremoloPosition + ch.itTremoloSpeed) & 63);
+  TakeTremoloWave(ch);
 }
 
 // Rxy: speed and depth kept apart; a tremolo that goes on from the row before moves on at the
 // row's first tick too.
 void Tremolo(ChannelState& ch, uint8_t info) {
   info = Recall(info, ch.itTremoloMemory);
-  if (ch.itTremoloRan) AdvanceTremolo(ch);
+  if (ch.itTremoloRan) {
+    AdvanceTremolo(ch);
+  } else {
+    TakeTremoloWave(ch);
+  }
   if (info >> 4) ch.itTremoloSpeed = info >> 4;
   if (info & 15) ch.itTremoloDepth = info & 15;
   ch.itTremoloOn = 1;
@@ -103,10 +117,7 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
     case kK: StartItVibrato(ch); return S3mVolumeSlide(Recall(info, ch.itVolumeSlideMemory));
     case kL: return {kFxTonePortaVolumeSlide, Recall(info, ch.itVolumeSlideMemory)};
     case kO: return {kFxSampleOffset, Recall(info, ch.itOffsetMemory)};
-    case kQ: {
-      const uint8_t q = Recall(info, ch.itRetrigMemory);
-      return {kFxMultiRetrig, (q & 15) != 0 ? uint8_t(q - 1) : q};  // the XM rules count one tick less
-    }
+    case kQ: ItRetrigger(ch, Recall(info, ch.itRetrigMemory)); return {kFxNone, 0};
     case kR: Tremolo(ch, info); return {kFxNone, 0};
     case kS: {
       const uint8_t x = Recall(info, ch.itSpecialMemory);
@@ -118,14 +129,25 @@ S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
         SetItVibratoWaveform(ch, x & 15);
         return {kFxNone, 0};
       }
+      if ((x >> 4) == kTremoloWaveform || (x >> 4) == kPanbrelloWaveform) {
+        SetItWaveform((x >> 4) == kTremoloWaveform ? ch.itTremoloWaveform : ch.itPanbrelloWaveform, x & 15);
+        return {kFxNone, 0};
+      }
       if ((x >> 4) == kOffsetHigh) {
         ch.itOffsetHigh = x & 15;
         return {kFxNone, 0};
       }
       if ((x >> 4) == kMacroSelect) return {kFxItMacroSelect, uint8_t(x & 15)};
+      if ((x >> 4) == kFinePatternDelay) {
+        ItFinePatternDelay(x & 15);
+        return {kFxNone, 0};
+      }
+      if (x == kSc0) return S3mSpecial(kSc0 + 1);  // SC0 cuts where SC1 does
+      if ((x >> 4) == kRowDelay && replay->patternDelayActive) return {kFxNone, 0};  // the row's first SEx, SE0 too
       return S3mSpecial(x);
     }
     case kT: return Tempo(ch, info);
+    case kY: StartItPanbrello(ch, info); return {kFxNone, 0};
     default: return {kFxNone, 0};
   }
 }
@@ -162,6 +184,8 @@ void ItRowStart(ChannelState& ch) {
   ch.itTempoSlide = 0;
   ch.itTremoloRan = ch.itTremoloOn;
   ch.itTremoloOn = ch.itTremorOn = ch.itVibratoOn = 0;
+  ch.itPanbrelloRan = ch.itPanbrelloOn;
+  ch.itRetrigOn = ch.itNoteOnRow = ch.itPanbrelloOn = 0;
 }
 
 void ItEffectTick(int channel, ChannelState& ch) {
@@ -172,6 +196,8 @@ void ItEffectTick(int channel, ChannelState& ch) {
   }
   if (ch.itTremoloOn) AdvanceTremolo(ch);
   if (ch.itTremorOn) TremorTick(ch);
+  ItRetriggerTick(channel, ch);
+  ItPanbrelloTick(ch);
   ItVibratoTick(channel, ch);
 }
 
@@ -186,7 +212,9 @@ uint32_t ItSampleOffsetBytes(const ChannelState& ch, const SampleHeader& s) {
 int32_t ItEffectVolume(const ChannelState& ch) {
   int32_t v = ch.channelVolume;
   if (ch.itTremorOn && !ch.itTremorSounding) return 0;
-  if (ch.itTremoloOn) {
+  if (ch.itTremoloOn && ch.itTremoloWaveform != 0) {
+    v = LimitVolume(v + ch.itTremoloDepth * ch.itTremoloWave / kTremoloWaveUnits);
+  } else if (ch.itTremoloOn) {
     const int32_t delta = (ch.itTremoloDepth * vibratoTable[ch.itTremoloPosition & 31]) >> 7;  // ±2 × depth
     v = LimitVolume(ch.itTremoloPosition < 32 ? v + delta : v - delta);
   }

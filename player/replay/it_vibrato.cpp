@@ -14,23 +14,10 @@ constexpr int kPositions = 64;
 constexpr int kWaveTop = 64;
 constexpr uint8_t kRandomWave = 3;
 
-// The waveform's value at a position of its period, -64..64.
-int WaveValue(ChannelState& ch) {
-  const int p = ch.itVibratoPosition & (kPositions - 1);
-  switch (ch.itVibratoWaveform) {
-    case 1: return kWaveTop - 2 * p;
-    case 2: return p < kPositions / 2 ? kWaveTop : 0;
-    case kRandomWave:
-      ch.itVibratoRandom = ch.itVibratoRandom * 1103515245u + 12345u;
-      return int((ch.itVibratoRandom >> 16) % (2 * kWaveTop)) - kWaveTop;
-    default: return int(std::lround(kWaveTop * std::sin(2 * M_PI * p / kPositions)));
-  }
-}
-
 // Moves on by the speed and plays the pitch at the new position.
 void Step(int channel, ChannelState& ch) {
   ch.itVibratoPosition = uint8_t((ch.itVibratoPosition + ch.itVibratoSpeed) & (kPositions - 1));
-  int delta = WaveValue(ch) * ch.itVibratoDepth / kWaveTop;
+  int delta = ItWaveValue(ch.itVibratoWaveform, ch.itVibratoPosition, ch.itVibratoRandom) * ch.itVibratoDepth / kWaveTop;
   if (song->rules.itOldEffects) delta = -2 * delta;
   const int pitch = std::clamp(ch.pitch + delta, int(replay->lowerPitchLimit), int(replay->upperPitchLimit));
   ApplyPitch(channel, uint16_t(pitch));
@@ -38,10 +25,24 @@ void Step(int channel, ChannelState& ch) {
 
 }  // namespace
 
+int ItWaveValue(uint8_t waveform, uint8_t position, uint32_t& random) {
+  const int p = position & (kPositions - 1);
+  switch (waveform) {
+    case 1: return kWaveTop - 2 * p;
+    case 2: return p < kPositions / 2 ? kWaveTop : 0;
+    case kRandomWave:
+      random = random * 1103515245u + 12345u;
+      return int((random >> 16) % (2 * kWaveTop)) - kWaveTop;
+    default: return int(std::lround(kWaveTop * std::sin(2 * M_PI * p / kPositions)));
+  }
+}
+
 void StartItVibrato(ChannelState& ch) { ch.itVibratoOn = 1; }
 
-void SetItVibratoWaveform(ChannelState& ch, uint8_t waveform) {
-  if (waveform <= kRandomWave) ch.itVibratoWaveform = waveform;
+void SetItVibratoWaveform(ChannelState& ch, uint8_t waveform) { SetItWaveform(ch.itVibratoWaveform, waveform); }
+
+void SetItWaveform(uint8_t& waveform, uint8_t x) {
+  if (x <= kRandomWave) waveform = x;
 }
 
 void ItVibratoRowTick(int channel) {

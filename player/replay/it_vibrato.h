@@ -9,6 +9,12 @@
 
 namespace zrv {
 
+// The value of IT's waveform (0 sine, 1 ramp down, 2 square, 3 random) at a position of its 64,
+// -64..64; the random one draws from the generator given.
+int ItWaveValue(uint8_t waveform, uint8_t position, uint32_t& random);
+// S3x, S4x, S5x: a waveform of the four; other values leave it.
+void SetItWaveform(uint8_t& waveform, uint8_t x);
+
 // The row runs the vibrato with the speed and depth the channel keeps.
 void StartItVibrato(ChannelState& ch);
 // S3x: the vibrato's waveform (0 sine, 1 ramp down, 2 square, 3 random).

@@ -71,6 +71,7 @@ bool Carries(uint8_t flags) { return IsIt() && (flags & kEnvelopeCarry); }
 void ItNoteStarts(int channel, uint8_t effect, uint16_t volume) {
   if (!IsIt() || effect == kFxTonePorta || (volume != kNoVolume && volume >= 0xF0)) return;
   ChannelState& ch = replay->channel[channel];
+  ch.itNoteOnRow = 1;
   ch.itFilterRestart = 1;
   ch.itEnvelopeSwitches = 0;
   ch.itVibratoPosition = 0;

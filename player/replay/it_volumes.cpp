@@ -163,7 +163,7 @@ void ItSetVoiceMix(int voice, int64_t level, int32_t pan) {
     v.mode |= kModeSurround;
   } else {
     v.mode &= uint16_t(~kModeSurround);
-    pan = std::clamp<int32_t>(pan + ch.itPanOffset, -kMaxPan, kMaxPan);
+    pan = std::clamp<int32_t>(pan + ch.itPanOffset + ch.itPanbrelloOffset, -kMaxPan, kMaxPan);
   }
   SetVoiceMix(voice, uint8_t(std::min<int64_t>(volume, kMaxChannelVolume)), pan);
 }

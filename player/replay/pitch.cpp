@@ -2,6 +2,7 @@
 // scaled by each sample's C4 speed, and XM linear frequencies.
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
+#include "player/replay/it_pitch.h"
 #include "player/replay/replay.h"
 #include "player/replay/states.h"
 
@@ -43,7 +44,9 @@ void ApplyPitch(int channel, uint16_t pitch) {
   const SampleHeader* s = ChannelSample(channel);
   if (!s) return;
   uint32_t frequency;
-  if (song->linearFrequencies) {
+  if (song->format == ModuleKind::It) {
+    frequency = ItFrequency(pitch, *s);
+  } else if (song->linearFrequencies) {
     int32_t p = int32_t(kLinearUpperPitch) - (int16_t(pitch) + (s->finetune >> 1));
     if (p < 0) p = 0;
     if (p > int32_t(kLinearUpperPitch)) p = kLinearUpperPitch;

@@ -104,6 +104,19 @@ struct ChannelState {
   // IT: the vibrato as IT plays it (on this row, on the row before), where it is, and its waveform.
   uint8_t itVibratoOn = 0, itVibratoRan = 0, itVibratoPosition = 0, itVibratoWaveform = 0;
   uint32_t itVibratoRandom = 0;  // the random waveform's generator
+
+  // IT's retrigger, counting its ticks across rows (a note on a row with Q counts afresh), and
+  // the volume it changes, kept in quarters while nothing else sets the channel's volume.
+  uint8_t itRetrigOn = 0, itRetrigCounter = 0, itRetrigInfo = 0, itNoteOnRow = 0;
+  uint16_t itRetrigVolume = 0;
+  // IT's tremolo waveform (S4x) and its value at the position; the panbrello (Y, S5x) and the pan
+  // offset it leaves, which holds after its rows.
+  uint8_t itTremoloWaveform = 0;
+  int8_t itTremoloWave = 0;
+  uint32_t itTremoloRandom = 0;
+  uint8_t itPanbrelloOn = 0, itPanbrelloRan = 0, itPanbrelloSpeed = 0, itPanbrelloDepth = 0, itPanbrelloPosition = 0, itPanbrelloWaveform = 0;
+  uint32_t itPanbrelloRandom = 0;
+  int16_t itPanbrelloOffset = 0;  // in song pan units
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
@@ -178,6 +191,8 @@ struct ReplayState {
   uint8_t channelBeforeIndex = 0xFF;
   // IT's random volume and pan variations draw from this, seeded as each song starts.
   uint32_t itRandom = 0;
+  // IT's S6x: ticks the row plays after its speed's (every channel's added).
+  uint8_t itExtraTicks = 0;
 };
 inline constexpr platform::InPlayer<ReplayState, ReplayStates, [](auto& s) -> auto& { return s.replay; }> replay{};
 
@@ -206,6 +221,7 @@ constexpr uint8_t vibratoTable[32] = {0,   25,  50,  74,  98,  120, 142, 162, 18
 constexpr int8_t retrigVolumeTable[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
 
 constexpr uint16_t kAmigaUpperPitch = kAmigaPitchBase - 28;
+constexpr uint16_t kItAmigaUpperPitch = kItAmigaPitchBase - 28;
 constexpr uint16_t kLinearUpperPitch = 7680;
 constexpr uint32_t kS3mFrequencyBase = 14317456;  // 8363 × 1712
 

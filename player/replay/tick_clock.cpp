@@ -20,7 +20,7 @@ uint8_t UsableTempo(uint8_t tempo) { return tempo == 0 ? 1 : tempo; }
 void ReplayTick() {
   if (replay->replayHalted) {
     VoiceUpdate();
-  } else if (replay->tickInRow == replay->speed) {
+  } else if (replay->tickInRow == uint8_t(std::min(replay->speed + replay->itExtraTicks, 255))) {
     replay->tickInRow = 1;
     RowTick();
   } else {

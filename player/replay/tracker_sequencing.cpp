@@ -1,5 +1,5 @@
-// Moving through the song as the trackers did: pattern loops kept per channel (FT2, ProTracker) or
-// once for the song (ST3), FT2's loop start that carries into the next pattern, and ProTracker's
+// Moving through the song as the trackers did: pattern loops kept per channel (FT2, ProTracker, IT)
+// or once for the song (ST3), a finished loop starting again on the row after it (ST3, IT), FT2's loop start that carries into the next pattern, and ProTracker's
 // break beside a pattern delay that lands a row late.
 #include <string>
 
@@ -31,7 +31,7 @@ void TrackerPatternLoop(int channel, uint8_t y) {
   if (loop.count == 0) {
     loop.count = y;
   } else if (--loop.count == 0) {
-    if (once) loop.row = uint8_t(replay->row + 1);
+    if (once || song->format == ModuleKind::It) loop.row = uint8_t(replay->row + 1);
     return;
   }
   GoToRow(loop.row);

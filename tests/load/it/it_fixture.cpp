@@ -43,7 +43,7 @@ Bytes InstrumentBytes(const Instrument& ins, bool oldFormat) {
   PutText(b, 0, "IMPI", 4);
   PutText(b, 32, ins.name, 26);
   for (size_t n = 0; n < 120; ++n) {
-    b[64 + 2 * n] = uint8_t(n);
+    b[64 + 2 * n] = ins.notes ? (*ins.notes)[n] : uint8_t(n);
     b[65 + 2 * n] = ins.samples[n];
   }
   if (oldFormat) {

@@ -37,6 +37,7 @@ struct Envelope {
 struct Instrument {
   std::string name = "instrument";
   std::array<uint8_t, 120> samples{};  // per note, from 1 (0 none)
+  std::optional<std::array<uint8_t, 120>> notes;  // the note each note plays (none: the note itself)
   uint16_t fadeout = 0;
   Envelope volume, pan;
   // What a new note does to this instrument's note (0 cut, 1 continue, 2 off, 3 fade), and the
