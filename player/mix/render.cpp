@@ -3,7 +3,7 @@
 // picked by the mode bits once per voice for the blocks between two ticks. Interpolated stereo uses
 // SSE2 registers where there are any; where the processor has AVX-512 (and ZRV_SIMD allows it),
 // interpolated voices whose fetches are consecutive samples and plain voices of small steps render
-// a block at a time in it, and where it has AVX2 the plain 16-bit voices of small steps.
+// a block at a time in it, and where it has AVX2 the plain voices of small steps.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -462,7 +462,8 @@ int BlocksThrough(Voice& v, Cursor cursor, const Scaler<kWide>& first, const Sca
     done = avx512::VoiceBlocks<kStereo, kInterpolate, kSurround, kTwin, kWide, kFirst, kLinear, kProduct>(
         v, cursor, first, second, out, blocks, goOn);
   } else {
-    done = avx2::VoiceBlocks<kStereo, kSurround, kTwin, kFirst, kLinear>(cursor, first, second, out, blocks, goOn);
+    static_assert(!kInterpolate && (kWide || kProduct), "AVX2 renders plain voices, 8-bit ones by products");
+    done = avx2::VoiceBlocks<kStereo, kSurround, kTwin, kWide, kFirst, kLinear>(cursor, first, second, out, blocks, goOn);
   }
   cursor.Store(v);
   EndOfBlock<kFlat>(v);
@@ -505,16 +506,23 @@ int RenderThrough(Voice& v, Cursor cursor, int32_t* out, int blocks) {
   const bool silent = Silent<kWide, kInterpolate, kSingle>(v);
 #if defined(ZRV_VECTOR_BLOCKS)
   // A block at a time: interpolated voices that fetch consecutive samples, plain ones (and those
-  // read between samples) of small steps; in AVX2 only the plain 16-bit ones. An 8-bit voice
-  // first loads its volume rows into registers, which pays off over a few blocks.
+  // read between samples) of small steps; in AVX2 only the plain ones, 8-bit ones by products. An
+  // 8-bit voice without them first loads its volume rows into registers, which pays off over a few
+  // blocks.
   if constexpr (kInterpolate ? kConsecutive<Cursor> : kDirect<Cursor>) {
     const VectorLevel level = VectorLevelInUse();
     if (!silent && level != VectorLevel::kSse2 &&
         (kInterpolate || cursor.wholeBytes <= avx512::kMaxWholeStep * (kWide ? 2 : 1))) {
-      if constexpr (kWide && !kInterpolate) {
-        if (level == VectorLevel::kAvx2) {
-          return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
-              v, cursor, first, second, out, blocks);
+      if constexpr (!kInterpolate) {
+        if constexpr (kWide) {
+          if (level == VectorLevel::kAvx2) {
+            return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear>(
+                v, cursor, first, second, out, blocks);
+          }
+        } else if (level == VectorLevel::kAvx2 && cursor.wholeBytes <= avx2::kMaxWholeStep8 &&
+                   ByProducts<kSingle>(first, second)) {
+          return VectorBlocks<VectorLevel::kAvx2, kStereo, kFlat, kInterpolate, kSurround, kWide, kFirst, kLinear,
+                              true>(v, cursor, first, second, out, blocks);
         }
       }
       if constexpr (!kWide) {
