@@ -228,14 +228,16 @@ def _it_filter_behaviours():
     cells[(0, 0)] = it_cell(IT_C5, 1)
     out["filter_macros.it"] = _it_song(cells, [noise], [cut], rows=64)
     # The song's own macros: SF1 makes Z00..Z7F set the resonance, Z90 sets a cutoff of 0x20.
-    cells = {(0, 0): it_cell(IT_C5, 1), (8, 0): it_cell(command="S", info=0xF1), (9, 0): it_cell(command="Z", info=0x70),
+    cells = {(0, 0): it_cell(IT_C5, 1), (8, 0): it_cell(command="S", info=0xF1),
+             (9, 0): it_cell(command="Z", info=0x70),
              (24, 0): it_cell(command="Z", info=0x90), (40, 0): it_cell(command="S", info=0xF0),
              (41, 0): it_cell(command="Z", info=0x60)}
     macros = {9: "F0F000z", 10: "F0F001z", 9 + 16 + 0x10: "F0F00020"}
     out["own_macros.it"] = _it_song(cells, [noise], [ItInstrument(cutoff=90)], rows=64, macros=macros)
     # A filter envelope sweeping down and up, looped; S7B turns it off, S7C on again.
     sweep = ItEnvelope([(0, 32), (40, -32), (80, 32)], loop=(0, 2), filter=True)
-    cells = {(0, 0): it_cell(IT_C5, 1), (40, 0): it_cell(command="S", info=0x7B), (48, 0): it_cell(command="S", info=0x7C)}
+    cells = {(0, 0): it_cell(IT_C5, 1), (40, 0): it_cell(command="S", info=0x7B),
+             (48, 0): it_cell(command="S", info=0x7C)}
     out["filter_envelope.it"] = _it_song(cells, [noise], [ItInstrument(cutoff=127, resonance=20, pitch_envelope=sweep)],
                                          rows=64)
     # A pitch envelope up an octave and down two semitones: a dying note dies faster up high.
@@ -351,7 +353,8 @@ def _it_effect_behaviours():
     out["vibrato.it"] = _it_song(vibrato, [dying])
     out["vibrato_old_effects.it"] = _it_song(vibrato, [dying], flags=1 | 8 | 16)
     # The highest channels: beats on channel 40 and 63, panned apart.
-    cells = {**{(r, 40): it_cell(IT_C5, 1) for r in range(0, 16, 4)}, **{(r, 63): it_cell(IT_C5 + 5, 1) for r in (2, 8)}}
+    cells = {**{(r, 40): it_cell(IT_C5, 1) for r in range(0, 16, 4)},
+             **{(r, 63): it_cell(IT_C5 + 5, 1) for r in (2, 8)}}
     out["high_channels.it"] = _it_song(cells, [beat], pans=[32] * 40 + [0] + [32] * 22 + [64])
     return out
 
