@@ -1,4 +1,4 @@
-"""Writers of small XM, MOD, S3M, MTM and 669 files, just enough to test one playback behaviour
+"""Writers of small XM, MOD, S3M, MTM, 669 and IT files, just enough to test one playback behaviour
 each: patterns given as {(row, channel): cell}, samples as lists of signed 8-bit values."""
 
 import struct
@@ -234,3 +234,185 @@ def notes_every(rows, step, cell):
     """The same cell on channel 0 every `step` rows: a beat whose timing shows on the envelope."""
     return {(r, 0): cell for r in range(0, rows, step)}
 
+
+
+# --- IT --------------------------------------------------------------------------------------------
+
+@dataclass
+class ItSample:
+    """data: signed 8-bit values, or 16-bit ones when bits is 16; right: the right channel of a
+    stereo sample. Loops are (start, end) in frames, None for none."""
+    data: list
+    bits: int = 8
+    right: list = None
+    loop: tuple = None
+    sustain: tuple = None
+    ping_pong: bool = False
+    sustain_ping_pong: bool = False
+    volume: int = 64
+    global_volume: int = 64
+    pan: int = None  # 0..64, or None: the channel's
+    c5_speed: int = 8363
+    vibrato: tuple = (0, 0, 0, 0)  # speed, depth, rate, waveform
+
+
+def it_square(length=64, amplitude=100, **options):
+    """A looped square of one cycle, sounding at a steady level."""
+    return ItSample(square(length, amplitude).data, loop=(0, length), **options)
+
+
+@dataclass
+class ItEnvelope:
+    """nodes: [(tick, value)], values 0..64 (volume) or -32..32 (pan, pitch, filter)."""
+    nodes: list
+    loop: tuple = None     # (first node, last node)
+    sustain: tuple = None
+    carry: bool = False
+    filter: bool = False   # the third envelope drives the filter, not the pitch
+
+
+@dataclass
+class ItInstrument:
+    """sample: played by every note, unless keyboard {note: (note played, sample)} says otherwise.
+    new_note_action: 0 cut, 1 continue, 2 off, 3 fade; duplicate_check 0 off, 1 note, 2 sample,
+    3 instrument, with duplicate_action 0 cut, 1 off, 2 fade. cutoff, resonance and default_pan
+    None: not set by the instrument."""
+    sample: int = 1
+    keyboard: dict = None
+    new_note_action: int = 0
+    duplicate_check: int = 0
+    duplicate_action: int = 0
+    fadeout: int = 0  # 0..256
+    global_volume: int = 128
+    default_pan: int = None
+    pitch_pan_separation: int = 0
+    pitch_pan_centre: int = 60
+    random_volume: int = 0
+    random_pan: int = 0
+    cutoff: int = None
+    resonance: int = None
+    volume_envelope: ItEnvelope = None
+    pan_envelope: ItEnvelope = None
+    pitch_envelope: ItEnvelope = None
+
+
+IT_NOTE_OFF, IT_NOTE_CUT = 255, 254
+IT_MACROS = 153  # the texts of the MIDI macro block: 9 globals, 16 parametered, 128 fixed
+
+
+def it_cell(note=None, instrument=0, volume=None, command=None, info=0):
+    """note: 0..119 (60 middle C), IT_NOTE_OFF or IT_NOTE_CUT; volume: the volume column's byte;
+    command: a letter."""
+    return (note, instrument, volume, command, info)
+
+
+def _it_pattern(rows, cells):
+    out = bytearray()
+    for row in range(rows):
+        for channel in sorted(c for r, c in cells if r == row):
+            note, instrument, volume, command, info = cells[(row, channel)]
+            mask = ((note is not None) | bool(instrument) << 1 | (volume is not None) << 2 |
+                    bool(command) << 3)
+            out += bytes([0x80 | (channel + 1), mask])
+            if note is not None:
+                out.append(note)
+            if instrument:
+                out.append(instrument)
+            if volume is not None:
+                out.append(volume)
+            if command:
+                out += bytes([ord(command) - ord("A") + 1, info])
+        out.append(0)
+    return struct.pack("<HH4x", len(out), rows) + out
+
+
+def _it_envelope(e):
+    out = bytearray(82)
+    if e is None:
+        return out
+    out[0] = 1 | (2 if e.loop else 0) | (4 if e.sustain else 0) | (8 if e.carry else 0) | (0x80 if e.filter else 0)
+    out[1:6] = bytes([len(e.nodes), *(e.loop or (0, 0)), *(e.sustain or (0, 0))])
+    for i, (tick, value) in enumerate(e.nodes):
+        struct.pack_into("<bH", out, 6 + 3 * i, value, tick)
+    return out
+
+
+def _it_instrument(ins):
+    out = bytearray(554)
+    out[0:4] = b"IMPI"
+    out[17:20] = bytes([ins.new_note_action, ins.duplicate_check, ins.duplicate_action])
+    struct.pack_into("<HbBBBBB", out, 20, ins.fadeout, ins.pitch_pan_separation, ins.pitch_pan_centre,
+                     ins.global_volume, 0x80 | 32 if ins.default_pan is None else ins.default_pan,
+                     ins.random_volume, ins.random_pan)
+    out[32:58] = _text("instrument", 26)
+    out[58] = 0 if ins.cutoff is None else 0x80 | ins.cutoff
+    out[59] = 0 if ins.resonance is None else 0x80 | ins.resonance
+    for n in range(120):
+        out[64 + 2 * n:66 + 2 * n] = bytes((ins.keyboard or {}).get(n, (n, ins.sample)))
+    for at, e in ((304, ins.volume_envelope), (386, ins.pan_envelope), (468, ins.pitch_envelope)):
+        out[at:at + 82] = _it_envelope(e)
+    return out
+
+
+def _it_sample_data(s):
+    channels = [s.data] + ([s.right] if s.right is not None else [])
+    if s.bits == 16:
+        return b"".join(struct.pack(f"<{len(c)}h", *c) for c in channels)
+    return b"".join(_signed(c) for c in channels)
+
+
+def _it_sample_header(s, data_at):
+    flags = (1 | (2 if s.bits == 16 else 0) | (4 if s.right is not None else 0) | (0x10 if s.loop else 0) |
+             (0x20 if s.sustain else 0) | (0x40 if s.ping_pong else 0) | (0x80 if s.sustain_ping_pong else 0))
+    out = bytearray(b"IMPS" + _text("file", 12) + bytes([0, s.global_volume, flags, s.volume]))
+    out += _text("sample", 26) + bytes([1, 0 if s.pan is None else 0x80 | s.pan])
+    out += struct.pack("<7I4B", len(s.data), *(s.loop or (0, 0)), s.c5_speed, *(s.sustain or (0, 0)), data_at,
+                       *s.vibrato)
+    return out
+
+
+def it(patterns, orders, samples, instruments=None, speed=6, tempo=125, flags=1 | 8, global_volume=128,
+       mix_volume=48, separation=128, pans=None, volumes=None, macros=None, message=None):
+    """patterns: [(rows, {(row, channel): it_cell(...)})]; instruments None: notes play samples
+    (otherwise header flag 4 is set). flags: 1 stereo, 8 linear slides, 16 old effects, 32 shared
+    G memory. pans: 0..64 (100 surround) per channel, default centre; volumes: 0..64 per channel.
+    macros: {index: text} over the 153 texts of the macro block, written when given; message: the
+    song message, shown."""
+    pans = list(pans or []) + [32] * (64 - len(pans or []))
+    volumes = list(volumes or []) + [64] * (64 - len(volumes or []))
+    instruments = instruments or []
+    out = bytearray(b"IMPM" + _text("crafted", 26) + bytes(2))
+    out += struct.pack("<8H", len(orders) + 1, len(instruments), len(samples), len(patterns), 0x0214, 0x0214,
+                       flags | (4 if instruments else 0), (1 if message else 0) | (8 if macros is not None else 0))
+    out += bytes([global_volume, mix_volume, speed, tempo, separation, 0]) + bytes(10)
+    out += bytes(pans) + bytes(volumes) + bytes(orders) + b"\xff"
+    pointers = len(out)
+    out += bytes(4 * (len(instruments) + len(samples) + len(patterns)))
+    if macros is not None:
+        block = bytearray(32 * IT_MACROS)
+        for i, text in macros.items():
+            block[32 * i:32 * (i + 1)] = _text(text, 32)
+        out += block
+
+    def point(index):
+        struct.pack_into("<I", out, pointers + 4 * index, len(out))
+
+    for i, ins in enumerate(instruments):
+        point(i)
+        out += _it_instrument(ins)
+    headers = []
+    for i in range(len(samples)):
+        point(len(instruments) + i)
+        headers.append(len(out))
+        out += bytes(80)
+    for i, (rows, cells) in enumerate(patterns):
+        point(len(instruments) + len(samples) + i)
+        out += _it_pattern(rows, cells)
+    for s, at in zip(samples, headers):
+        out[at:at + 80] = _it_sample_header(s, len(out))
+        out += _it_sample_data(s)
+    if message:
+        text = message.replace("\n", "\r").encode("ascii") + b"\0"
+        struct.pack_into("<HI", out, 54, len(text), len(out))
+        out += text
+    return bytes(out)

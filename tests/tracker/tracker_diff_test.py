@@ -29,7 +29,22 @@ BEHAVIOURS_RATE, BEHAVIOURS_CHANNELS = 32000, 2
 KNOWN_IN_CORPUS = {}
 
 # The same for the crafted modules of make_behaviour_modules.py.
-KNOWN_IN_BEHAVIOURS = {}
+_MONO_STEREO = "our loader mixes a stereo sample down to mono: the tone plays on both sides"
+KNOWN_IN_BEHAVIOURS = {
+    "stereo_left_8.it": {"sound": _MONO_STEREO},
+    "stereo_right_8.it": {"sound": _MONO_STEREO},
+    "stereo_left_16.it": {"sound": _MONO_STEREO},
+    "stereo_right_16.it": {"sound": _MONO_STEREO},
+    "note_off_fade.it": {"sound": "we fade a released note at once; Impulse Tracker fades it only once its "
+                                  "volume envelope has ended"},
+    "sustain_ping_pong_backwards.it": {"sound": "released on its way backwards in the ping-pong sustain loop, "
+                                                "the note plays the normal loop at once in openmpt123; we play "
+                                                "on through the part before the loop"},
+    "volume_column_g.it": {"sound": "the volume column's g3 slides faster than G08; openmpt123 slides both "
+                                    "alike"},
+    "volume_column_memory.it": {"sound": "the volume column's slide of 0 recalls D's memory with us, its own "
+                                         "in openmpt123"},
+}
 
 
 def differences(result):

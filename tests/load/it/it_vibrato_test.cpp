@@ -1,5 +1,5 @@
 // IT's vibrato tick by tick and its sample offsets, each as openmpt123 renders the same crafted
-// song (tests/load/it/write_it.py --sine, measured with probe_ticks.py).
+// song of a looped 32-frame sine (measured with tests/load/it/probe_ticks.py).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -100,12 +100,4 @@ Module RandomSong() {
   return m;
 }
 
-std::vector<NamedSong> VolumeSongs() {
-  return {{"global-volume", GlobalVolumeSong()},   {"channel-volume", ChannelVolumeSong()},
-          {"global-volumes", GlobalVolumesSong()}, {"pan", PanSong()},
-          {"pan-separation-64", PanSong(64)},     {"surround", SurroundSong()},
-          {"surround-from-the-header", SurroundSong(100)},
-          {"random", RandomSong()}};
-}
-
 }  // namespace itfix

@@ -1,10 +1,6 @@
-// Small IT songs, one per volume or pan behaviour, shared by the tests and by the program that
-// writes them out for a render with another player. Each plays a looped square on channel 0,
+// Small IT songs, one per volume or pan behaviour. Each plays a looped square on channel 0,
 // speed 6, a new step every two rows.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "it_fixture.h"
 
@@ -27,11 +23,5 @@ Module PanSong(uint8_t separation = 128);
 Module SurroundSong(uint8_t pan = 16);
 // Sixteen notes of an instrument with random volume variation 50 % and pan variation 16.
 Module RandomSong();
-
-struct NamedSong {
-  std::string name;
-  Module module;
-};
-std::vector<NamedSong> VolumeSongs();
 
 }  // namespace itfix
