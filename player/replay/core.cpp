@@ -5,6 +5,7 @@
 #include "player/mix/mixer.h"
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
+#include "player/replay/it_fade.h"
 #include "player/replay/it_note_actions.h"
 #include "player/mix/voice_filter.h"
 #include "player/replay/it_vibrato.h"
@@ -372,6 +373,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   }
   if (EnvelopesRestart()) {
     ch.fadeLevel = 65535;
+    if (song->format == ModuleKind::It) ItEnvelopesRestart(channel);
     RestartEnvelopes(ch);
   }
   if (!eventFlags->startSample || ch.sample >= kMaxSamples) return;

@@ -104,6 +104,10 @@ struct ChannelState {
   // IT: the vibrato as IT plays it (on this row, on the row before), where it is, and its waveform.
   uint8_t itVibratoOn = 0, itVibratoRan = 0, itVibratoPosition = 0, itVibratoWaveform = 0;
   uint32_t itVibratoRandom = 0;  // the random waveform's generator
+
+  // IT's fade-out: it runs (from a release, a note fade or the volume envelope's end) until the
+  // next note.
+  uint8_t itFadeRuns = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;

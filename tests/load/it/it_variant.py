@@ -3,7 +3,10 @@
 cells kept (the others emptied), the instruments' random volume and pan variations off (so two
 renders can be compared sample by sample), and the order list cut to a few entries.
 
-  it_variant.py IN.it OUT.it [--channels 1,4,5] [--no-random] [--orders 3,4]
+  it_variant.py IN.it OUT.it [--channels 1,4,5] [--no-random] [--orders 3,4] [--plain-note-map]
+
+--plain-note-map writes the notes the instruments' note-sample tables would play into the patterns
+and makes the tables plain (each note itself), for telling that table's part from the rest.
 """
 import argparse
 import struct
@@ -69,6 +72,18 @@ def packed(rows, cells):
     return struct.pack("<HH4x", len(out), rows) + out
 
 
+def mapped(cells, note_maps):
+    """Puts in each cell's note the one its channel's instrument maps it to (a note without an
+    instrument uses the channel's last one)."""
+    instrument = {}
+    for (row, ch), cell in sorted(cells.items()):
+        if cell[1]:
+            instrument[ch] = cell[1]
+        table = note_maps.get(instrument.get(ch))
+        if cell[0] is not None and cell[0] < 120 and table:
+            cell[0] = table[cell[0]]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("src")
@@ -76,6 +91,7 @@ def main():
     ap.add_argument("--channels", help="1-based channels to keep, e.g. 1,4,5")
     ap.add_argument("--no-random", action="store_true")
     ap.add_argument("--orders", help="order list entries to keep, e.g. 3,4")
+    ap.add_argument("--plain-note-map", action="store_true")
     a = ap.parse_args()
     data = bytearray(open(a.src, "rb").read())
     ordn, insn, smpn, patn = struct.unpack_from("<HHHH", data, 0x20)
@@ -91,13 +107,22 @@ def main():
         for i in range(insn):
             o = struct.unpack_from("<I", data, ins_at + 4 * i)[0]
             data[o + 0x1A] = data[o + 0x1B] = 0
-    if a.channels:
-        wanted = {int(c) - 1 for c in a.channels.split(",")}
+    note_maps = {}
+    if a.plain_note_map and cmwt >= 0x200:
+        for i in range(insn):
+            o = struct.unpack_from("<I", data, ins_at + 4 * i)[0]
+            note_maps[i + 1] = [data[o + 0x40 + 2 * n] for n in range(120)]
+            for n in range(120):
+                data[o + 0x40 + 2 * n] = n
+    if a.channels or note_maps:
+        wanted = {int(c) - 1 for c in a.channels.split(",")} if a.channels else set(range(64))
         for p in range(patn):
             o = struct.unpack_from("<I", data, pat_at + 4 * p)[0]
             if not o:
                 continue
             rows, cells = read_cells(data, o)
+            if note_maps:
+                mapped(cells, note_maps)
             kept = {k: v for k, v in cells.items() if k[1] in wanted}
             # A pan command on the song's (otherwise empty) last channel keeps the player's count of channels
             # in use, and with it the mixing level the whole song gets.
