@@ -6,6 +6,7 @@
 #include "player/mix/voice_filter.h"
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
+#include "player/replay/it_fade.h"
 #include "player/replay/it_note_actions.h"
 #include "player/replay/it_pitch.h"
 #include "player/replay/it_row_effects.h"
@@ -379,6 +380,7 @@ void StartNote(int channel, uint8_t n, uint8_t s, uint8_t e) {
   }
   if (EnvelopesRestart()) {
     ch.fadeLevel = 65535;
+    if (song->format == ModuleKind::It) ItEnvelopesRestart(channel);
     RestartEnvelopes(ch);
   }
   if (!eventFlags->startSample || ch.sample >= kMaxSamples) return;

@@ -6,6 +6,7 @@
 #include "player/mix/mixer.h"
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
+#include "player/replay/it_fade.h"
 #include "player/replay/it_note_actions.h"
 #include "player/replay/it_sustain_loop.h"
 #include "player/replay/it_voice.h"
@@ -76,6 +77,7 @@ void VoiceUpdate() {
   for (int c = FirstVoiceDown(last); c >= 0; c = NextVoiceDown(c, last)) {
     ChannelState& ch = replay->channel[c];
     Voice& voice = mix->voice[c];
+    if (song->format == ModuleKind::It) ItFadeTick(c);
     const int64_t itLevel = song->format == ModuleKind::It ? ItVoiceLevel(c) : 0;
     int32_t v = ch.channelVolume;
     int32_t pan = song->channelPan[c];
@@ -85,7 +87,8 @@ void VoiceUpdate() {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
       volume.flags = SwitchedEnvelopeFlags(ch, kItVolumeEnvelope, volume.flags);
-      bool fades = (in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice || song->rules.keyOffPlaysOn;
+      bool fades = song->format != ModuleKind::It &&
+                   ((in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice || song->rules.keyOffPlaysOn);
       if (fades && in.fadeout != 0 && (ch.keyReleased || ch.noteFading)) {
         const uint32_t step = song->rules.ft2Fadeout ? 2u * in.fadeout : in.fadeout;
         if (song->rules.ft2Fadeout) ch.fadeLevel = ch.fadeLevel > step ? uint16_t(ch.fadeLevel - step) : 0;

@@ -1,5 +1,7 @@
 #include "player/replay/it_note_actions.h"
 
+#include "player/replay/it_fade.h"
+
 #include "platform/machine.h"
 #include "player/mix/mixer.h"
 #include "player/replay/replay.h"
@@ -100,10 +102,8 @@ bool VolumeEnvelopeEndedSilent(const ChannelState& ch) {
   if (ch.instrument >= kMaxInstruments) return false;
   const Instrument& in = song->instruments[ch.instrument];
   if (!(in.volumeFlags & kEnvelopeOn) || in.volumePoints == 0 || (in.volumeFlags & kEnvelopeLoop)) return false;
-  const int last = (in.volumePoints > kEnvelopePoints ? kEnvelopePoints : in.volumePoints) - 1;
-  const platform::FarPtr point = platform::Offset(in.volumeEnvelope, uint16_t(4 * last));
-  const int16_t x = int16_t(platform::PeekW(point)), y = int16_t(platform::PeekW(platform::Offset(point, 2)));
-  return y <= 0 && int32_t(ch.volumeEnvelopeTick) >= x;
+  const EnvelopePoint last = LastVolumePoint(in);
+  return last.value <= 0 && int32_t(ch.volumeEnvelopeTick) >= last.tick;
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ void FinishNoteActions(int channel) {
 void EndSilentBackgroundVoice(int voice) {
   if (!IsBackground(voice) || !mix->voice[voice].active) return;
   const ChannelState& ch = replay->channel[voice];
-  const bool fading = ch.keyReleased || ch.noteFading;
+  const bool fading = ch.keyReleased || ch.noteFading || ch.itFadeRuns;
   if ((fading && ch.fadeLevel == 0) || VolumeEnvelopeEndedSilent(ch)) StopVoice(voice);
 }
 

@@ -147,7 +147,7 @@ int64_t ItVoiceLevel(int voice) {
   int64_t level = int64_t(ItEffectVolume(ch)) * song->samples[ch.sample].itGlobalVolume *
                   ch.itNoteGlobalVolume * ch.itChannelVolume * replay->globalVolume;
   level = (level * VolumeEnvelopeLevel(ch)) >> kEnvelopeBits;
-  if (ch.keyReleased || ch.noteFading) level = (level * (int64_t(ch.fadeLevel) + 1)) >> kFadeBits;
+  if (ch.keyReleased || ch.noteFading || ch.itFadeRuns) level = (level * (int64_t(ch.fadeLevel) + 1)) >> kFadeBits;
   return level;
 }
 

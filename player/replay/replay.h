@@ -117,6 +117,9 @@ struct ChannelState {
   uint8_t itPanbrelloOn = 0, itPanbrelloRan = 0, itPanbrelloSpeed = 0, itPanbrelloDepth = 0, itPanbrelloPosition = 0, itPanbrelloWaveform = 0;
   uint32_t itPanbrelloRandom = 0;
   int16_t itPanbrelloOffset = 0;  // in song pan units
+  // IT's fade-out: it runs (from a release, a note fade or the volume envelope's end) until the
+  // next note.
+  uint8_t itFadeRuns = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;
