@@ -32,6 +32,7 @@ bool ReadBlockLength(SampleLoad& l, uint32_t& length) {
 
 // frames frames of blocks from the file's position, decoded into out.
 uint32_t DecodeBlocks(SampleLoad& l, const SampleHeader& sample, uint8_t* out, uint32_t frames) {
+  if (frames == 0) return 0;  // an empty sample has no buffer to clear
   const uint32_t width = sample.bits / 8u;
   std::memset(out, 0, size_t(frames) * width);
   std::vector<uint8_t> block;
