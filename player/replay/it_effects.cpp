@@ -101,6 +101,20 @@ S3mEffect Tempo(ChannelState& ch, uint8_t info) {
   return {kFxNone, 0};
 }
 
+// a b c d (fine up, fine down, up, down; ten each from `code` 0): a zero recalls the memory the
+// four share, which D does not set; the slides c and d leave theirs in D's memory too.
+void ColumnVolumeSlide(int channel, uint8_t code, NoteAndSample& ns) {
+  constexpr uint8_t kColumnSlides[4] = {0x90, 0x80, 0x70, 0x60};
+  constexpr int kUp = 2, kDown = 3;
+  ChannelState& ch = replay->channel[channel];
+  const int kind = code / 10;
+  const uint8_t amount = Recall(code % 10, ch.itColumnSlideMemory);
+  if (amount == 0) return;
+  if (kind == kUp) ch.itVolumeSlideMemory = uint8_t(amount << 4);
+  if (kind == kDown) ch.itVolumeSlideMemory = amount;
+  MapVolumeColumn(channel, uint8_t(kColumnSlides[kind] + amount), ns);
+}
+
 }  // namespace
 
 S3mEffect RecallItCommand(int channel, uint8_t effect, uint8_t info) {
@@ -157,14 +171,8 @@ void ItVolumeColumn(int channel, uint8_t v, NoteAndSample& ns) {
   if (v <= 64) {
     ch.channelVolume = v;
     eventFlags->volumeSet = 1;
-  } else if (v <= 74) {
-    MapVolumeColumn(channel, uint8_t(0x90 + (v - 65)), ns);  // a: fine up
-  } else if (v <= 84) {
-    MapVolumeColumn(channel, uint8_t(0x80 + (v - 75)), ns);  // b: fine down
-  } else if (v <= 94) {
-    MapVolumeColumn(channel, uint8_t(0x70 + (v - 85)), ns);  // c: up
   } else if (v <= 104) {
-    MapVolumeColumn(channel, uint8_t(0x60 + (v - 95)), ns);  // d: down
+    ColumnVolumeSlide(channel, uint8_t(v - 65), ns);
   } else if (v <= 124) {
     // e and f: four times E's and F's units, in their memory.
     const bool up = v >= 115;

@@ -120,6 +120,8 @@ struct ChannelState {
   // IT's fade-out: it runs (from a release, a note fade or the volume envelope's end) until the
   // next note.
   uint8_t itFadeRuns = 0;
+  // IT's volume column: the memory its slides a b c d share.
+  uint8_t itColumnSlideMemory = 0;
 };
 
 constexpr uint16_t kNoVolume = 0xFFFF;

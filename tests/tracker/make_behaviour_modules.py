@@ -345,6 +345,10 @@ def _it_effect_behaviours():
     cells = {(0, 0): it_cell(IT_C5, 1, 99), (1, 0): it_cell(volume=95), (4, 0): it_cell(IT_C5, 1, None, "D", 0x04),
              **{(r, 0): it_cell(volume=95) for r in range(5, 8)}}
     out["volume_column_memory.it"] = _it_song(cells, [held])
+    # c4 up, then d0 down by the same 4 (the four slides share one memory), then D00 down by 4 as d left it.
+    cells = {(0, 0): it_cell(IT_C5, 1, 32), (1, 0): it_cell(volume=89), **{(r, 0): it_cell(volume=95) for r in (2, 3)},
+             (6, 0): it_cell(command="D", info=0)}
+    out["volume_column_shared_memory.it"] = _it_song(cells, [held])
     # Vibrato deep and slow on a dying note: its pitch shows in how fast it dies; old effects
     # vibrato twice as deep, and a note after, to pick it up again.
     vibrato = {(r, 0): it_cell(command="H", info=0x2F if r == 0 else 0) for r in range(12)}

@@ -38,8 +38,6 @@ KNOWN_IN_BEHAVIOURS = {
     "sustain_ping_pong_backwards.it": {"sound": "released on its way backwards in the ping-pong sustain loop, "
                                                 "the note plays the normal loop at once in openmpt123; we play "
                                                 "on through the part before the loop"},
-    "volume_column_memory.it": {"sound": "the volume column's slide of 0 recalls D's memory with us, its own "
-                                         "in openmpt123"},
 }
 
 

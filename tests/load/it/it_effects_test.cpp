@@ -116,7 +116,7 @@ TEST(ItEffects, TempoSlidesMoveTheTempoEachTickWithTheirMemory) {
 // Memories the channel keeps from pattern to pattern: D00 at the top of the next pattern slides
 // as the D before it; E, F and G share one (F08 then G00 slides the tone portamento at 8) unless
 // the song asks for compatible Gxx; the volume column's f and e are four of F's units and set that
-// memory.
+// memory; its a b c d share one of their own, which D does not set but c and d set D's.
 TEST(ItEffects, MemoriesHoldAcrossPatternsAndEfgShareOne) {
   auto Song = [](std::vector<Cell> first, std::vector<Cell> second, uint16_t flags = 1 | 8) {
     itfix::Module m = OneSampleSong(first);
@@ -152,6 +152,18 @@ TEST(ItEffects, MemoriesHoldAcrossPatternsAndEfgShareOne) {
        pitch, 11, 60 * 64 + 10 * 32},
       {"volume column e1 after F08", Song({Cell{0, 0, 60, 1, -1, 'F', 0x08}}, {Cell{0, 0, -1, 0, 106}}),
        pitch, 11, 60 * 64 + 5 * 32 - 5 * 16},
+      {"D04, then volume column d0 has no memory of its own yet",
+       Song({Cell{0, 0, 60, 1, 40, 'D', 0x04}}, {Cell{0, 0, -1, 0, 95}}), volume, 11, 40 - 4 * 5},
+      {"volume column d2, D08, then d0 slides by 2",
+       Song({Cell{0, 0, 60, 1, 97}}, {Cell{0, 0, -1, 0, -1, 'D', 0x08}, Cell{1, 0, -1, 0, 95}}), volume, 17,
+       64 - 2 * 5 - 8 * 5 - 2 * 5},
+      {"volume column b3, then a0 slides up by 3 (one memory for a b c d)",
+       Song({Cell{0, 0, 60, 1, 40}}, {Cell{0, 0, -1, 0, 78}, Cell{1, 0, -1, 0, 65}}), volume, 17, 40 - 3 + 3},
+      {"volume column c4, d0, then D00 slides down by 4",
+       Song({Cell{0, 0, 60, 1, 32}}, {Cell{0, 0, -1, 0, 89}, Cell{1, 0, -1, 0, 95}, Cell{2, 0, -1, 0, -1, 'D', 0}}),
+       volume, 23, 32 + 4 * 5 - 4 * 5 - 4 * 5},
+      {"volume column b3, then D00 has no memory", Song({Cell{0, 0, 60, 1, 40}}, {Cell{0, 0, -1, 0, 78}, Cell{1, 0, -1, 0, -1, 'D', 0}}),
+       volume, 17, 40 - 3},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
