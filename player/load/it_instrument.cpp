@@ -100,6 +100,7 @@ Envelope OldEnvelope(const ByteReader& h) {
   e.loopStart = PointIndex(h.U8(kOldLoopAt));
   e.loopEnd = PointIndex(h.U8(kOldLoopAt + 1));
   e.sustain = PointIndex(h.U8(kOldLoopAt + 2));
+  e.sustainEnd = PointIndex(h.U8(kOldLoopAt + 3));
   for (int n = 0; n < kNodes && e.points < kEnvelopePoints; ++n) {
     const uint8_t tick = h.U8(kOldNodesAt + 2u * size_t(n));
     if (tick == kOldEndTick) break;
@@ -139,11 +140,13 @@ void SetEnvelope(EnvelopeFields f, const Envelope& e) {
 void SetVolumeEnvelope(Instrument& ins, const Envelope& e) {
   SetEnvelope({ins.volumeEnvelope, ins.volumeFlags, ins.volumePoints, ins.volumeSustain, ins.volumeLoopStart,
                ins.volumeLoopEnd}, e);
+  ins.volumeSustainEnd = e.sustainEnd;
 }
 
 void SetPanEnvelope(Instrument& ins, const Envelope& e) {
   SetEnvelope({ins.panningEnvelope, ins.panningFlags, ins.panningPoints, ins.panningSustain, ins.panningLoopStart,
                ins.panningLoopEnd}, e);
+  ins.panningSustainEnd = e.sustainEnd;
 }
 
 void SetPitchEnvelope(Instrument& ins, const Envelope& e) {

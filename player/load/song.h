@@ -242,6 +242,9 @@ struct Instrument {
   int8_t itPitchPanSeparation = 0;
   uint8_t itPitchPanCentre = 60;
   uint8_t itRandomVolume = 0, itRandomPan = 0;
+  // IT: where the volume and pan envelopes' sustain loops end (they start at volumeSustain and
+  // panningSustain).
+  uint8_t volumeSustainEnd = 0, panningSustainEnd = 0;
 };
 
 constexpr uint8_t kEnvelopeOn = 1;

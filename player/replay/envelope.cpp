@@ -6,6 +6,7 @@
 #include "player/mix/mixer.h"
 #include "player/replay/it_auto_vibrato.h"
 #include "player/replay/it_effects.h"
+#include "player/replay/it_envelope_walk.h"
 #include "player/replay/it_fade.h"
 #include "player/replay/it_note_actions.h"
 #include "player/replay/it_sustain_loop.h"
@@ -24,6 +25,7 @@ struct Envelope {
   uint8_t count;  // at most 12 points
   uint8_t flags;
   uint8_t sustain, loopStart, loopEnd;
+  uint8_t sustainEnd;  // IT's sustain loops
 
   int16_t X(int k) const { return int16_t(platform::PeekW(platform::Offset(points, uint16_t(4 * Clamp(k))))); }
   int16_t Y(int k) const { return int16_t(platform::PeekW(platform::Offset(points, uint16_t(4 * Clamp(k) + 2)))); }
@@ -33,12 +35,12 @@ struct Envelope {
 
 Envelope VolumeEnvelope(const Instrument& in) {
   return {in.volumeEnvelope, uint8_t(in.volumePoints > kEnvelopePoints ? kEnvelopePoints : in.volumePoints),
-          in.volumeFlags, in.volumeSustain, in.volumeLoopStart, in.volumeLoopEnd};
+          in.volumeFlags, in.volumeSustain, in.volumeLoopStart, in.volumeLoopEnd, in.volumeSustainEnd};
 }
 
 Envelope PanningEnvelope(const Instrument& in) {
   return {in.panningEnvelope, uint8_t(in.panningPoints > kEnvelopePoints ? kEnvelopePoints : in.panningPoints),
-          in.panningFlags, in.panningSustain, in.panningLoopStart, in.panningLoopEnd};
+          in.panningFlags, in.panningSustain, in.panningLoopStart, in.panningLoopEnd, in.panningSustainEnd};
 }
 
 bool Active(const Envelope& e) { return (e.flags & kEnvelopeOn) && e.count > 0; }
@@ -62,6 +64,10 @@ void TestSustain(const Envelope& e, uint16_t t, uint8_t keyReleased, uint8_t& he
 
 // Sustain, advance by one tick and loop, after the value of this tick has been taken.
 void Advance(const Envelope& e, uint16_t& t, uint8_t keyReleased, uint8_t& held) {
+  if (song->format == ModuleKind::It) {
+    t = ItEnvelopeWalk{e.points, e.count, e.sustain, e.sustainEnd, e.loopStart, e.loopEnd}.Next(t, keyReleased, e.flags);
+    return;
+  }
   TestSustain(e, t, keyReleased, held);
   if (held) return;
   if (int32_t(t) < e.X(e.count - 1)) ++t;

@@ -5,6 +5,7 @@
 
 #include "platform/machine.h"
 #include "player/mix/voice_filter.h"
+#include "player/replay/it_envelope_walk.h"
 #include "player/replay/it_voice.h"
 #include "player/replay/states.h"
 
@@ -22,42 +23,6 @@ bool IsIt() { return song->format == ModuleKind::It; }
 const Instrument* InstrumentOf(const ChannelState& ch) {
   return ch.instrument < kMaxInstruments ? &song->instruments[ch.instrument] : nullptr;
 }
-
-// The third envelope's nodes as IT walks them: inside its loop, or its sustain loop while the key
-// is held, a position past the end node goes back to the start node.
-struct ThirdEnvelope {
-  const Instrument& in;
-
-  int Count() const { return in.pitchPoints > kEnvelopePoints ? kEnvelopePoints : in.pitchPoints; }
-  int32_t Tick(int k) const {
-    const int last = Count() - 1;
-    return platform::PeekW(platform::Offset(in.pitchEnvelope, uint16_t(4 * (k < last ? k : last))));
-  }
-  int32_t Value(int k) const {
-    const int last = Count() - 1;
-    return int16_t(platform::PeekW(platform::Offset(in.pitchEnvelope, uint16_t(4 * (k < last ? k : last) + 2))));
-  }
-  // kValueScale × the value at position t, between the nodes around it.
-  int32_t At(int32_t t) const {
-    int k = 1;
-    while (k < Count() && Tick(k) < t) ++k;
-    if (k >= Count() || t <= Tick(0)) return kValueScale * Value(t <= Tick(0) ? 0 : Count() - 1);
-    const int32_t span = Tick(k) - Tick(k - 1);
-    const int32_t rise = Value(k) - Value(k - 1);
-    return kValueScale * Value(k - 1) + (span == 0 ? 0 : kValueScale * rise * (t - Tick(k - 1)) / span);
-  }
-  uint16_t Next(uint16_t t, bool released, uint8_t flags) const {
-    int32_t next = t + 1;
-    if ((flags & kEnvelopeSustain) && !released) {
-      if (next > Tick(in.pitchSustainEnd)) next = Tick(in.pitchSustain);
-    } else if (flags & kEnvelopeLoop) {
-      if (next > Tick(in.pitchLoopEnd)) next = Tick(in.pitchLoopStart);
-    } else if (next > Tick(Count() - 1)) {
-      next = Tick(Count() - 1);
-    }
-    return uint16_t(next);
-  }
-};
 
 uint32_t ShiftedFrequency(uint32_t frequency, int32_t value) {
   const double steps = double(value - kValueScale * kEnvelopeCentre) / kValueScale;
@@ -95,7 +60,8 @@ void ItVoiceUpdate(int c) {
   const Instrument* in = InstrumentOf(ch);
   int32_t filterFactor = kItFilterFullEnvelope;
   if (in && in->pitchEnvelope != FarPtr{} && in->pitchPoints > 0) {
-    const ThirdEnvelope e{*in};
+    const ItEnvelopeWalk e{in->pitchEnvelope, in->pitchPoints, in->pitchSustain, in->pitchSustainEnd,
+                           in->pitchLoopStart, in->pitchLoopEnd};
     const uint8_t flags = SwitchedEnvelopeFlags(ch, kItPitchEnvelope, in->pitchFlags);
     // Switched off, the envelope leaves the pitch where it last put it.
     if (flags & kEnvelopeOn) {

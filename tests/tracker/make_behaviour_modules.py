@@ -283,6 +283,13 @@ def _it_note_action_behaviours():
     held = ItEnvelope([(0, 64), (4, 64), (40, 0)], sustain=(1, 1))
     tone = [it_square(amplitude=40)]
     out = {}
+    # Sustain loops of two nodes: held, the envelope walks from full to a quarter over and over
+    # (the pan from left to right and back), and released at row 8 goes on to its end.
+    cells = {(0, 0): it_cell(IT_C5, 1), (8, 0): it_cell(IT_NOTE_OFF)}
+    swell_loop = ItEnvelope([(0, 64), (12, 16), (36, 0)], sustain=(0, 1))
+    out["volume_envelope_sustain_loop.it"] = _it_song(cells, tone, [ItInstrument(volume_envelope=swell_loop)])
+    sweep_loop = ItEnvelope([(0, -32), (12, 32), (24, -32), (48, 0)], sustain=(0, 2))
+    out["pan_envelope_sustain_loop.it"] = _it_song(cells, tone, [ItInstrument(pan_envelope=sweep_loop)])
     # A note released with a fade-out fades only once its envelope has ended, here at half.
     to_half = ItEnvelope([(0, 64), (4, 64), (40, 32)], sustain=(1, 1))
     cells = {(0, 0): it_cell(IT_C5, 1), (4, 0): it_cell(IT_NOTE_OFF)}

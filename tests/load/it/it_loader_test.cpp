@@ -152,7 +152,7 @@ TEST_F(ItLoader, UnsignedSamplesAreStoredSigned) {
 
 uint8_t MapByte(const Instrument& ins, int note) { return platform::PeekB(platform::Offset(ins.sampleMap, uint16_t(note))); }
 
-// The note table maps notes to samples; fade-out and the volume envelope in both forms.
+// The note table maps notes to samples; fade-out and the volume envelope with its loops in both forms.
 TEST_F(ItLoader, InstrumentsOldAndNew) {
   itfix::Module m = OneNote();
   m.flags |= 4;
@@ -165,6 +165,7 @@ TEST_F(ItLoader, InstrumentsOldAndNew) {
   split.volume.loopStart = 1;
   split.volume.loopEnd = 2;
   split.volume.sustainStart = 1;
+  split.volume.sustainEnd = 2;
   split.volume.nodes = {{0, 64}, {10, 32}, {20, 0}};
   m.instruments = {split, itfix::Instrument::Of(1, "plain")};
   for (uint16_t version : {uint16_t(0x0214), uint16_t(0x0100)}) {
@@ -183,6 +184,7 @@ TEST_F(ItLoader, InstrumentsOldAndNew) {
     EXPECT_EQ(a.volumeLoopStart, 1);
     EXPECT_EQ(a.volumeLoopEnd, 2);
     EXPECT_EQ(a.volumeSustain, 1);
+    EXPECT_EQ(a.volumeSustainEnd, 2);
     EXPECT_EQ(platform::PeekW(platform::Offset(a.volumeEnvelope, 4)), 10);
     EXPECT_EQ(platform::PeekW(platform::Offset(a.volumeEnvelope, 6)), 32);
     const Instrument& b = song->instruments[1];
