@@ -13,11 +13,17 @@ uint32_t OffsetOf(const SampleHeader& s, uint32_t address) {
   return sampleStore->xms ? address - s.address : uint16_t(uint16_t(address) - uint16_t(s.address));
 }
 
-// Where a ping-pong copy's way back (stored mirrored after the loop) is, forwards.
+// Where a ping-pong copy's way back (stored mirrored after the loop) starts.
+uint32_t WayBackAt(const SampleHeader& copy) { return uint32_t(copy.loopStart) + uint32_t(copy.loopLength) / 2; }
+
+bool OnTheWayBack(const SampleHeader& copy, uint32_t offset) {
+  return copy.mirroredBytes != 0 && offset >= WayBackAt(copy);
+}
+
+// Where a ping-pong copy's way back is, forwards.
 uint32_t ForwardOffset(const SampleHeader& copy, uint32_t offset) {
-  if (copy.mirroredBytes == 0) return offset;
-  const uint32_t end = uint32_t(copy.loopStart) + uint32_t(copy.loopLength) / 2;
-  return offset >= end ? end - (offset - end) : offset;
+  const uint32_t end = WayBackAt(copy);
+  return OnTheWayBack(copy, offset) ? end - (offset - end) : offset;
 }
 
 // An offset past the sample's end (or its loop's) wrapped into the loop, or at the end.
@@ -26,6 +32,13 @@ uint32_t OffsetWithin(const SampleHeader& s, uint32_t offset) {
   if (offset < end) return offset;
   if (s.loopMode != 1 || s.loopLength <= 0) return end;
   return (offset - uint32_t(s.loopStart)) % uint32_t(s.loopLength) + uint32_t(s.loopStart);
+}
+
+// Where in the sample a note released at `offset` of its copy goes on: still moving backwards, it
+// bounces off the start of a ping-pong loop of the sample at once.
+uint32_t ReleasedOffset(const SampleHeader& copy, const SampleHeader& s, uint32_t offset) {
+  if (OnTheWayBack(copy, offset) && s.loopMode == 1 && s.pingPong && s.loopLength > 0) return uint32_t(s.loopStart);
+  return OffsetWithin(s, ForwardOffset(copy, offset));
 }
 
 }  // namespace
@@ -42,7 +55,7 @@ void ReleaseSustainLoop(int c) {
   const SampleHeader& copy = song->samples[v.sampleIndex];
   const uint16_t index = uint16_t(SampleOfStored(v.sampleIndex));
   const SampleHeader& s = song->samples[index];
-  const uint32_t offset = OffsetWithin(s, ForwardOffset(copy, OffsetOf(copy, v.position)));
+  const uint32_t offset = ReleasedOffset(copy, s, OffsetOf(copy, v.position));
   if (sampleStore->xms) {
     v.position = s.address + offset;
   } else {

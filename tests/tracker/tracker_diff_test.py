@@ -35,9 +35,6 @@ KNOWN_IN_BEHAVIOURS = {
     "stereo_right_8.it": {"sound": _MONO_STEREO},
     "stereo_left_16.it": {"sound": _MONO_STEREO},
     "stereo_right_16.it": {"sound": _MONO_STEREO},
-    "sustain_ping_pong_backwards.it": {"sound": "released on its way backwards in the ping-pong sustain loop, "
-                                                "the note plays the normal loop at once in openmpt123; we play "
-                                                "on through the part before the loop"},
 }
 
 

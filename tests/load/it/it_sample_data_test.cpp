@@ -204,5 +204,40 @@ TEST(ItSustainLoops, NoteOffLeavesTheCopyAtTheSamePlace) {
   }
 }
 
+// Released on the way back of a ping-pong sustain loop, a note whose sample loops ping-pong too
+// goes on at once at that loop's start; under a forward loop it stays at the same place, and so it
+// does anywhere on the way forwards.
+TEST(ItSustainLoops, NoteOffOnTheWayBackBouncesIntoAPingPongLoop) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    bool wayBack;
+    uint32_t expected;  // 0: the place it was playing
+  };
+  const Case cases[] = {{"way back, ping-pong loop", 0x10 | 0x20 | 0x40 | 0x80, true, 128},
+                        {"way back, forward loop", 0x10 | 0x20 | 0x80, true, 0},
+                        {"way forwards, ping-pong loop", 0x10 | 0x20 | 0x40 | 0x80, false, 0}};
+  for (const char* machine : kStores) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(machine) + " " + c.what);
+      Start(machine, Sustained(c.flags, 60));
+      Voice& v = mix->voice[0];
+      testing::Render(64);
+      uint32_t reached = Offset(v);
+      for (int i = 0; i < 64 && (reached >= 48) != c.wayBack; ++i) {
+        testing::Render(64);
+        reached = Offset(v);
+      }
+      ASSERT_EQ(v.sampleIndex, kMaxSamples);
+      ASSERT_EQ(reached >= 48, c.wayBack);
+      const uint32_t place = reached >= 48 ? 48 - (reached - 48) : reached;
+      replay->channel[0].keyReleased = 1;
+      ReleaseSustainLoop(0);
+      EXPECT_EQ(v.sampleIndex, 0);
+      EXPECT_EQ(Offset(v), c.expected != 0 ? c.expected : place);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zrv
