@@ -125,7 +125,7 @@ FarPtr StoreEnvelope(const Envelope& e) {
 // An instrument's envelope fields, which the model keeps side by side for each envelope.
 struct EnvelopeFields {
   FarPtr& points;
-  uint8_t &flags, &count, &sustain, &loopStart, &loopEnd;
+  uint8_t &flags, &count, &sustain, &sustainEnd, &loopStart, &loopEnd;
 };
 
 void SetEnvelope(EnvelopeFields f, const Envelope& e) {
@@ -133,26 +133,27 @@ void SetEnvelope(EnvelopeFields f, const Envelope& e) {
   f.flags = f.points == FarPtr{} ? 0 : e.flags;
   f.count = e.points;
   f.sustain = e.sustain;
+  f.sustainEnd = e.sustainEnd;
   f.loopStart = e.loopStart;
   f.loopEnd = e.loopEnd;
 }
 
 void SetVolumeEnvelope(Instrument& ins, const Envelope& e) {
-  SetEnvelope({ins.volumeEnvelope, ins.volumeFlags, ins.volumePoints, ins.volumeSustain, ins.volumeLoopStart,
-               ins.volumeLoopEnd}, e);
-  ins.volumeSustainEnd = e.sustainEnd;
+  SetEnvelope({ins.volumeEnvelope, ins.volumeFlags, ins.volumePoints, ins.volumeSustain, ins.volumeSustainEnd,
+               ins.volumeLoopStart, ins.volumeLoopEnd},
+              e);
 }
 
 void SetPanEnvelope(Instrument& ins, const Envelope& e) {
-  SetEnvelope({ins.panningEnvelope, ins.panningFlags, ins.panningPoints, ins.panningSustain, ins.panningLoopStart,
-               ins.panningLoopEnd}, e);
-  ins.panningSustainEnd = e.sustainEnd;
+  SetEnvelope({ins.panningEnvelope, ins.panningFlags, ins.panningPoints, ins.panningSustain, ins.panningSustainEnd,
+               ins.panningLoopStart, ins.panningLoopEnd},
+              e);
 }
 
 void SetPitchEnvelope(Instrument& ins, const Envelope& e) {
-  SetEnvelope({ins.pitchEnvelope, ins.pitchFlags, ins.pitchPoints, ins.pitchSustain, ins.pitchLoopStart,
-               ins.pitchLoopEnd}, e);
-  ins.pitchSustainEnd = e.sustainEnd;
+  SetEnvelope({ins.pitchEnvelope, ins.pitchFlags, ins.pitchPoints, ins.pitchSustain, ins.pitchSustainEnd,
+               ins.pitchLoopStart, ins.pitchLoopEnd},
+              e);
 }
 
 void ReadFilterDefaults(Instrument& ins, const ByteReader& h) {
