@@ -93,9 +93,9 @@ void VoiceUpdate() {
       const Instrument& in = song->instruments[ch.instrument];
       Envelope volume = VolumeEnvelope(in);
       volume.flags = SwitchedEnvelopeFlags(ch, kItVolumeEnvelope, volume.flags);
-      bool fades = song->format != ModuleKind::It &&
-                   ((in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice || song->rules.keyOffPlaysOn);
-      if (fades && in.fadeout != 0 && (ch.keyReleased || ch.noteFading)) {
+      // IT's fade-out is ItFadeTick's.
+      bool fades = song->format != ModuleKind::It && ((in.volumeFlags & kEnvelopeOn) || song->rules.keyOffKeepsVoice);
+      if (fades && in.fadeout != 0 && ch.keyReleased) {
         const uint32_t step = song->rules.ft2Fadeout ? 2u * in.fadeout : in.fadeout;
         if (song->rules.ft2Fadeout) ch.fadeLevel = ch.fadeLevel > step ? uint16_t(ch.fadeLevel - step) : 0;
         v = int32_t((int64_t(v) * (int64_t(ch.fadeLevel) + 1)) >> 16);
@@ -130,7 +130,6 @@ void VoiceUpdate() {
     v = (v * (song->rules.noteGlobalVolume ? ch.noteGlobalVolume : replay->globalVolume)) >> 6;
     if (replay->midiInputActive && song->hasInstruments && v == 0 && ch.keyReleased) voice.active = 0;
     SetVoiceMix(c, uint8_t(v), pan);
-    EndSilentBackgroundVoice(c);
   }
 }
 
